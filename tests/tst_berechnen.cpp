@@ -1,0 +1,229 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The geometry calculation on a table of cases, through a recording view.
+#include "berechnen.h"
+
+#include <QLocale>
+#include <QTest>
+
+#include <array>
+#include <map>
+
+using calc::Field;
+using calc::Option;
+using calc::TextColour;
+
+namespace {
+
+constexpr std::array<Field, 5> Fields{Field::E_Cyl, Field::E_Hea, Field::E_Sec, Field::E_Cap,
+                                      Field::E_Cap_mb};
+
+// Five field texts, in the order cylinders, heads, sectors, bytes, megabytes.
+using Texts = std::array<QString, 5>;
+
+struct Message
+{
+    QString text;
+    int style;
+    QString title;
+};
+
+class RecordingView : public calc::CalculatorView
+{
+public:
+    RecordingView(const Texts &texts, Option mode, Option unit)
+        : m_texts(texts)
+        , m_mode(mode)
+        , m_unit(unit)
+    {}
+
+    QString fieldText(Field field) const override { return m_texts[index(field)]; }
+    void setFieldText(Field field, const QString &text) override { m_texts[index(field)] = text; }
+    void setFieldColour(Field field, TextColour colour) override
+    {
+        m_colours[index(field)] = colour == TextColour::Result ? 'R' : 'N';
+    }
+    bool isSelected(Option option) const override { return option == m_mode || option == m_unit; }
+    void showMessage(const QString &text, int style, const QString &title) override
+    {
+        messages.push_back({text, style, title});
+    }
+
+    Texts texts() const { return m_texts; }
+    // One letter a field: R result colour, N normal colour, - never set.
+    QString colours() const { return QString::fromLatin1(m_colours.data(), 5); }
+
+    std::vector<Message> messages;
+
+private:
+    static std::size_t index(Field field) { return static_cast<std::size_t>(field); }
+
+    Texts m_texts;
+    std::array<char, 5> m_colours{'-', '-', '-', '-', '-'};
+    Option m_mode;
+    Option m_unit;
+};
+
+Texts texts(const char *cyl, const char *hea, const char *sec, const char *cap, const char *mb)
+{
+    return {QString::fromUtf8(cyl), QString::fromUtf8(hea), QString::fromUtf8(sec),
+            QString::fromUtf8(cap), QString::fromUtf8(mb)};
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(Texts)
+Q_DECLARE_METATYPE(Option)
+
+class TestBerechnen : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void calculation_data();
+    void calculation();
+};
+
+void TestBerechnen::calculation_data()
+{
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<Option>("mode");
+    QTest::addColumn<Option>("unit");
+    QTest::addColumn<Texts>("before");
+    QTest::addColumn<Texts>("after");
+    QTest::addColumn<QString>("colours");
+    QTest::addColumn<QString>("message"); // first line, or empty for none
+
+    const QString C = QStringLiteral("C");
+    const QString De = QStringLiteral("de_DE");
+    const auto none = QString();
+    const auto msg = [](const char *text) { return QString::fromUtf8(text); };
+    const auto O_cyl = Option::O_cyl, O_Hea = Option::O_Hea, O_Sec = Option::O_Sec,
+               O_cap = Option::O_cap, O_B = Option::O_B, O_MB = Option::O_MB;
+
+    // Capacity mode.
+    QTest::newRow("capacity: all empty at start")
+        << C << O_cap << O_MB << texts("", "", "", "", "") << texts("", "", "", "", "")
+        << "NNNRR" << msg("Fehler beim Cylinder-Wert!");
+    QTest::newRow("capacity: 1024 x 16 x 63")
+        << C << O_cap << O_MB << texts("1024", "16", "63", "old", "old")
+        << texts("1024", "16", "63", "528482304", "504") << "NNNRR" << none;
+    QTest::newRow("capacity: 1 x 1 x 1")
+        << C << O_cap << O_B << texts("1", "1", "1", "", "")
+        << texts("1", "1", "1", "512", "0.00048828125") << "NNNRR" << none;
+    QTest::newRow("capacity: zero cylinders, no range check")
+        << C << O_cap << O_MB << texts("0", "16", "63", "", "") << texts("0", "16", "63", "0", "0")
+        << "NNNRR" << none;
+    QTest::newRow("capacity: negative cylinders")
+        << C << O_cap << O_MB << texts("-2", "16", "63", "", "")
+        << texts("-2", "16", "63", "-1032192", "-0.984375") << "NNNRR" << none;
+    QTest::newRow("capacity: sectors unreadable")
+        << C << O_cap << O_MB << texts("1", "2", "x", "old", "old") << texts("1", "2", "x", "", "")
+        << "NNNRR" << msg("Fehler beim Sectors-Wert!");
+    QTest::newRow("capacity: product beyond a double leaves both empty")
+        << C << O_cap << O_MB << texts("1e300", "1e300", "1", "old", "old")
+        << texts("1e300", "1e300", "1", "", "") << "NNNRR" << none;
+    QTest::newRow("capacity: inf is no number")
+        << C << O_cap << O_MB << texts("1", "inf", "1", "", "") << texts("1", "inf", "1", "", "")
+        << "NNNRR" << msg("Fehler beim Heads-Wert!");
+
+    // Cylinders mode.
+    QTest::newRow("cylinders: 1 MB, 2 heads, 4 sectors")
+        << C << O_cyl << O_MB << texts("old", "2", "4", "5", "1")
+        << texts("256", "2", "4", "1048576", "1") << "RNNRN" << none;
+    QTest::newRow("cylinders: unrounded quotient")
+        << C << O_cyl << O_MB << texts("", "16", "63", "", "1")
+        << texts("2.0317460317460316", "16", "63", "1048576", "1") << "RNNRN" << none;
+    QTest::newRow("cylinders: bytes give megabytes")
+        << C << O_cyl << O_B << texts("", "16", "63", "1048576", "")
+        << texts("2.0317460317460316", "16", "63", "1048576", "1") << "RNNNR" << none;
+    QTest::newRow("cylinders: megabytes empty, bytes not used")
+        << C << O_cyl << O_MB << texts("old", "16", "63", "1048576", "")
+        << texts("", "16", "63", "1048576", "") << "RNNNN" << msg("Fehler beim Capacity-Wert!");
+    QTest::newRow("cylinders: heads 0 after the conversion")
+        << C << O_cyl << O_B << texts("old", "0", "63", "1048576", "")
+        << texts("", "0", "63", "1048576", "1") << "RNNNR"
+        << msg("Heads-Wert darf nicht kleiner als 1 sein!");
+    QTest::newRow("cylinders: heads 0.5 below one")
+        << C << O_cyl << O_B << texts("", "0.5", "63", "1048576", "")
+        << texts("", "0.5", "63", "1048576", "1") << "RNNNR"
+        << msg("Heads-Wert darf nicht kleiner als 1 sein!");
+    QTest::newRow("cylinders: heads 1 passes")
+        << C << O_cyl << O_B << texts("", "1", "63", "1048576", "")
+        << texts("32.507936507936506", "1", "63", "1048576", "1") << "RNNNR" << none;
+    QTest::newRow("cylinders: heads and sectors unreadable")
+        << C << O_cyl << O_B << texts("", "a", "b", "1", "") << texts("", "a", "b", "1", "")
+        << "RNNNN" << msg("Fehler beim Heads-Wert!");
+    QTest::newRow("cylinders: sectors below one")
+        << C << O_cyl << O_B << texts("", "2", "-1", "1", "")
+        << texts("", "2", "-1", "1", "0.00000095367431640625") << "RNNNR"
+        << msg("Sectors-Wert darf nicht kleiner als 1 sein!");
+    QTest::newRow("cylinders: divisor beyond a double, nothing said")
+        << C << O_cyl << O_B << texts("old", "1e300", "1e300", "1e10", "")
+        << texts("", "1e300", "1e300", "1e10", "9536.7431640625") << "RNNNR" << none;
+    QTest::newRow("cylinders: megabytes whose bytes overflow")
+        << C << O_cyl << O_MB << texts("", "1", "1", "7", "1e303")
+        << texts("", "1", "1", "7", "1e303") << "RNNNN" << msg("Fehler beim Capacity-Wert!");
+
+    // Heads and sectors modes.
+    QTest::newRow("heads: cylinders unreadable before sectors 0")
+        << C << O_Hea << O_B << texts("?", "old", "0", "1", "") << texts("?", "", "0", "1", "")
+        << "NRNNN" << msg("Fehler beim Cylinder-Wert!");
+    QTest::newRow("heads: 1024 cylinders, 63 sectors, 504 MB")
+        << C << O_Hea << O_MB << texts("1024", "", "63", "", "504")
+        << texts("1024", "16", "63", "528482304", "504") << "NRNRN" << none;
+    QTest::newRow("sectors: cylinders 0 and heads 0")
+        << C << O_Sec << O_B << texts("0", "0", "old", "1048576", "")
+        << texts("0", "0", "", "1048576", "1") << "NNRNR"
+        << msg("Cylinders-Wert darf nicht kleiner als 1 sein!");
+    QTest::newRow("sectors: 1024 cylinders, 16 heads, 504 MB")
+        << C << O_Sec << O_MB << texts("1024", "16", "", "", "504")
+        << texts("1024", "16", "63", "528482304", "504") << "NNRRN" << none;
+
+    // The locale's decimal separator.
+    QTest::newRow("C: 1,5 is no number")
+        << C << O_cap << O_MB << texts("1,5", "2", "1", "", "") << texts("1,5", "2", "1", "", "")
+        << "NNNRR" << msg("Fehler beim Cylinder-Wert!");
+    QTest::newRow("de_DE: 1,5 cylinders")
+        << De << O_cap << O_MB << texts("1,5", "2", "1", "", "")
+        << texts("1,5", "2", "1", "1536", "0,00146484375") << "NNNRR" << none;
+    QTest::newRow("de_DE: heads 0,5 below one")
+        << De << O_cyl << O_B << texts("", "0,5", "63", "1.048.576", "")
+        << texts("", "0,5", "63", "1.048.576", "1") << "RNNNR"
+        << msg("Heads-Wert darf nicht kleiner als 1 sein!");
+    QTest::newRow("de_DE: quotient with a comma")
+        << De << O_cyl << O_MB << texts("", "16", "63", "", "1")
+        << texts("2,0317460317460316", "16", "63", "1048576", "1") << "RNNRN" << none;
+    QTest::newRow("de_DE: 1.5 is no number")
+        << De << O_cyl << O_MB << texts("", "16", "63", "", "1.5")
+        << texts("", "16", "63", "", "1.5") << "RNNNN" << msg("Fehler beim Capacity-Wert!");
+}
+
+void TestBerechnen::calculation()
+{
+    QFETCH(QString, locale);
+    QFETCH(Option, mode);
+    QFETCH(Option, unit);
+    QFETCH(Texts, before);
+    QFETCH(Texts, after);
+    QFETCH(QString, colours);
+    QFETCH(QString, message);
+
+    QLocale::setDefault(QLocale(locale));
+    RecordingView view(before, mode, unit);
+    calc::Berechnen(view);
+
+    for (std::size_t i = 0; i < Fields.size(); ++i)
+        QCOMPARE(view.texts()[i], after[i]);
+    QCOMPARE(view.colours(), colours);
+    if (message.isEmpty()) {
+        QCOMPARE(view.messages.size(), 0u);
+    } else {
+        QCOMPARE(view.messages.size(), 1u);
+        QCOMPARE(view.messages[0].text, message + QStringLiteral("\nBerechnung abgebrochen!"));
+        QCOMPARE(view.messages[0].style, 16);
+        QCOMPARE(view.messages[0].title, QStringLiteral("ORBEK-PRK"));
+    }
+}
+
+QTEST_APPLESS_MAIN(TestBerechnen)
+#include "tst_berechnen.moc"

@@ -1,0 +1,143 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Reading and writing numbers in a point-decimal and a comma-decimal locale.
+#include "numbers.h"
+
+#include <QTest>
+
+#include <cmath>
+#include <limits>
+#include <random>
+
+class TestNumbers : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void reading_data();
+    void reading();
+    void writing_data();
+    void writing();
+    void writtenTextReadsBack_data();
+    void writtenTextReadsBack();
+};
+
+void TestNumbers::reading_data()
+{
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("readable");
+    QTest::addColumn<double>("value");
+
+    const auto row = [](const char *locale, const char *text, bool readable, double value) {
+        QTest::addRow("%s \"%s\"", locale, text)
+            << QString::fromLatin1(locale) << QString::fromUtf8(text) << readable << value;
+    };
+    for (const char *locale : {"C", "de_DE"}) {
+        row(locale, "", false, 0);
+        row(locale, "   ", false, 0);
+        row(locale, "12abc", false, 0);
+        row(locale, "nan", false, 0);
+        row(locale, "inf", false, 0);
+        row(locale, "-inf", false, 0);
+        row(locale, " 12 ", true, 12);
+        row(locale, "-7", true, -7);
+        row(locale, "1e3", true, 1000);
+        row(locale, "1E-3", true, 0.001);
+        row(locale, "1e400", false, 0);
+    }
+    row("C", "1.5", true, 1.5);
+    row("C", "1,5", false, 0);
+    row("C", "1,000", true, 1000);
+    row("de_DE", "1,5", true, 1.5);
+    row("de_DE", "0,5", true, 0.5);
+    row("de_DE", "1.5", false, 0);
+    row("de_DE", "1.000", true, 1000);
+    row("de_DE", "1.048.576", true, 1048576);
+
+    const QString digits400 = QString(400, QLatin1Char('9'));
+    QTest::newRow("C 400 digits") << QStringLiteral("C") << digits400 << false << 0.0;
+}
+
+void TestNumbers::reading()
+{
+    QFETCH(QString, locale);
+    QFETCH(QString, text);
+    QFETCH(bool, readable);
+    QFETCH(double, value);
+
+    const auto number = toolkit::textToNumber(text, QLocale(locale));
+    QCOMPARE(number.has_value(), readable);
+    if (readable)
+        QCOMPARE(*number, value);
+}
+
+void TestNumbers::writing_data()
+{
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<double>("value");
+    QTest::addColumn<QString>("text");
+
+    const auto row = [](const char *locale, double value, const char *text) {
+        QTest::addRow("%s %s", locale, text)
+            << QString::fromLatin1(locale) << value << QString::fromLatin1(text);
+    };
+    row("C", 0.0, "0");
+    row("C", -0.0, "0");
+    row("C", 504, "504");
+    row("C", 528482304, "528482304");
+    row("C", 1048576.0 / (16 * 63 * 512), "2.0317460317460316");
+    row("C", 512.0 / 1024 / 1024, "0.00048828125");
+    row("C", 1e-7, "0.0000001");
+    row("C", 9.9e-8, "9.9e-08");
+    row("C", 1e20, "100000000000000000000");
+    row("C", 1e21, "1e+21");
+    row("C", -1.5e300, "-1.5e+300");
+    row("C", 144115188075855872.0, "144115188075855872"); // as long as any, and exact
+    row("de_DE", 0.5, "0,5");
+    row("de_DE", 1500000, "1500000");
+    row("de_DE", -2.25, "-2,25");
+    row("de_DE", 1e21, "1E+21");
+    row("de_DE", 2.5e-300, "2,5E-300");
+}
+
+void TestNumbers::writing()
+{
+    QFETCH(QString, locale);
+    QFETCH(double, value);
+    QFETCH(QString, text);
+
+    QCOMPARE(toolkit::numberToText(value, QLocale(locale)), text);
+}
+
+void TestNumbers::writtenTextReadsBack_data()
+{
+    QTest::addColumn<QString>("locale");
+    QTest::newRow("C") << QStringLiteral("C");
+    QTest::newRow("de_DE") << QStringLiteral("de_DE");
+    QTest::newRow("en_US") << QStringLiteral("en_US");
+}
+
+void TestNumbers::writtenTextReadsBack()
+{
+    QFETCH(QString, locale);
+    const QLocale loc(locale);
+
+    std::vector<double> values{std::numeric_limits<double>::max(),
+                               std::numeric_limits<double>::min(),
+                               std::numeric_limits<double>::denorm_min(), 1e-7, 1e21,
+                               std::nextafter(1e21, 0.0), 0.1, 1.0 / 3};
+    std::mt19937_64 random(2026);
+    std::uniform_real_distribution<double> exponent(-320, 308);
+    for (int i = 0; i < 2000; ++i)
+        values.push_back((i % 2 ? -1 : 1) * std::pow(10.0, exponent(random)));
+
+    for (double value : values) {
+        const QString text = toolkit::numberToText(value, loc);
+        const auto back = toolkit::textToNumber(text, loc);
+        QVERIFY2(back.has_value(), qPrintable(text));
+        QCOMPARE(*back, value);
+    }
+}
+
+QTEST_APPLESS_MAIN(TestNumbers)
+#include "tst_numbers.moc"

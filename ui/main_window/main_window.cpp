@@ -1,0 +1,210 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "main_window.h"
+#include "ui_main_window.h"
+
+#include "application.h"
+#include "berechnen.h"
+#include "fit.h"
+#include "message_box.h"
+#include "twips.h"
+
+#include <QCloseEvent>
+#include <QKeyEvent>
+#include <QMouseEvent>
+
+namespace {
+
+// Outer sizes of the window, frame and menu bar included.
+constexpr QSize DesignedSize{5970, 5835};
+constexpr QSize LoadedSize{5970, 5430};
+constexpr int HintFrameTop = 4200;
+
+const QColor LightGrey{0xC0, 0xC0, 0xC0};
+const QColor ResultColour{0, 0, 255};
+
+void setTextColour(QWidget *widget, const QColor &colour)
+{
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::Text, colour);
+    widget->setPalette(palette);
+}
+
+QColor normalColour()
+{
+    return QApplication::palette().color(QPalette::WindowText);
+}
+
+} // namespace
+
+MainWindow::MainWindow(QWidget *parent)
+    : QMainWindow(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+                              | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint)
+    , m_ui(std::make_unique<Ui::Main>())
+{
+    m_ui->setupUi(this);
+    applyDesign();
+    applyColours();
+    installHints();
+    connectCommands();
+    load();
+}
+
+MainWindow::~MainWindow() = default;
+
+void MainWindow::applyDesign()
+{
+    setFont(toolkit::windowFont());
+    toolkit::applyTwipsGeometry(this);
+    toolkit::fitCaptions(this);
+}
+
+void MainWindow::applyColours()
+{
+    QPalette grey = palette();
+    grey.setColor(QPalette::Window, LightGrey);
+    grey.setColor(QPalette::WindowText, normalColour());
+    // The buttons take the system's window background, not the grey.
+    grey.setColor(QPalette::Button, QApplication::palette().color(QPalette::Base));
+    setPalette(grey);
+
+    for (auto f : {calc::Field::E_Cyl, calc::Field::E_Hea, calc::Field::E_Sec,
+                   calc::Field::E_Cap_mb})
+        setTextColour(field(f), normalColour());
+    setTextColour(m_ui->E_Cap, Qt::black); // until the first calculation
+}
+
+void MainWindow::installHints()
+{
+    const auto widgets = findChildren<QWidget *>();
+    for (QWidget *widget : widgets) {
+        if (widget->property("hint").isValid()) {
+            widget->setMouseTracking(true);
+            widget->installEventFilter(this);
+        }
+    }
+}
+
+void MainWindow::connectCommands()
+{
+    const auto calculate = [this] { calc::Berechnen(*this); };
+    connect(m_ui->Befehl1, &QPushButton::clicked, this, calculate);
+    connect(m_ui->m_D_Ber, &QAction::triggered, this, calculate);
+    connect(m_ui->Befehl2, &QPushButton::clicked, this, &toolkit::endProgram);
+    connect(m_ui->M_D_Ende, &QAction::triggered, this, &toolkit::endProgram);
+}
+
+void MainWindow::load()
+{
+    move(toolkit::centredPosition(DesignedSize));
+    setWindowTitle(QStringLiteral("ORBEK-PlattenRechner"));
+    m_ui->O_cap->setChecked(true);
+
+    const QSize client = toolkit::twipsToPixels(
+        QRect(QPoint(), toolkit::clientSizeTwips(LoadedSize, true))).size();
+    setFixedSize(client.width(), client.height() + menuBar()->sizeHint().height());
+
+    m_ui->Rahmen1->move(m_ui->Rahmen1->x(), toolkit::twipsToPixels(HintFrameTop));
+    m_ui->E_Cyl->setFocus();
+}
+
+QString MainWindow::fieldText(calc::Field f) const
+{
+    return field(f)->text();
+}
+
+void MainWindow::setFieldText(calc::Field f, const QString &text)
+{
+    field(f)->setText(text);
+}
+
+void MainWindow::setFieldColour(calc::Field f, calc::TextColour colour)
+{
+    setTextColour(field(f), colour == calc::TextColour::Result ? ResultColour : normalColour());
+}
+
+bool MainWindow::isSelected(calc::Option o) const
+{
+    return option(o)->isChecked();
+}
+
+void MainWindow::showMessage(const QString &text, int style, const QString &title)
+{
+    toolkit::showMessageBox(this, text, style, title);
+}
+
+void MainWindow::keyPressEvent(QKeyEvent *event)
+{
+    // What a dialog's default and cancel buttons would do. A focused button
+    // takes Enter itself before it gets here.
+    switch (event->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        m_ui->Befehl1->click();
+        break;
+    case Qt::Key_Escape:
+        m_ui->Befehl2->click();
+        break;
+    default:
+        QMainWindow::keyPressEvent(event);
+    }
+}
+
+void MainWindow::closeEvent(QCloseEvent *event)
+{
+    event->accept();
+    toolkit::endProgram();
+}
+
+bool MainWindow::eventFilter(QObject *watched, QEvent *event)
+{
+    auto *widget = qobject_cast<QWidget *>(watched);
+    if (!widget)
+        return false;
+    switch (event->type()) {
+    case QEvent::MouseMove:
+        showHintOf(widget, static_cast<QMouseEvent *>(event)->position().toPoint());
+        break;
+    case QEvent::ShortcutOverride:
+        // A field would keep Ctrl+E (end of line) from ending the program.
+        if (static_cast<QKeyEvent *>(event)->keyCombination()
+            == QKeyCombination(Qt::ControlModifier, Qt::Key_E))
+            return true;
+        break;
+    default:
+        break;
+    }
+    return false;
+}
+
+// Only a widget's own surface shows its hint: a move over a child that does
+// not track the mouse reaches its parent, and there it leaves the hint alone.
+void MainWindow::showHintOf(QWidget *widget, const QPoint &pos)
+{
+    if (qobject_cast<QLineEdit *>(widget) || !widget->childAt(pos))
+        m_ui->hilfe->setText(widget->property("hint").toString());
+}
+
+QLineEdit *MainWindow::field(calc::Field f) const
+{
+    switch (f) {
+    case calc::Field::E_Cyl: return m_ui->E_Cyl;
+    case calc::Field::E_Hea: return m_ui->E_Hea;
+    case calc::Field::E_Sec: return m_ui->E_Sec;
+    case calc::Field::E_Cap: return m_ui->E_Cap;
+    case calc::Field::E_Cap_mb: return m_ui->E_Cap_mb;
+    }
+    Q_UNREACHABLE();
+}
+
+QRadioButton *MainWindow::option(calc::Option o) const
+{
+    switch (o) {
+    case calc::Option::O_cyl: return m_ui->O_cyl;
+    case calc::Option::O_Hea: return m_ui->O_Hea;
+    case calc::Option::O_Sec: return m_ui->O_Sec;
+    case calc::Option::O_cap: return m_ui->O_cap;
+    case calc::Option::O_B: return m_ui->O_B;
+    case calc::Option::O_MB: return m_ui->O_MB;
+    }
+    Q_UNREACHABLE();
+}

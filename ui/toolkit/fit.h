@@ -1,0 +1,13 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+class QWidget;
+
+namespace toolkit {
+
+// Widens and heightens, from their designed top-left corner, the captioned
+// controls of form (labels, buttons, frames) whose caption needs more room in
+// the font actually used than the design gives them. Nothing ever shrinks.
+void fitCaptions(QWidget *form);
+
+} // namespace toolkit

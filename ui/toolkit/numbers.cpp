@@ -1,0 +1,47 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "numbers.h"
+
+#include <array>
+#include <charconv>
+#include <cmath>
+
+namespace toolkit {
+
+std::optional<double> textToNumber(const QString &text, const QLocale &locale)
+{
+    bool ok = false;
+    const double value = locale.toDouble(QStringView(text).trimmed(), &ok);
+    // QLocale accepts "inf" and "nan"; neither is a number a field may hold.
+    if (!ok || !std::isfinite(value))
+        return std::nullopt;
+    return value;
+}
+
+QString numberToText(double value, const QLocale &locale)
+{
+    if (!std::isfinite(value))
+        return {};
+    if (value == 0.0)
+        return QStringLiteral("0"); // also for -0
+
+    const double magnitude = std::fabs(value);
+    const auto format = (magnitude >= 1e-7 && magnitude < 1e21) ? std::chars_format::fixed
+                                                                 : std::chars_format::scientific;
+    std::array<char, 400> digits{};
+    const auto end = std::to_chars(digits.data(), digits.data() + digits.size(), value, format).ptr;
+
+    QString text;
+    text.reserve(end - digits.data());
+    for (const char *c = digits.data(); c != end; ++c) {
+        switch (*c) {
+        case '-': text += locale.negativeSign(); break;
+        case '+': text += locale.positiveSign(); break;
+        case '.': text += locale.decimalPoint(); break;
+        case 'e': text += locale.exponential(); break;
+        default: text += QLatin1Char(*c); break;
+        }
+    }
+    return text;
+}
+
+} // namespace toolkit

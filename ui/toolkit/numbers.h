@@ -1,0 +1,22 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <QLocale>
+#include <QString>
+
+#include <optional>
+
+// Text <-> number conversions of the program, in the user's locale.
+//
+// Reading accepts the locale's decimal separator, an optional exponent, blanks
+// around the number and well-formed digit grouping; anything else, and any
+// value that is not a finite double, is a read failure (std::nullopt).
+// Writing gives the shortest text that reads back to exactly the same double,
+// without digit grouping, in plain digits for magnitudes from 1e-7 up to below
+// 1e21 and in exponent form outside that range.
+namespace toolkit {
+
+std::optional<double> textToNumber(const QString &text, const QLocale &locale = QLocale());
+QString numberToText(double value, const QLocale &locale = QLocale());
+
+} // namespace toolkit
