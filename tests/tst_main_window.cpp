@@ -1,0 +1,303 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The main window as a user meets it: real keys, real mouse moves, the real
+// message box, on the offscreen platform.
+#include "main_window.h"
+#include "twips.h"
+#include "window_fixture.h"
+
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QRadioButton>
+
+class TestMainWindow : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init();
+    void cleanup();
+
+    void startsReadyForInput();
+    void calculationKeys_data();
+    void calculationKeys();
+    void failureShowsMessageBox();
+    void coloursFollowTheLastRun();
+    void hintLine_data();
+    void hintLine();
+    void captionsFit();
+    void screenReaderNames_data();
+    void screenReaderNames();
+    void tabOrder();
+    void qtTextsAreGerman();
+
+private:
+    template <typename T = QWidget>
+    T *child(const char *name) const
+    {
+        auto *widget = m_window->findChild<T *>(QString::fromLatin1(name));
+        if (!widget)
+            qFatal("no control %s", name);
+        return widget;
+    }
+    QColor textColour(const char *field) const
+    {
+        return child<QLineEdit>(field)->palette().color(QPalette::Text);
+    }
+    void type(const char *field, const char *text)
+    {
+        QTest::keyClicks(child(field), QString::fromUtf8(text));
+    }
+
+    std::unique_ptr<MainWindow> m_window;
+    std::unique_ptr<fixture::DialogWatch> m_dialogs;
+};
+
+const QColor Blue(0, 0, 255);
+
+void TestMainWindow::init()
+{
+    QLocale::setDefault(QLocale::c());
+    m_dialogs = std::make_unique<fixture::DialogWatch>();
+    m_window = std::make_unique<MainWindow>();
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+}
+
+void TestMainWindow::cleanup()
+{
+    QVERIFY2(m_dialogs->unexpected.isNull(), qPrintable(m_dialogs->unexpected));
+    m_window.reset();
+    m_dialogs.reset();
+    QVERIFY(QApplication::topLevelWidgets().isEmpty());
+}
+
+void TestMainWindow::startsReadyForInput()
+{
+    QCOMPARE(m_window->windowTitle(), QStringLiteral("ORBEK-PlattenRechner"));
+    for (const char *field : {"E_Cyl", "E_Hea", "E_Sec", "E_Cap", "E_Cap_mb"})
+        QVERIFY2(child<QLineEdit>(field)->text().isEmpty(), field);
+    QVERIFY(child<QRadioButton>("O_cap")->isChecked());
+    QVERIFY(child<QRadioButton>("O_MB")->isChecked());
+    QVERIFY(!child<QRadioButton>("O_cyl")->isChecked());
+    QVERIFY(child<QLabel>("hilfe")->text().isEmpty());
+    QCOMPARE(QApplication::focusWidget(), child("E_Cyl"));
+    QCOMPARE(textColour("E_Cap"), QColor(Qt::black));
+
+    QCOMPARE(m_window->minimumSize(), m_window->maximumSize());
+    QVERIFY(m_window->windowFlags() & Qt::WindowMinimizeButtonHint);
+    QVERIFY(!(m_window->windowFlags() & Qt::WindowMaximizeButtonHint));
+    QVERIFY(!m_window->windowIcon().isNull());
+    QCOMPARE(m_window->pos(), toolkit::centredPosition({5970, 5835}));
+}
+
+void TestMainWindow::calculationKeys_data()
+{
+    QTest::addColumn<QString>("focus");
+    QTest::addColumn<QKeyCombination>("key");
+
+    QTest::newRow("Enter in a field") << "E_Sec" << QKeyCombination(Qt::Key_Return);
+    QTest::newRow("keypad Enter") << "E_Cyl" << QKeyCombination(Qt::KeypadModifier, Qt::Key_Enter);
+    QTest::newRow("Enter on an option") << "O_cap" << QKeyCombination(Qt::Key_Return);
+    QTest::newRow("Enter on Berechnen") << "Befehl1" << QKeyCombination(Qt::Key_Return);
+    QTest::newRow("Space on Berechnen") << "Befehl1" << QKeyCombination(Qt::Key_Space);
+    QTest::newRow("Ctrl+B in a field") << "E_Hea" << QKeyCombination(Qt::ControlModifier, Qt::Key_B);
+    QTest::newRow("Ctrl+B on Ende") << "Befehl2" << QKeyCombination(Qt::ControlModifier, Qt::Key_B);
+}
+
+void TestMainWindow::calculationKeys()
+{
+    QFETCH(QString, focus);
+    QFETCH(QKeyCombination, key);
+
+    type("E_Cyl", "1024");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("16"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("63"));
+
+    QWidget *target = m_window->findChild<QWidget *>(focus);
+    target->setFocus();
+    QTest::keyClick(target, key.key(), key.keyboardModifiers());
+
+    QCOMPARE(child<QLineEdit>("E_Cap")->text(), QStringLiteral("528482304"));
+    QCOMPARE(child<QLineEdit>("E_Cap_mb")->text(), QStringLiteral("504"));
+    QCOMPARE(textColour("E_Cap"), Blue);
+    QCOMPARE(textColour("E_Cap_mb"), Blue);
+}
+
+void TestMainWindow::failureShowsMessageBox()
+{
+    m_dialogs->expectMessageBox(Qt::Key_Return);
+    QTest::keyClick(child("E_Cyl"), Qt::Key_Return);
+
+    const auto &box = m_dialogs->seen;
+    QVERIFY(box.seen);
+    QCOMPARE(box.title, QStringLiteral("ORBEK-PRK"));
+    QCOMPARE(box.text, QStringLiteral("Fehler beim Cylinder-Wert!\nBerechnung abgebrochen!"));
+    QCOMPARE(box.icon, QMessageBox::Critical);
+    QCOMPARE(box.buttons, QStringList{QStringLiteral("OK")});
+    QCOMPARE(box.accessibleText, box.text);
+    QVERIFY(!QApplication::activeModalWidget());
+
+    // The run had cleared and marked both capacity fields before it failed.
+    QCOMPARE(textColour("E_Cap"), Blue);
+    QCOMPARE(textColour("E_Cap_mb"), Blue);
+}
+
+void TestMainWindow::coloursFollowTheLastRun()
+{
+    const QColor normal = QApplication::palette().color(QPalette::WindowText);
+    type("E_Cyl", "2");
+    type("E_Hea", "4");
+    type("E_Sec", "1");
+    QTest::mouseClick(child("Befehl1"), Qt::LeftButton);
+    QCOMPARE(child<QLineEdit>("E_Cap")->text(), QStringLiteral("4096"));
+    QCOMPARE(textColour("E_Cap"), Blue);
+    QCOMPARE(textColour("E_Cyl"), normal);
+
+    // Cylinders from the bytes just written: they are read now, so normal again.
+    QTest::mouseClick(child("O_cyl"), Qt::LeftButton);
+    QTest::mouseClick(child("O_B"), Qt::LeftButton);
+    QCOMPARE(textColour("E_Cap"), Blue); // a new choice changes nothing yet
+    QTest::mouseClick(child("Befehl1"), Qt::LeftButton);
+    QCOMPARE(child<QLineEdit>("E_Cyl")->text(), QStringLiteral("2"));
+    QCOMPARE(textColour("E_Cyl"), Blue);
+    QCOMPARE(textColour("E_Cap"), normal);
+    QCOMPARE(textColour("E_Cap_mb"), Blue);
+}
+
+void TestMainWindow::hintLine_data()
+{
+    QTest::addColumn<QStringList>("path");
+    QTest::addColumn<QString>("hint");
+
+    const auto path = [](std::initializer_list<const char *> names) {
+        QStringList list;
+        for (const char *name : names)
+            list << QString::fromLatin1(name);
+        return list;
+    };
+    const QString heads = QStringLiteral("Anzahl der Köpfe (Heads) der Festplatte");
+    QTest::newRow("cylinders field") << path({"E_Cyl"})
+                                     << QStringLiteral("Anzahl der Zylinder (Cylinders) der Festplatte");
+    QTest::newRow("heads field") << path({"E_Hea"}) << heads;
+    QTest::newRow("sectors field") << path({"E_Sec"})
+                                   << QStringLiteral("Anzahl der Sektoren (Sectors) der Festplatte");
+    QTest::newRow("bytes field") << path({"E_Cap"})
+                                 << QStringLiteral("Kapazität (Capacity) der Festplatte (in Byte)");
+    QTest::newRow("megabytes field")
+        << path({"E_Cap_mb"})
+        << QStringLiteral("Kapazität (Capacity) der Festplatte (in Megabyte (MB))");
+    QTest::newRow("mode frame")
+        << path({"Rahmen4"}) << QStringLiteral("Wählen Sie den Parameter den Sie berechnen möchten");
+    QTest::newRow("unit frame")
+        << path({"Rahmen5"})
+        << QStringLiteral("Wählen Sie Eingabeeinheit für die Kapazität (Capacity)");
+    QTest::newRow("bare window clears") << path({"E_Hea", "surface"}) << QString();
+    QTest::newRow("label keeps") << path({"E_Hea", "Bezeichnung2"}) << heads;
+    QTest::newRow("option keeps") << path({"E_Hea", "O_Sec"}) << heads;
+    QTest::newRow("unit option keeps") << path({"E_Hea", "O_B"}) << heads;
+    QTest::newRow("button keeps") << path({"E_Hea", "Befehl1", "Befehl2"}) << heads;
+    QTest::newRow("parameter frame keeps") << path({"E_Hea", "Rahmen3"}) << heads;
+    QTest::newRow("hint frame keeps") << path({"E_Hea", "Rahmen1", "hilfe"}) << heads;
+}
+
+void TestMainWindow::hintLine()
+{
+    QFETCH(QStringList, path);
+    QFETCH(QString, hint);
+
+    for (const QString &name : path) {
+        QWidget *widget = m_window->findChild<QWidget *>(name);
+        const QPoint at = widget->mapTo(m_window.get(), fixture::ownSurfacePoint(widget));
+        QTest::mouseMove(m_window.get(), at);
+        QCOMPARE(m_window->childAt(at), widget);
+    }
+    QCOMPARE(child<QLabel>("hilfe")->text(), hint);
+}
+
+// Every caption is shown whole in the font actually used, and every control
+// lies whole inside its container (also at QT_SCALE_FACTOR=2).
+void TestMainWindow::captionsFit()
+{
+    QCOMPARE(QFontInfo(child("Befehl1")->font()).family(), QStringLiteral("Liberation Sans"));
+    QVERIFY(QFontInfo(child("Befehl1")->font()).bold());
+
+    const auto widgets = m_window->centralWidget()->findChildren<QWidget *>();
+    for (const QWidget *widget : widgets) {
+        const QByteArray name = widget->objectName().toLatin1();
+        QVERIFY2(widget->parentWidget()->rect().contains(widget->geometry()), name);
+        if (qobject_cast<const QLabel *>(widget) || qobject_cast<const QAbstractButton *>(widget)) {
+            QVERIFY2(widget->width() >= widget->sizeHint().width(), name);
+            QVERIFY2(widget->height() >= widget->sizeHint().height(), name);
+        } else if (qobject_cast<const QGroupBox *>(widget)) {
+            QVERIFY2(widget->width() >= widget->minimumSizeHint().width(), name);
+        }
+    }
+    QVERIFY(m_window->rect().contains(m_window->centralWidget()->geometry()));
+    QVERIFY(m_window->menuBar()->geometry().bottom() < m_window->centralWidget()->y());
+}
+
+void TestMainWindow::screenReaderNames_data()
+{
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<QString>("name");
+
+    const auto row = [](const char *control, const char *name) {
+        QTest::newRow(control) << QString::fromLatin1(control) << QString::fromUtf8(name);
+    };
+    row("E_Cyl", "Cylinders");
+    row("E_Hea", "Heads");
+    row("E_Sec", "Sectors");
+    row("E_Cap", "Capacity (Bytes)");
+    row("E_Cap_mb", "Capacity (MB)");
+    row("O_MB", "MegaByte (MB)");
+    row("O_cap", "Capacity");
+    row("Befehl1", "Berechnen");
+    row("Befehl2", "Ende");
+    row("Rahmen4", "Berechnung durchführen  für:");
+}
+
+void TestMainWindow::screenReaderNames()
+{
+    QFETCH(QString, control);
+    QFETCH(QString, name);
+
+    QAccessibleInterface *accessible
+        = QAccessible::queryAccessibleInterface(m_window->findChild<QWidget *>(control));
+    QVERIFY(accessible);
+    QCOMPARE(accessible->text(QAccessible::Name), name);
+}
+
+void TestMainWindow::tabOrder()
+{
+    QStringList visited;
+    for (int i = 0; i < 14; ++i) {
+        visited << QApplication::focusWidget()->objectName();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    }
+    const QStringList expected{
+        QStringLiteral("E_Cyl"),  QStringLiteral("E_Hea"), QStringLiteral("E_Sec"),
+        QStringLiteral("E_Cap"),  QStringLiteral("E_Cap_mb"), QStringLiteral("O_B"),
+        QStringLiteral("O_MB"),   QStringLiteral("O_cyl"), QStringLiteral("O_Hea"),
+        QStringLiteral("O_Sec"),  QStringLiteral("O_cap"), QStringLiteral("Befehl1"),
+        QStringLiteral("Befehl2"), QStringLiteral("E_Cyl")};
+    qDebug() << visited;
+    QCOMPARE(visited, expected);
+}
+
+void TestMainWindow::qtTextsAreGerman()
+{
+    std::unique_ptr<QMenu> menu(child<QLineEdit>("E_Cyl")->createStandardContextMenu());
+    QStringList texts;
+    for (const QAction *action : menu->actions())
+        texts << action->text();
+    QVERIFY2(texts.join(QLatin1Char('|')).contains(QStringLiteral("Rückgängig")),
+             qPrintable(texts.join(QLatin1Char('|'))));
+}
+
+ORBEK_WINDOW_TEST_MAIN(TestMainWindow)
+#include "tst_main_window.moc"

@@ -1,0 +1,124 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+// Shared helpers of the window tests: a start-up on the offscreen platform
+// with the program's own application set-up, a watchdog that fails fast on an
+// unexpected modal dialog, and a real answer to an expected message box.
+
+#include "application.h"
+
+#include <QAbstractButton>
+#include <QAccessible>
+#include <QApplication>
+#include <QMessageBox>
+#include <QPointer>
+#include <QTest>
+#include <QTimer>
+
+namespace fixture {
+
+// What a message box showed before it was answered.
+struct SeenMessageBox
+{
+    bool seen = false;
+    QString title;
+    QString text;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    QStringList buttons;
+    QString accessibleText;
+};
+
+// Watches for modal dialogs while a test runs. An expected message box is
+// answered with a real key press on its focused button; any other dialog is
+// recorded and closed, so that a test fails instead of hanging.
+class DialogWatch : public QObject
+{
+public:
+    DialogWatch()
+    {
+        m_timer.callOnTimeout(this, &DialogWatch::poll);
+        m_timer.start(10);
+    }
+
+    // The next modal dialog must be a message box; answer it with key.
+    void expectMessageBox(Qt::Key key = Qt::Key_Return)
+    {
+        m_expected = true;
+        m_key = key;
+        seen = {};
+    }
+
+    SeenMessageBox seen;
+    QString unexpected; // title of a dialog nobody asked for
+
+private:
+    void poll()
+    {
+        QWidget *modal = QApplication::activeModalWidget();
+        if (!modal || modal == m_answered)
+            return;
+        auto *box = qobject_cast<QMessageBox *>(modal);
+        if (!m_expected || !box) {
+            unexpected = modal->windowTitle();
+            modal->close();
+            return;
+        }
+        m_expected = false;
+        m_answered = modal;
+        record(box);
+        QWidget *target = box->focusWidget() ? box->focusWidget() : box;
+        QTest::keyClick(target, m_key);
+    }
+
+    void record(QMessageBox *box)
+    {
+        seen.seen = true;
+        seen.title = box->windowTitle();
+        seen.text = box->text();
+        seen.icon = box->icon();
+        for (QAbstractButton *button : box->buttons())
+            seen.buttons << button->text();
+        if (auto *label = box->findChild<QWidget *>(QStringLiteral("qt_msgbox_label"))) {
+            if (auto *accessible = QAccessible::queryAccessibleInterface(label))
+                seen.accessibleText = accessible->text(QAccessible::Name);
+        }
+    }
+
+    QTimer m_timer;
+    bool m_expected = false;
+    Qt::Key m_key = Qt::Key_Return;
+    QPointer<QWidget> m_answered;
+};
+
+// A point on widget's own surface, not covered by a child, in widget's coordinates.
+inline QPoint ownSurfacePoint(const QWidget *widget)
+{
+    const QRect inner = widget->rect().adjusted(3, 3, -3, -3);
+    const QPoint centre = inner.center();
+    for (int radius = 0; radius < inner.width() + inner.height(); radius += 2) {
+        for (const QPoint offset : {QPoint(radius, 0), QPoint(-radius, 0), QPoint(0, radius),
+                                    QPoint(0, -radius), QPoint(radius, radius),
+                                    QPoint(-radius, -radius)}) {
+            const QPoint p = centre + offset;
+            if (inner.contains(p) && !widget->childAt(p))
+                return p;
+        }
+    }
+    return centre;
+}
+
+} // namespace fixture
+
+// A test main for window tests: the offscreen platform unless another one is
+// chosen, and the program's fonts, translations and icon.
+#define ORBEK_WINDOW_TEST_MAIN(TestClass)                                                          \
+    int main(int argc, char *argv[])                                                               \
+    {                                                                                              \
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))                                        \
+            qputenv("QT_QPA_PLATFORM", "offscreen");                                               \
+        QApplication app(argc, argv);                                                              \
+        toolkit::prepareApplication(app);                                                          \
+        TestClass test;                                                                            \
+        QTEST_SET_MAIN_SOURCE_PATH                                                                 \
+        return QTest::qExec(&test, argc, argv);                                                    \
+    }
