@@ -272,21 +272,37 @@ void TestMainWindow::screenReaderNames()
     QCOMPARE(accessible->text(QAccessible::Name), name);
 }
 
-void TestMainWindow::tabOrder()
+static QStringList tabStopsFromFocus(int count)
 {
     QStringList visited;
-    for (int i = 0; i < 14; ++i) {
+    for (int i = 0; i < count; ++i) {
         visited << QApplication::focusWidget()->objectName();
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     }
-    const QStringList expected{
-        QStringLiteral("E_Cyl"),  QStringLiteral("E_Hea"), QStringLiteral("E_Sec"),
-        QStringLiteral("E_Cap"),  QStringLiteral("E_Cap_mb"), QStringLiteral("O_B"),
-        QStringLiteral("O_MB"),   QStringLiteral("O_cyl"), QStringLiteral("O_Hea"),
-        QStringLiteral("O_Sec"),  QStringLiteral("O_cap"), QStringLiteral("Befehl1"),
-        QStringLiteral("Befehl2"), QStringLiteral("E_Cyl")};
-    qDebug() << visited;
-    QCOMPARE(visited, expected);
+    return visited;
+}
+
+void TestMainWindow::tabOrder()
+{
+    // One stop per group of options: the selected one.
+    QCOMPARE(tabStopsFromFocus(10),
+             QStringList({QStringLiteral("E_Cyl"), QStringLiteral("E_Hea"),
+                          QStringLiteral("E_Sec"), QStringLiteral("E_Cap"),
+                          QStringLiteral("E_Cap_mb"), QStringLiteral("O_MB"),
+                          QStringLiteral("O_cap"), QStringLiteral("Befehl1"),
+                          QStringLiteral("Befehl2"), QStringLiteral("E_Cyl")}));
+
+    // Arrow keys select within a group; Tab then stops on the new selection.
+    child<QRadioButton>("O_MB")->setFocus();
+    QTest::keyClick(child<QRadioButton>("O_MB"), Qt::Key_Up);
+    QVERIFY(child<QRadioButton>("O_B")->isChecked());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QTest::keyClick(child<QRadioButton>("O_cap"), Qt::Key_Up);
+    QVERIFY(child<QRadioButton>("O_Sec")->isChecked());
+    child<QLineEdit>("E_Cap_mb")->setFocus();
+    QCOMPARE(tabStopsFromFocus(3),
+             QStringList({QStringLiteral("E_Cap_mb"), QStringLiteral("O_B"),
+                          QStringLiteral("O_Sec")}));
 }
 
 void TestMainWindow::qtTextsAreGerman()

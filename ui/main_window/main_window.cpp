@@ -6,6 +6,7 @@
 #include "berechnen.h"
 #include "fit.h"
 #include "message_box.h"
+#include "options.h"
 #include "twips.h"
 
 #include <QCloseEvent>
@@ -98,6 +99,7 @@ void MainWindow::load()
     move(toolkit::centredPosition(DesignedSize));
     setWindowTitle(QStringLiteral("ORBEK-PlattenRechner"));
     m_ui->O_cap->setChecked(true);
+    toolkit::tabToSelectedOptions(this);
 
     const QSize client = toolkit::twipsToPixels(
         QRect(QPoint(), toolkit::clientSizeTwips(LoadedSize, true))).size();
