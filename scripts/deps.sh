@@ -1,0 +1,28 @@
+#!/usr/bin/env bash
+# Installs the Debian 12 packages that building, running and testing need,
+# but only those that are missing. Uses apt-get as root, through sudo otherwise.
+set -euo pipefail
+
+packages=(
+    # build
+    build-essential cmake ninja-build file
+    qt6-base-dev qt6-base-dev-tools
+    # German texts of Qt's own buttons and menus; the fonts the forms are fitted to
+    qt6-translations-l10n fonts-liberation fonts-dejavu-core
+    # a virtual display with a window manager, its screenshots, a private session bus
+    xvfb xauth x11-utils xdotool openbox imagemagick dbus
+)
+
+missing=()
+for package in "${packages[@]}"; do
+    status=$(dpkg-query -W -f='${Status}' "$package" 2>/dev/null || true)
+    [[ $status == "install ok installed" ]] || missing+=("$package")
+done
+[[ ${#missing[@]} -eq 0 ]] && exit 0
+
+echo "Installing missing packages: ${missing[*]}"
+as_root=()
+[[ $(id -u) -eq 0 ]] || as_root=(sudo)
+"${as_root[@]}" apt-get update
+"${as_root[@]}" env DEBIAN_FRONTEND=noninteractive \
+    apt-get install -y --no-install-recommends "${missing[@]}"
