@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "application.h"
-#include "main_window.h"
+#include "start_screen.h"
 
 #include <QApplication>
 
@@ -9,7 +9,7 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     toolkit::prepareApplication(app);
 
-    MainWindow window;
-    window.show();
+    // The start-up screen opens the main window when its time is up.
+    StartScreen start;
     return QApplication::exec();
 }

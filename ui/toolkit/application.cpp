@@ -14,6 +14,7 @@ void prepareApplication(QApplication &app)
     // would otherwise pick a wider generic sans and clip captions.
     QFont::insertSubstitution(QStringLiteral("MS Sans Serif"), QStringLiteral("Liberation Sans"));
     QFont::insertSubstitution(QStringLiteral("Arial"), QStringLiteral("Liberation Sans"));
+    QFont::insertSubstitution(NarrowFamily, QStringLiteral("Liberation Sans Narrow"));
 
     // The interface is German whatever the locale, Qt's own texts included.
     auto *translator = new QTranslator(&app);

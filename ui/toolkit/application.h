@@ -14,6 +14,9 @@ namespace toolkit {
 // Call before the first widget is made.
 void prepareApplication(QApplication &app);
 
+// The narrow cut of the design's sans, for captions that have no room to grow.
+inline const QString NarrowFamily = QStringLiteral("Arial Narrow");
+
 // A font of the design, after substitution ("MS Sans Serif" is not on Linux).
 QFont designFont(const QString &family, qreal pointSize, bool bold, bool italic = false);
 
