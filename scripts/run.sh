@@ -12,6 +12,7 @@ if [[ -n ${DISPLAY:-} || -n ${WAYLAND_DISPLAY:-} ]]; then
 fi
 
 screenshot=$PWD/build/main-window.png
+start_screenshot=$PWD/build/start-screen.png
 work=$(mktemp -d)
 pids=()
 cleanup() {
@@ -34,14 +35,22 @@ done
 export XDG_RUNTIME_DIR=$work
 chmod 0700 "$work"
 
+visible_window() { xdotool search --onlyvisible --name "$1" 2>/dev/null | head -1 || true; }
+wait_for_window() {
+    local window=
+    for _ in $(seq 200); do
+        window=$(visible_window "$1")
+        [[ -n $window ]] && break
+        sleep 0.1
+    done
+    echo "$window"
+}
+
 "$program" "$@" &
 program_pid=$!
-window=
-for _ in $(seq 100); do
-    window=$(xdotool search --onlyvisible --name '^ORBEK-PlattenRechner$' 2>/dev/null | head -1) || true
-    [[ -n $window ]] && break
-    sleep 0.2
-done
+start=$(wait_for_window '^ORBEK-PRK 95$')
+[[ -n $start ]] && sleep 0.3 && import -window "$start" "$start_screenshot"
+window=$(wait_for_window '^ORBEK-PlattenRechner$')
 if [[ -z $window ]]; then
     echo "No display found, and the main window did not appear on the virtual display." >&2
     exit 1
@@ -54,4 +63,5 @@ status=0
 wait "$program_pid" || status=$?
 echo "No display found: the program ran on a virtual display (Xvfb)."
 echo "Screenshot of the main window: $screenshot"
+[[ -n $start ]] && echo "Screenshot of the start-up screen: $start_screenshot"
 echo "The program ended with exit status $status."

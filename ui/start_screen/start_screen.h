@@ -38,6 +38,6 @@ private:
     void showMain();
 
     std::unique_ptr<Ui::start> m_ui;
-    QTimer m_Zeit1;
+    QTimer m_Zeit1{this};
     std::unique_ptr<MainWindow> m_main;
 };

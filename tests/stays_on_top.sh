@@ -1,0 +1,56 @@
+#!/usr/bin/env bash
+# On a real X server with a window manager: the start-up screen stays above
+# another program's window that is activated after it, and hands over to the
+# main window. Usage: stays_on_top.sh PROGRAM
+set -euo pipefail
+program=$1
+work=$(mktemp -d)
+pids=()
+cleanup() {
+    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+    rm -rf "$work"
+}
+trap cleanup EXIT
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+wait_for() { # seconds command...
+    local tries=$(($1 * 20)); shift
+    for _ in $(seq "$tries"); do "$@" >/dev/null 2>&1 && return 0; sleep 0.05; done
+    return 1
+}
+visible_window() { xdotool search --onlyvisible --name "$1" | head -1 | grep .; }
+
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
+pids+=($!)
+wait_for 10 test -s "$work/display" || fail "Xvfb did not start"
+export DISPLAY=:$(cat "$work/display") QT_QPA_PLATFORM=xcb XDG_RUNTIME_DIR=$work
+chmod 0700 "$work"
+openbox >/dev/null 2>&1 &
+pids+=($!)
+wait_for 10 sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"' \
+    || fail "openbox did not start"
+
+"$program" >"$work/program.log" 2>&1 &
+pids+=($!)
+wait_for 10 visible_window '^ORBEK-PRK 95$' || fail "the start-up screen did not appear"
+start=$(visible_window '^ORBEK-PRK 95$')
+xprop -id "$start" _NET_WM_STATE | grep -q _NET_WM_STATE_ABOVE \
+    || fail "the start-up screen is not marked to stay above"
+
+xmessage -geometry +300+250 "another program" 2>/dev/null &
+pids+=($!)
+wait_for 5 visible_window '^xmessage$' || fail "the other window did not appear"
+other=$(visible_window '^xmessage$')
+xdotool windowactivate --sync "$other"
+
+# Stacking bottom to top: the start-up screen must come after the other window.
+stacking=$(xprop -root _NET_CLIENT_LIST_STACKING | tr -d ',' | cut -d'#' -f2)
+visible_window '^ORBEK-PRK 95$' >/dev/null \
+    || fail "the start-up screen closed before its stacking could be read"
+position() { local i=0; for id in $stacking; do [[ $((id)) -eq $1 ]] && echo $i; i=$((i + 1)); done; }
+[[ $(position "$start") -gt $(position "$other") ]] \
+    || fail "the start-up screen went below the activated window (stacking: $stacking)"
+
+wait_for 10 visible_window '^ORBEK-PlattenRechner$' || fail "the main window did not open"
+visible_window '^ORBEK-PRK 95$' >/dev/null && fail "the start-up screen is still shown"
+echo "PASS: the start-up screen stayed above an activated window and handed over"
