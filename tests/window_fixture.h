@@ -15,6 +15,9 @@
 #include <QTest>
 #include <QTimer>
 
+#include <functional>
+#include <utility>
+
 namespace fixture {
 
 // What a message box showed before it was answered.
@@ -48,6 +51,13 @@ public:
         seen = {};
     }
 
+    // The next modal dialog, whatever it is, goes to handler, which inspects
+    // and closes it; a dialog the handler leaves open is closed after it.
+    void expectDialog(std::function<void(QDialog *)> handler)
+    {
+        m_handler = std::move(handler);
+    }
+
     SeenMessageBox seen;
     QString unexpected; // title of a dialog nobody asked for
 
@@ -57,6 +67,15 @@ private:
         QWidget *modal = QApplication::activeModalWidget();
         if (!modal || modal == m_answered)
             return;
+        auto *dialog = qobject_cast<QDialog *>(modal);
+        if (m_handler && dialog) {
+            m_answered = modal;
+            const auto handler = std::exchange(m_handler, nullptr);
+            handler(dialog);
+            if (m_answered && m_answered->isVisible())
+                m_answered->close();
+            return;
+        }
         auto *box = qobject_cast<QMessageBox *>(modal);
         if (!m_expected || !box) {
             unexpected = modal->windowTitle();
@@ -85,10 +104,20 @@ private:
     }
 
     QTimer m_timer;
+    std::function<void(QDialog *)> m_handler;
     bool m_expected = false;
     Qt::Key m_key = Qt::Key_Return;
     QPointer<QWidget> m_answered;
 };
+
+// A mouse click on widget that goes through the window system, as a user's
+// does, so that a modal dialog blocks it. (QTest's widget clicks bypass modality.)
+inline void clickAsUser(QWidget *widget)
+{
+    QWidget *window = widget->window();
+    QTest::mouseClick(window->windowHandle(), Qt::LeftButton, Qt::NoModifier,
+                      widget->mapTo(window, widget->rect().center()));
+}
 
 // A point on widget's own surface, not covered by a child, in widget's coordinates.
 inline QPoint ownSurfacePoint(const QWidget *widget)

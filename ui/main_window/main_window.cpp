@@ -2,9 +2,11 @@
 #include "main_window.h"
 #include "ui_main_window.h"
 
+#include "about_box.h"
 #include "application.h"
 #include "berechnen.h"
 #include "fit.h"
+#include "help_viewer.h"
 #include "message_box.h"
 #include "options.h"
 #include "twips.h"
@@ -92,6 +94,17 @@ void MainWindow::connectCommands()
     connect(m_ui->m_D_Ber, &QAction::triggered, this, calculate);
     connect(m_ui->Befehl2, &QPushButton::clicked, this, &toolkit::endProgram);
     connect(m_ui->M_D_Ende, &QAction::triggered, this, &toolkit::endProgram);
+    connect(m_ui->M_H_Hilfe, &QAction::triggered, this,
+            [this] { help::showContents(this, QStringLiteral("ORBEK-prk.hlp")); });
+    connect(m_ui->M_H_PROG, &QAction::triggered, this,
+            [this] { help::showContents(this, QStringLiteral("ORBEK-PROG.HLP")); });
+    connect(m_ui->M_H_INFO, &QAction::triggered, this, &MainWindow::showAbout);
+}
+
+void MainWindow::showAbout()
+{
+    AboutBox box(this); // loaded afresh each time; nothing of it outlives the showing
+    box.exec();
 }
 
 void MainWindow::load()

@@ -43,6 +43,7 @@ private:
     void installHints();
     void connectCommands();
     void load();
+    void showAbout();
 
     void showHintOf(QWidget *widget, const QPoint &pos);
     QLineEdit *field(calc::Field field) const;

@@ -46,4 +46,16 @@ void fitCaptions(QWidget *form)
     }
 }
 
+void holdEveryControl(QWidget *window)
+{
+    constexpr int Margin = 8;
+    QRect controls;
+    const auto children = window->findChildren<QWidget *>(Qt::FindDirectChildrenOnly);
+    for (const QWidget *child : children)
+        controls |= child->geometry();
+    const QSize needed(controls.right() + 1 + Margin, controls.bottom() + 1 + Margin);
+    if (controls.isValid() && !window->rect().contains(controls))
+        window->setFixedSize(window->size().expandedTo(needed));
+}
+
 } // namespace toolkit

@@ -11,4 +11,9 @@ namespace toolkit {
 // A label that would run past its parent's edge takes the narrow cut of its font.
 void fitCaptions(QWidget *form);
 
+// Enlarges a fixed-size window whose client area, as designed, cuts off one of
+// its controls, so that every control is shown whole with a margin below and
+// to the right. Nothing ever shrinks.
+void holdEveryControl(QWidget *window);
+
 } // namespace toolkit

@@ -1,0 +1,61 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "about_box.h"
+#include "ui_about_box.h"
+
+#include "application.h"
+#include "fit.h"
+#include "twips.h"
+
+#include <QApplication>
+
+namespace {
+
+constexpr QSize DesignedSize{4665, 4185}; // outer size, frame included
+constexpr QPoint DesignedPosition{3165, 1470};
+constexpr qreal NamePointSize = 13.5;
+
+const QColor LightGrey{0xC0, 0xC0, 0xC0};
+
+} // namespace
+
+AboutBox::AboutBox(QWidget *parent)
+    : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+                          | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint)
+    , m_ui(std::make_unique<Ui::INFO>())
+{
+    m_ui->setupUi(this);
+    connect(m_ui->but_Weiter, &QPushButton::clicked, this, &QDialog::accept);
+    applyDesign();
+    load();
+}
+
+AboutBox::~AboutBox() = default;
+
+void AboutBox::applyDesign()
+{
+    setFont(toolkit::windowFont());
+    m_ui->progname->setFont(toolkit::designFont(QStringLiteral("MS Sans Serif"), NamePointSize,
+                                                true, true));
+    QPalette grey = palette();
+    grey.setColor(QPalette::Window, LightGrey);
+    grey.setColor(QPalette::WindowText, Qt::black);
+    grey.setColor(QPalette::Button, QApplication::palette().color(QPalette::Base));
+    setPalette(grey);
+
+    const QSize client = toolkit::twipsToPixels(
+        QRect(QPoint(), toolkit::clientSizeTwips(DesignedSize, false))).size();
+    setFixedSize(client);
+    toolkit::applyTwipsGeometry(this);
+    toolkit::fitCaptions(this);
+    toolkit::holdEveryControl(this); // the designed height cuts "Weiter" off
+    move(toolkit::twipsToPixels(QRect(DesignedPosition, QSize())).topLeft());
+}
+
+void AboutBox::load()
+{
+    setWindowTitle(QStringLiteral("Info über..."));
+    m_ui->progname->setText(QStringLiteral("ORBEK-PlattenRechner"));
+    m_ui->progname->adjustSize();
+    m_ui->A_Prog_nr->setText(QStringLiteral("1.0"));
+    m_ui->A_Prog_nr->adjustSize();
+}
