@@ -118,13 +118,21 @@ HelpWindow::~HelpWindow() = default;
 void HelpWindow::placeBeside(const QWidget *owner)
 {
     constexpr int Gap = 8;
+    constexpr int NarrowestReadable = 400;
     const QScreen *screen = owner->screen();
     const QRect available = screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
-    resize(size().boundedTo(available.size() - QSize(2 * Gap, 2 * Gap)));
     const QRect ownerFrame = owner->frameGeometry();
-    QPoint place(ownerFrame.right() + 1 + Gap, ownerFrame.top());
-    if (place.x() + width() > available.right()) // no room on the right: to the left
-        place.setX(ownerFrame.left() - Gap - width());
+    const int roomRight = available.right() - ownerFrame.right() - 2 * Gap;
+    const int roomLeft = ownerFrame.left() - available.left() - 2 * Gap;
+    const bool onRight = roomRight >= roomLeft;
+    const int room = std::max(roomRight, roomLeft);
+
+    QSize wanted = size().boundedTo(available.size() - QSize(2 * Gap, 2 * Gap));
+    if (room >= NarrowestReadable) // else it overlaps the owner rather than be too narrow
+        wanted.setWidth(std::min(wanted.width(), room));
+    resize(wanted);
+    QPoint place(onRight ? ownerFrame.right() + 1 + Gap : ownerFrame.left() - Gap - width(),
+                 ownerFrame.top());
     place.setX(std::clamp(place.x(), available.left(), available.right() - width()));
     place.setY(std::clamp(place.y(), available.top(), available.bottom() - height()));
     move(place);
