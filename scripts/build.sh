@@ -1,6 +1,10 @@
 #!/usr/bin/env bash
-# Configures and builds the program and its tests in build/.
+# Configures and builds with a CMake preset (default: the program and its
+# tests in build/; "sanitize": the same under ASan and UBSan in build-sanitize/).
+# Usage: build.sh [PRESET] [CMAKE_ARGS...]
 set -euo pipefail
 cd "$(dirname "$0")/.."
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
-cmake --build build
+preset=${1:-default}
+[[ $# -gt 0 ]] && shift
+cmake --preset "$preset" "$@" >/dev/null
+cmake --build --preset "$preset"

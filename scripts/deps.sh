@@ -13,6 +13,8 @@ packages=(
     xvfb xauth x11-utils xdotool openbox imagemagick dbus
     # checks of the install and the Debian package
     desktop-file-utils appstream dpkg-dev lintian
+    # fuzzers, benchmarks and their instruction counts
+    clang libclang-rt-14-dev libbenchmark-dev valgrind
 )
 
 missing=()

@@ -12,7 +12,11 @@ cleanup() {
     rm -rf "$work"
 }
 trap cleanup EXIT
-fail() { echo "FAIL: $*" >&2; exit 1; }
+fail() {
+    echo "FAIL: $*" >&2
+    [[ -s $work/program.log ]] && { echo "--- the program printed:"; cat "$work/program.log"; } >&2
+    exit 1
+}
 wait_for() { # seconds command...
     local tries=$(($1 * 20)); shift
     for _ in $(seq "$tries"); do "$@" >/dev/null 2>&1 && return 0; sleep 0.05; done
@@ -66,7 +70,8 @@ wait_for 10 sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"' \
     || fail "openbox did not start"
 XDG_DATA_HOME=$work/data-home XDG_DATA_DIRS=$work/data-dirs \
     "$root/usr/bin/orbek-prk" >"$work/program.log" 2>&1 &
-pids+=($!)
+program=$!
+pids+=($program)
 wait_for 15 visible_window '^ORBEK-PlattenRechner$' || fail "the main window did not open"
 main=$(visible_window '^ORBEK-PlattenRechner$')
 for key_and_file in F1:ORBEK-prk.hlp F3:ORBEK-PROG.HLP; do
@@ -78,3 +83,15 @@ for key_and_file in F1:ORBEK-prk.hlp F3:ORBEK-PROG.HLP; do
     }
 done
 echo "PASS: the installed program opens its installed help files"
+
+# Esc in the main window ends it, help windows and all, with status 0 (and,
+# in a sanitizer build, with LeakSanitizer's check at exit passed).
+xdotool windowactivate --sync "$main" key Escape
+status=0
+timeout 20 tail --pid="$program" -f /dev/null || fail "the program did not end on Esc"
+wait "$program" || status=$?
+[[ $status -eq 0 ]] || fail "the program ended with status $status"
+echo "PASS: Esc ended the program with status 0"
+grep -E 'ERROR: (Address|Leak)Sanitizer|runtime error:' "$work/program.log" \
+    && fail "the program reported a sanitizer finding"
+exit 0

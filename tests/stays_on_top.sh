@@ -11,7 +11,11 @@ cleanup() {
     rm -rf "$work"
 }
 trap cleanup EXIT
-fail() { echo "FAIL: $*" >&2; exit 1; }
+fail() {
+    echo "FAIL: $*" >&2
+    [[ -s $work/program.log ]] && { echo "--- the program printed:"; cat "$work/program.log"; } >&2
+    exit 1
+}
 
 wait_for() { # seconds command...
     local tries=$(($1 * 20)); shift
@@ -54,3 +58,6 @@ position() { local i=0; for id in $stacking; do [[ $((id)) -eq $1 ]] && echo $i;
 wait_for 10 visible_window '^ORBEK-PlattenRechner$' || fail "the main window did not open"
 visible_window '^ORBEK-PRK 95$' >/dev/null && fail "the start-up screen is still shown"
 echo "PASS: the start-up screen stayed above an activated window and handed over"
+grep -E 'ERROR: (Address|Leak)Sanitizer|runtime error:' "$work/program.log" \
+    && fail "the program reported a sanitizer finding"
+exit 0
