@@ -48,6 +48,8 @@ void AboutBox::applyDesign()
     toolkit::applyTwipsGeometry(this);
     toolkit::fitCaptions(this);
     toolkit::holdEveryControl(this); // the designed height cuts "Weiter" off
+    m_ui->Anzeige1->setPixmap(toolkit::picture(toolkit::ProgramIconPattern,
+                                               {16, 32, 48, 64, 128, 256}, m_ui->Anzeige1->width()));
     move(toolkit::twipsToPixels(QRect(DesignedPosition, QSize())).topLeft());
 }
 

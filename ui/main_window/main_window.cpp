@@ -44,6 +44,7 @@ MainWindow::MainWindow(QWidget *parent)
                               | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint)
     , m_ui(std::make_unique<Ui::Main>())
 {
+    toolkit::useProgramIcon();
     m_ui->setupUi(this);
     applyDesign();
     applyColours();

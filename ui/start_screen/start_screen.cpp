@@ -27,7 +27,7 @@ const QColor LightGrey{0xC0, 0xC0, 0xC0};
 } // namespace
 
 StartScreen::StartScreen(QWidget *parent)
-    : QWidget(parent, Qt::Window | Qt::FramelessWindowHint)
+    : QWidget(parent, Qt::SplashScreen | Qt::FramelessWindowHint)
     , m_ui(std::make_unique<Ui::start>())
 {
     m_ui->setupUi(this);
@@ -44,7 +44,14 @@ StartScreen::~StartScreen() = default;
 
 void StartScreen::applyDesign()
 {
-    setFont(toolkit::windowFont());
+    // Fixed texts, every glyph in the design's fonts: no fallback fonts to look up.
+    QFont font = toolkit::windowFont();
+    font.setStyleStrategy(QFont::NoFontMerging);
+    setFont(font);
+    QFont nameFont = m_ui->Prog_name->font();
+    nameFont.setStyleStrategy(QFont::NoFontMerging);
+    m_ui->Prog_name->setFont(nameFont);
+
     QPalette grey = palette();
     grey.setColor(QPalette::Window, LightGrey);
     grey.setColor(QPalette::WindowText, Qt::black);
@@ -54,6 +61,10 @@ void StartScreen::applyDesign()
     setFixedSize(toolkit::twipsToPixels(QRect(QPoint(), DesignedSize)).size());
     toolkit::applyTwipsGeometry(this);
     toolkit::fitCaptions(this);
+    m_ui->Image1->setPixmap(toolkit::picture(toolkit::ProgramIconPattern,
+                                             {16, 32, 48, 64, 128, 256}, m_ui->Image1->width()));
+    m_ui->orbek->setPixmap(toolkit::picture(toolkit::LogoPattern, {96, 192},
+                                            toolkit::twipsToPixels(LogoSizeTwips)));
 }
 
 void StartScreen::load()

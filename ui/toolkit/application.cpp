@@ -5,6 +5,9 @@
 #include <QLibraryInfo>
 #include <QTranslator>
 #include <QWidget>
+#include <QtMath>
+
+#include <algorithm>
 
 namespace toolkit {
 
@@ -14,15 +17,14 @@ void prepareApplication(QApplication &app)
     // would otherwise pick a wider generic sans and clip captions.
     QFont::insertSubstitution(QStringLiteral("MS Sans Serif"), QStringLiteral("Liberation Sans"));
     QFont::insertSubstitution(QStringLiteral("Arial"), QStringLiteral("Liberation Sans"));
-    QFont::insertSubstitution(NarrowFamily, QStringLiteral("Liberation Sans Narrow"));
+    QFont::insertSubstitution(QStringLiteral("Arial Narrow"),
+                              QStringLiteral("Liberation Sans Narrow"));
 
     // The interface is German whatever the locale, Qt's own texts included.
     auto *translator = new QTranslator(&app);
     if (translator->load(QStringLiteral("qtbase_de"),
                          QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         QCoreApplication::installTranslator(translator);
-
-    QApplication::setWindowIcon(programIcon());
 }
 
 QFont designFont(const QString &family, qreal pointSize, bool bold, bool italic)
@@ -43,8 +45,25 @@ QIcon programIcon()
 {
     QIcon icon;
     for (int size : {16, 32, 48, 64, 128, 256})
-        icon.addFile(QStringLiteral(":/assets/icons/%1/orbek-prk.png").arg(size), QSize(size, size));
+        icon.addFile(ProgramIconPattern.arg(size), QSize(size, size));
     return icon;
+}
+
+void useProgramIcon()
+{
+    static bool inUse = false;
+    if (!inUse) {
+        inUse = true;
+        QApplication::setWindowIcon(programIcon());
+    }
+}
+
+QPixmap picture(const QString &pathPattern, std::initializer_list<int> sizes, int logicalSize)
+{
+    const int needed = qCeil(logicalSize * qApp->devicePixelRatio());
+    const auto sharp = std::find_if(sizes.begin(), sizes.end(),
+                                    [needed](int size) { return size >= needed; });
+    return QPixmap(pathPattern.arg(sharp != sizes.end() ? *sharp : *(sizes.end() - 1)));
 }
 
 void endProgram()

@@ -3,6 +3,7 @@
 
 #include <QFont>
 #include <QIcon>
+#include <QPixmap>
 #include <QString>
 
 class QApplication;
@@ -14,9 +15,6 @@ namespace toolkit {
 // Call before the first widget is made.
 void prepareApplication(QApplication &app);
 
-// The narrow cut of the design's sans, for captions that have no room to grow.
-inline const QString NarrowFamily = QStringLiteral("Arial Narrow");
-
 // A font of the design, after substitution ("MS Sans Serif" is not on Linux).
 QFont designFont(const QString &family, qreal pointSize, bool bold, bool italic = false);
 
@@ -24,6 +22,20 @@ QFont designFont(const QString &family, qreal pointSize, bool bold, bool italic 
 QFont windowFont();
 
 QIcon programIcon();
+
+// Makes the program icon the icon of every window from now on. Called by the
+// first window with a frame: decoding the icon's sizes would delay the
+// start-up screen, which shows none.
+void useProgramIcon();
+
+// The picture from a set of rasters (pathPattern with %1 for the size in
+// pixels) that is sharpest for a control of the given logical size on the
+// screen: the smallest raster at least as large, else the largest. The sizes
+// are given in ascending order.
+QPixmap picture(const QString &pathPattern, std::initializer_list<int> sizes, int logicalSize);
+
+inline const QString ProgramIconPattern = QStringLiteral(":/assets/icons/%1/orbek-prk.png");
+inline const QString LogoPattern = QStringLiteral(":/assets/logo/orbek-logo-%1.png");
 
 // Closes every window of the program at once and leaves the event loop with
 // exit status 0; nothing is asked and nothing is saved.

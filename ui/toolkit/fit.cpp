@@ -1,29 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "fit.h"
 
-#include "application.h"
-
 #include <QAbstractButton>
 #include <QGroupBox>
 #include <QLabel>
 
 namespace toolkit {
-
-namespace {
-
-// A one-line label whose caption would run past its parent's edge, however
-// it grew, takes the narrow cut of its font.
-void narrowIfNoRoom(QLabel *label)
-{
-    const int room = label->parentWidget()->width() - label->x();
-    if (label->wordWrap() || label->sizeHint().width() <= room)
-        return;
-    QFont narrow = label->font();
-    narrow.setFamily(NarrowFamily);
-    label->setFont(narrow);
-}
-
-} // namespace
 
 void fitCaptions(QWidget *form)
 {
@@ -33,8 +15,6 @@ void fitCaptions(QWidget *form)
         auto *label = qobject_cast<QLabel *>(child);
         if (label && !label->pixmap().isNull())
             continue; // a picture keeps its designed size and scales to it
-        if (label)
-            narrowIfNoRoom(label);
         if (label && label->wordWrap())
             needed = QSize(label->width(), label->heightForWidth(label->width()));
         else if (label || qobject_cast<QAbstractButton *>(child))

@@ -8,7 +8,6 @@ namespace toolkit {
 // Widens and heightens, from their designed top-left corner, the captioned
 // controls of form (labels, buttons, frames) whose caption needs more room in
 // the font actually used than the design gives them. Nothing ever shrinks.
-// A label that would run past its parent's edge takes the narrow cut of its font.
 void fitCaptions(QWidget *form);
 
 // Enlarges a fixed-size window whose client area, as designed, cuts off one of

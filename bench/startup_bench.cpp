@@ -1,0 +1,133 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Start-up benchmark: runs the program and a bare Qt window in turn, each up
+// to its first painted frame, and prints for both the median time from process
+// start to that frame, the median peak resident memory and the instructions
+// executed (counted by callgrind, which repeats exactly), with the ratios
+// program / bare window. Needs a display (DISPLAY) for both.
+// Usage: startup_bench PROGRAM BARE [RUNS]
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+struct Run
+{
+    double milliseconds;
+    double peakMegabytes;
+};
+
+long long monotonicNanoseconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec;
+}
+
+std::optional<Run> runOnce(const std::string &program)
+{
+    int pipeFds[2];
+    if (pipe(pipeFds) != 0)
+        return std::nullopt;
+    const long long start = monotonicNanoseconds();
+    const pid_t child = fork();
+    if (child == 0) {
+        dup2(pipeFds[1], STDOUT_FILENO);
+        close(pipeFds[0]);
+        execl(program.c_str(), program.c_str(), static_cast<char *>(nullptr));
+        _exit(127);
+    }
+    close(pipeFds[1]);
+    std::string output;
+    char buffer[64];
+    for (ssize_t n; (n = read(pipeFds[0], buffer, sizeof buffer)) > 0;)
+        output.append(buffer, static_cast<std::size_t>(n));
+    close(pipeFds[0]);
+    int status = 0;
+    rusage usage{};
+    wait4(child, &status, 0, &usage);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || output.empty())
+        return std::nullopt;
+    const long long frame = std::atoll(output.c_str());
+    return Run{(frame - start) / 1e6, usage.ru_maxrss / 1024.0};
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    const std::size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+// Instructions up to the first frame, from callgrind's totals line.
+std::optional<double> instructions(const std::string &program)
+{
+    const std::string out = "/tmp/orbek-startup-callgrind." + std::to_string(getpid());
+    const std::string command = "valgrind --tool=callgrind --callgrind-out-file=" + out + " "
+        + program + " >/dev/null 2>&1";
+    if (std::system(command.c_str()) != 0)
+        return std::nullopt;
+    std::ifstream file(out);
+    std::string line;
+    std::optional<double> total;
+    while (std::getline(file, line)) {
+        if (line.rfind("totals:", 0) == 0 || line.rfind("summary:", 0) == 0)
+            total = std::stod(line.substr(line.find(':') + 1));
+    }
+    std::remove(out.c_str());
+    return total;
+}
+
+void printRow(const char *what, double program, double bare, const char *unit, int decimals)
+{
+    std::printf("%-34s %12.*f %12.*f %-6s %8.3f\n", what, decimals, program, decimals, bare, unit,
+                program / bare);
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    if (argc < 3) {
+        std::fprintf(stderr, "usage: %s PROGRAM BARE [RUNS]\n", argv[0]);
+        return 2;
+    }
+    const std::string programs[2] = {argv[1], argv[2]};
+    const int runs = argc > 3 ? std::atoi(argv[3]) : 21;
+
+    std::vector<double> times[2], memory[2];
+    runOnce(programs[0]); // warm the caches for both
+    runOnce(programs[1]);
+    for (int i = 0; i < runs; ++i) {
+        for (int p = 0; p < 2; ++p) {
+            const auto run = runOnce(programs[p]);
+            if (!run) {
+                std::fprintf(stderr, "%s did not reach its first frame\n", programs[p].c_str());
+                return 1;
+            }
+            times[p].push_back(run->milliseconds);
+            memory[p].push_back(run->peakMegabytes);
+        }
+    }
+
+    std::printf("%d runs each, alternating; medians\n", runs);
+    std::printf("%-34s %12s %12s %-6s %8s\n", "", "program", "bare window", "", "ratio");
+    printRow("start to first frame", median(times[0]), median(times[1]), "ms", 1);
+    printRow("peak resident memory", median(memory[0]), median(memory[1]), "MB", 1);
+    const auto counted = instructions(programs[0]);
+    const auto bareCounted = instructions(programs[1]);
+    if (counted && bareCounted)
+        printRow("instructions to first frame", *counted / 1e6, *bareCounted / 1e6, "M", 2);
+    else
+        std::printf("instructions: valgrind not available\n");
+    return 0;
+}
