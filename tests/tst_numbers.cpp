@@ -17,6 +17,8 @@ private Q_SLOTS:
     void reading();
     void writing_data();
     void writing();
+    void groupedWriting_data();
+    void groupedWriting();
     void writtenTextReadsBack_data();
     void writtenTextReadsBack();
 };
@@ -107,6 +109,35 @@ void TestNumbers::writing()
     QFETCH(QString, text);
 
     QCOMPARE(toolkit::numberToText(value, QLocale(locale)), text);
+}
+
+void TestNumbers::groupedWriting_data()
+{
+    writing_data(); // same columns
+    QTest::newRow("grouped de_DE") << QStringLiteral("de_DE") << 1032192.0
+                                   << QStringLiteral("1.032.192");
+    QTest::newRow("grouped en_US") << QStringLiteral("en_US") << 8422686720.0
+                                   << QStringLiteral("8,422,686,720");
+    QTest::newRow("grouped negative") << QStringLiteral("de_DE") << -385024.0
+                                      << QStringLiteral("-385.024");
+    QTest::newRow("grouped fraction") << QStringLiteral("de_DE") << 2031.746031746032
+                                      << QStringLiteral("2.031,746031746032");
+    QTest::newRow("grouped three digits") << QStringLiteral("de_DE") << 504.0
+                                          << QStringLiteral("504");
+}
+
+void TestNumbers::groupedWriting()
+{
+    QFETCH(QString, locale);
+    QFETCH(double, value);
+    QFETCH(QString, text);
+
+    // Grouping never touches exponents, fractions or short numbers.
+    const QString grouped = toolkit::numberToGroupedText(value, QLocale(locale));
+    if (QTest::currentDataTag() && QByteArray(QTest::currentDataTag()).startsWith("grouped"))
+        QCOMPARE(grouped, text);
+    else
+        QCOMPARE(QString(grouped).remove(QLocale(locale).groupSeparator()), text);
 }
 
 void TestNumbers::writtenTextReadsBack_data()

@@ -44,4 +44,19 @@ QString numberToText(double value, const QLocale &locale)
     return text;
 }
 
+QString numberToGroupedText(double value, const QLocale &locale)
+{
+    QString text = numberToText(value, locale);
+    if (text.contains(locale.exponential()))
+        return text;
+    const QChar sign = text.startsWith(locale.negativeSign()) ? text.front() : QChar();
+    const qsizetype digitsStart = sign.isNull() ? 0 : 1;
+    qsizetype integerEnd = text.indexOf(locale.decimalPoint());
+    if (integerEnd < 0)
+        integerEnd = text.size();
+    for (qsizetype at = integerEnd - 3; at > digitsStart; at -= 3)
+        text.insert(at, locale.groupSeparator());
+    return text;
+}
+
 } // namespace toolkit

@@ -18,5 +18,8 @@ namespace toolkit {
 
 std::optional<double> textToNumber(const QString &text, const QLocale &locale = QLocale());
 QString numberToText(double value, const QLocale &locale = QLocale());
+// The same text with the integer digits grouped in threes, for reading only
+// (where nothing reads it back): "1.032.192" in German.
+QString numberToGroupedText(double value, const QLocale &locale = QLocale());
 
 } // namespace toolkit
