@@ -149,6 +149,158 @@ Analysis analyse(const AnalysisInput &input)
     return analysis;
 }
 
+namespace {
+
+const char *fieldCaption(Field field)
+{
+    switch (field) {
+    case Field::E_Cyl: return "Cylinders";
+    case Field::E_Hea: return "Heads";
+    case Field::E_Sec: return "Sectors";
+    case Field::E_Cap: return "Capacity (Bytes)";
+    case Field::E_Cap_mb: return "Capacity (MB)";
+    }
+    return "";
+}
+
+class Report
+{
+public:
+    explicit Report(const QLocale &locale)
+        : m_locale(locale)
+    {}
+
+    void heading(const QString &title) { m_rows.push_back({title, {}, true}); }
+    void row(const QString &label, const QString &value) { m_rows.push_back({label, value}); }
+
+    QString number(double value) const { return toolkit::numberToGroupedText(value, m_locale); }
+    QString signedNumber(double value) const
+    {
+        return value > 0 ? m_locale.positiveSign() + number(value) : number(value);
+    }
+    QString bytes(double value) const { return number(value) + QStringLiteral(" Byte"); }
+    QString binary(double bytes) const
+    {
+        return QStringLiteral("%1 MiB = %2 GiB")
+            .arg(number(bytes / BytesPerMegabyte), number(bytes / BytesPerMegabyte / 1024));
+    }
+    QString decimal(double bytes) const
+    {
+        return QStringLiteral("%1 MB = %2 GB").arg(number(bytes / 1e6), number(bytes / 1e9));
+    }
+    QString geometry(const Geometry &g) const
+    {
+        return QStringLiteral("%1/%2/%3").arg(number(g.cylinders), number(g.heads),
+                                              number(g.sectors));
+    }
+    QString value(const std::optional<double> &v, Field field) const
+    {
+        return v ? number(*v)
+                 : QStringLiteral("– (im Feld „%1“ steht keine Zahl)")
+                       .arg(QString::fromUtf8(fieldCaption(field)));
+    }
+
+    std::vector<ReportRow> rows() const { return m_rows; }
+
+private:
+    const QLocale &m_locale;
+    std::vector<ReportRow> m_rows;
+};
+
+void reportFields(Report &r, const AnalysisInput &in)
+{
+    r.heading(QStringLiteral("Werte in den Feldern"));
+    r.row(QStringLiteral("Zylinder"), r.value(in.cylinders, Field::E_Cyl));
+    r.row(QStringLiteral("Köpfe"), r.value(in.heads, Field::E_Hea));
+    r.row(QStringLiteral("Sektoren je Spur"), r.value(in.sectors, Field::E_Sec));
+    r.row(QStringLiteral("Kapazität laut Feld „%1“")
+              .arg(QString::fromUtf8(fieldCaption(in.capacityField))),
+          in.capacityBytes ? r.bytes(*in.capacityBytes) : r.value({}, in.capacityField));
+}
+
+void reportSize(Report &r, const Analysis &a)
+{
+    const std::optional<double> bytes = a.geometryBytes ? a.geometryBytes : a.input.capacityBytes;
+    if (!bytes)
+        return;
+    r.heading(a.geometryBytes ? QStringLiteral("Größe der Geometrie (512 Byte je Sektor)")
+                              : QStringLiteral("Größe laut Kapazitätsfeld"));
+    r.row(QStringLiteral("Sektoren insgesamt"),
+          a.sectorCount ? r.number(*a.sectorCount) + QStringLiteral(" (C × H × S)")
+                        : r.number(*bytes / SectorBytes));
+    r.row(QStringLiteral("Kapazität"), r.bytes(*bytes));
+    r.row(QStringLiteral("binär (1 MiB = 1024 × 1024 Byte)"), r.binary(*bytes));
+    r.row(QStringLiteral("dezimal (1 MB = 1 000 000 Byte)"), r.decimal(*bytes));
+}
+
+void reportLimits(Report &r, const Analysis &a)
+{
+    if (a.limits.empty())
+        return;
+    r.heading(QStringLiteral("Klassische Grenzen"));
+    for (const LimitCheck &check : a.limits) {
+        const Limit &limit = check.limit;
+        r.row(QString::fromUtf8(limit.name),
+              QStringLiteral("%1 – %2: %3 Sektoren, %4")
+                  .arg(check.within ? QStringLiteral("innerhalb") : QStringLiteral("überschritten"),
+                       QString::fromUtf8(limit.figures), r.number(limit.sectors),
+                       r.bytes(limit.sectors * SectorBytes)));
+    }
+}
+
+void reportNeighbours(Report &r, const Analysis &a)
+{
+    if (a.neighbours.empty())
+        return;
+    r.heading(QStringLiteral("Ganzzahlige Nachbarn"));
+    for (const Neighbour &n : a.neighbours) {
+        const QString name = n.quantity == 'C'   ? QStringLiteral("Zylinder")
+                             : n.quantity == 'H' ? QStringLiteral("Köpfe")
+                                                 : QStringLiteral("Sektoren je Spur");
+        QString value = QStringLiteral("%1 (statt %2): %3")
+                            .arg(r.number(n.whole), r.number(n.fractional), r.bytes(n.bytes));
+        if (n.differenceBytes)
+            value += QStringLiteral(", Abweichung %1 Byte = %2 MiB")
+                         .arg(r.signedNumber(*n.differenceBytes),
+                              r.signedNumber(*n.differenceBytes / BytesPerMegabyte));
+        r.row(name, value);
+    }
+}
+
+QString translated(const Report &r, const Translation &t)
+{
+    const double bytes = t.geometry.cylinders * t.geometry.heads * t.geometry.sectors * SectorBytes;
+    QString text = QStringLiteral("%1 (C/H/S), %2").arg(r.geometry(t.geometry), r.bytes(bytes));
+    if (t.capped)
+        text += QStringLiteral(" – auf 1024 Zylinder begrenzt: nicht die ganze Platte");
+    return text;
+}
+
+void reportTranslations(Report &r, const Analysis &a)
+{
+    if (!a.lbaAssist && !a.bitShift)
+        return;
+    r.heading(QStringLiteral("Was ein BIOS zeigt"));
+    r.row(QStringLiteral("LBA-Assist"),
+          a.lbaAssist ? translated(r, *a.lbaAssist) : QStringLiteral("–"));
+    r.row(QStringLiteral("Bit-Shift (LARGE)"),
+          a.bitShift ? translated(r, *a.bitShift)
+                     : QStringLiteral("– (nur für ganze Zahlen ab 1 in allen drei Feldern)"));
+}
+
+} // namespace
+
+std::vector<ReportRow> report(const Analysis &analysis, const QLocale &locale)
+{
+    Report r(locale);
+    reportFields(r, analysis.input);
+    reportSize(r, analysis);
+    reportLimits(r, analysis);
+    reportNeighbours(r, analysis);
+    reportTranslations(r, analysis);
+    return r.rows();
+}
+
 QString summaryLine(const Analysis &analysis, const QLocale &locale)
 {
     const AnalysisInput &in = analysis.input;

@@ -90,6 +90,17 @@ Translation lbaAssist(double sectorCount);
 // double the heads.
 Translation bitShift(const Geometry &geometry);
 
+// The evaluation as rows of a two-column table, in German; a heading row
+// opens each section. Numbers are grouped for reading.
+struct ReportRow
+{
+    QString label;
+    QString value;
+    bool heading = false;
+};
+
+std::vector<ReportRow> report(const Analysis &analysis, const QLocale &locale = QLocale());
+
 // One line for the clipboard: geometry, sectors, bytes and megabytes, in
 // numbers the program reads back.
 QString summaryLine(const Analysis &analysis, const QLocale &locale = QLocale());

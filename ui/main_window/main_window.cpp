@@ -4,6 +4,7 @@
 
 #include "about_box.h"
 #include "application.h"
+#include "auswertung_box.h"
 #include "berechnen.h"
 #include "fit.h"
 #include "help_viewer.h"
@@ -95,6 +96,7 @@ void MainWindow::connectCommands()
     connect(m_ui->m_D_Ber, &QAction::triggered, this, calculate);
     connect(m_ui->Befehl2, &QPushButton::clicked, this, &toolkit::endProgram);
     connect(m_ui->M_D_Ende, &QAction::triggered, this, &toolkit::endProgram);
+    connect(m_ui->m_D_Aus, &QAction::triggered, this, &MainWindow::showAuswertung);
     connect(m_ui->M_H_Hilfe, &QAction::triggered, this,
             [this] { help::showContents(this, QStringLiteral("ORBEK-prk.hlp")); });
     connect(m_ui->M_H_PROG, &QAction::triggered, this,
@@ -105,6 +107,12 @@ void MainWindow::connectCommands()
 void MainWindow::showAbout()
 {
     AboutBox box(this); // loaded afresh each time; nothing of it outlives the showing
+    box.exec();
+}
+
+void MainWindow::showAuswertung()
+{
+    AuswertungBox box(calc::analyse(calc::readAnalysisInput(*this)), this);
     box.exec();
 }
 

@@ -44,6 +44,7 @@ private:
     void connectCommands();
     void load();
     void showAbout();
+    void showAuswertung();
 
     void showHintOf(QWidget *widget, const QPoint &pos);
     QLineEdit *field(calc::Field field) const;

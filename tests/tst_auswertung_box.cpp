@@ -1,0 +1,166 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The "Auswertung" box as a user meets it: opened with F5 or the menu from
+// the main window, a read-only table that a screen reader can read, the
+// clipboard line, and nothing in the main window changed.
+#include "main_window.h"
+#include "window_fixture.h"
+
+#include <QClipboard>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTableWidget>
+
+class TestAuswertungBox : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init();
+    void cleanup();
+
+    void menuItem();
+    void showsTheFieldsAndChangesNothing();
+    void copiesOneLine();
+    void closesWithEscAndButton_data();
+    void closesWithEscAndButton();
+
+private:
+    template <typename T = QWidget>
+    T *child(const char *name) const
+    {
+        auto *widget = m_window->findChild<T *>(QString::fromLatin1(name));
+        if (!widget)
+            qFatal("no control %s", name);
+        return widget;
+    }
+    // Types the values, computes the capacity, and returns what the window shows.
+    QStringList computeCapacity()
+    {
+        QTest::keyClicks(child("E_Cyl"), QStringLiteral("1024"));
+        QTest::keyClicks(child("E_Hea"), QStringLiteral("16"));
+        QTest::keyClicks(child("E_Sec"), QStringLiteral("63"));
+        QTest::keyClick(child("E_Sec"), Qt::Key_Return);
+        return windowState();
+    }
+    QStringList windowState() const
+    {
+        QStringList state;
+        for (const char *name : {"E_Cyl", "E_Hea", "E_Sec", "E_Cap", "E_Cap_mb"}) {
+            const auto *field = child<QLineEdit>(name);
+            state << field->text() + QLatin1Char('|')
+                         + field->palette().color(QPalette::Text).name();
+        }
+        for (const char *name : {"O_cyl", "O_Hea", "O_Sec", "O_cap", "O_B", "O_MB"})
+            state << QString::number(child<QRadioButton>(name)->isChecked());
+        return state;
+    }
+
+    std::unique_ptr<MainWindow> m_window;
+    std::unique_ptr<fixture::DialogWatch> m_dialogs;
+};
+
+void TestAuswertungBox::init()
+{
+    QLocale::setDefault(QLocale::c());
+    m_dialogs = std::make_unique<fixture::DialogWatch>();
+    m_window = std::make_unique<MainWindow>();
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+}
+
+void TestAuswertungBox::cleanup()
+{
+    QVERIFY2(m_dialogs->unexpected.isNull(), qPrintable(m_dialogs->unexpected));
+    m_window.reset();
+    m_dialogs.reset();
+    QVERIFY(QApplication::topLevelWidgets().isEmpty());
+}
+
+void TestAuswertungBox::menuItem()
+{
+    QStringList items;
+    for (const QAction *action : child<QMenu>("M_Datei")->actions()) {
+        items << (action->isSeparator()
+                      ? QStringLiteral("-")
+                      : action->text() + QLatin1Char('|') + action->shortcut().toString());
+    }
+    QCOMPARE(items, QStringList({QStringLiteral("&Berechnen|Ctrl+B"), QStringLiteral("-"),
+                                 QStringLiteral("&Auswertung...|F5"), QStringLiteral("-"),
+                                 QStringLiteral("&Ende|Ctrl+E")}));
+}
+
+void TestAuswertungBox::showsTheFieldsAndChangesNothing()
+{
+    const QStringList before = computeCapacity();
+    QStringList cells;
+    QString readByScreenReader;
+    m_dialogs->expectDialog([&](QDialog *box) {
+        QCOMPARE(box->windowTitle(), QStringLiteral("Auswertung"));
+        auto *table = box->findChild<QTableWidget *>(QStringLiteral("table"));
+        for (int row = 0; row < table->rowCount(); ++row) {
+            QString line = table->item(row, 0)->text();
+            if (table->item(row, 1))
+                line += QStringLiteral(" = ") + table->item(row, 1)->text();
+            cells << line;
+        }
+        QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(table);
+        QCOMPARE(accessible->role(), QAccessible::Table);
+        QCOMPARE(accessible->text(QAccessible::Name), QStringLiteral("Auswertung"));
+        readByScreenReader = accessible->tableInterface()->cellAt(6, 1)->text(QAccessible::Name);
+        QTest::keyClick(box, Qt::Key_Escape);
+    });
+    QTest::keyClick(child("E_Cyl"), Qt::Key_F5);
+
+    QVERIFY(cells.contains(QStringLiteral("Zylinder = 1,024")));
+    QVERIFY(cells.contains(QStringLiteral("Sektoren insgesamt = 1,032,192 (C × H × S)")));
+    QVERIFY(cells.contains(QStringLiteral("Kapazität = 528,482,304 Byte")));
+    QVERIFY(cells.contains(QStringLiteral("binär (1 MiB = 1024 × 1024 Byte) = 504 MiB = 0.4921875 GiB")));
+    QVERIFY(cells.contains(QStringLiteral("Klassische Grenzen")));
+    QVERIFY(cells.contains(QStringLiteral("LBA-Assist = 1,024/16/63 (C/H/S), 528,482,304 Byte")));
+    QCOMPARE(readByScreenReader, QStringLiteral("1,032,192 (C × H × S)"));
+    QCOMPARE(windowState(), before);
+}
+
+void TestAuswertungBox::copiesOneLine()
+{
+    computeCapacity();
+    QString status;
+    m_dialogs->expectDialog([&](QDialog *box) {
+        fixture::clickAsUser(box->findChild<QPushButton *>(QStringLiteral("copyButton")));
+        status = box->findChild<QLabel *>(QStringLiteral("status"))->text();
+    });
+    QTest::keyClick(child("E_Cyl"), Qt::Key_F5);
+    const QString line = QStringLiteral(
+        "Geometrie 1024/16/63 (C/H/S), 1032192 Sektoren, 528482304 Byte, 504 MB");
+    QCOMPARE(QGuiApplication::clipboard()->text(), line);
+    QVERIFY(status.endsWith(line));
+}
+
+void TestAuswertungBox::closesWithEscAndButton_data()
+{
+    QTest::addColumn<bool>("byButton");
+    QTest::newRow("Esc") << false;
+    QTest::newRow("Schließen") << true;
+}
+
+void TestAuswertungBox::closesWithEscAndButton()
+{
+    QFETCH(bool, byButton);
+    bool closed = false;
+    m_dialogs->expectDialog([&](QDialog *box) {
+        if (byButton)
+            fixture::clickAsUser(box->findChild<QPushButton *>(QStringLiteral("closeButton")));
+        else
+            QTest::keyClick(box, Qt::Key_Escape);
+        closed = !box->isVisible();
+    });
+    QTest::keyClick(child("Befehl1"), Qt::Key_F5);
+    QVERIFY(closed);
+    QVERIFY(!QApplication::activeModalWidget());
+}
+
+ORBEK_WINDOW_TEST_MAIN(TestAuswertungBox)
+#include "tst_auswertung_box.moc"
