@@ -2,6 +2,8 @@
 // The calculation on any field texts, in any mode and unit, in three locales:
 // at most one message, and only one of the program's own; every text written
 // reads back to a finite number or is empty; the selections stay as they were.
+// The evaluation of the same fields never shows an infinity or a NaN.
+#include "auswertung.h"
 #include "berechnen.h"
 #include "fuzz_checks.h"
 #include "recording_view.h"
@@ -65,6 +67,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
                           Option::O_B, Option::O_MB}) {
         if (view.isSelected(option) != (option == mode || option == unit))
             broken("a selection changed", QString());
+    }
+
+    const calc::Analysis analysis = calc::analyse(calc::readAnalysisInput(view));
+    QStringList shown{calc::summaryLine(analysis, locale)};
+    for (const calc::ReportRow &row : calc::report(analysis, locale))
+        shown << row.value;
+    for (const QString &text : std::as_const(shown)) {
+        if (text.contains(QLatin1String("inf"), Qt::CaseInsensitive)
+            || text.contains(QLatin1String("nan"), Qt::CaseInsensitive))
+            broken("the evaluation shows inf or nan", text);
     }
     return 0;
 }
