@@ -5,24 +5,13 @@
 # Usage: installed_program.sh BUILD_DIR
 set -euo pipefail
 build=$1
-work=$(mktemp -d)
-pids=()
-cleanup() {
-    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-    rm -rf "$work"
-}
-trap cleanup EXIT
+source "$(dirname "$0")/../scripts/virtual_display.sh"
+work=$vd_work
 fail() {
     echo "FAIL: $*" >&2
     [[ -s $work/program.log ]] && { echo "--- the program printed:"; cat "$work/program.log"; } >&2
     exit 1
 }
-wait_for() { # seconds command...
-    local tries=$(($1 * 20)); shift
-    for _ in $(seq "$tries"); do "$@" >/dev/null 2>&1 && return 0; sleep 0.05; done
-    return 1
-}
-visible_window() { xdotool search --onlyvisible --name "$1" | head -1 | grep .; }
 
 root=$work/root
 DESTDIR=$root cmake --install "$build" --prefix /usr >/dev/null
@@ -58,20 +47,12 @@ echo "PASS: desktop entry and AppStream metadata validate"
 
 # The installed program, with no help beside it and none in the XDG folders,
 # must find the help in its installed data folder.
-Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
-pids+=($!)
-wait_for 10 test -s "$work/display" || fail "Xvfb did not start"
-mkdir -p "$work/runtime" "$work/data-home" "$work/data-dirs"
-chmod 0700 "$work/runtime"
-export DISPLAY=:$(cat "$work/display") QT_QPA_PLATFORM=xcb XDG_RUNTIME_DIR=$work/runtime
-openbox >/dev/null 2>&1 &
-pids+=($!)
-wait_for 10 sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"' \
-    || fail "openbox did not start"
+start_virtual_display 1280x800 || fail "no virtual display"
+mkdir -p "$work/data-home" "$work/data-dirs"
 XDG_DATA_HOME=$work/data-home XDG_DATA_DIRS=$work/data-dirs \
     "$root/usr/bin/orbek-prk" >"$work/program.log" 2>&1 &
 program=$!
-pids+=($program)
+vd_pids+=($program)
 wait_for 15 visible_window '^ORBEK-PlattenRechner$' || fail "the main window did not open"
 main=$(visible_window '^ORBEK-PlattenRechner$')
 for key_and_file in F1:ORBEK-prk.hlp F3:ORBEK-PROG.HLP; do

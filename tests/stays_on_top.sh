@@ -4,45 +4,25 @@
 # main window. Usage: stays_on_top.sh PROGRAM
 set -euo pipefail
 program=$1
-work=$(mktemp -d)
-pids=()
-cleanup() {
-    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-    rm -rf "$work"
-}
-trap cleanup EXIT
+source "$(dirname "$0")/../scripts/virtual_display.sh"
+work=$vd_work
 fail() {
     echo "FAIL: $*" >&2
     [[ -s $work/program.log ]] && { echo "--- the program printed:"; cat "$work/program.log"; } >&2
     exit 1
 }
 
-wait_for() { # seconds command...
-    local tries=$(($1 * 20)); shift
-    for _ in $(seq "$tries"); do "$@" >/dev/null 2>&1 && return 0; sleep 0.05; done
-    return 1
-}
-visible_window() { xdotool search --onlyvisible --name "$1" | head -1 | grep .; }
-
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
-pids+=($!)
-wait_for 10 test -s "$work/display" || fail "Xvfb did not start"
-export DISPLAY=:$(cat "$work/display") QT_QPA_PLATFORM=xcb XDG_RUNTIME_DIR=$work
-chmod 0700 "$work"
-openbox >/dev/null 2>&1 &
-pids+=($!)
-wait_for 10 sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"' \
-    || fail "openbox did not start"
+start_virtual_display || fail "no virtual display"
 
 "$program" >"$work/program.log" 2>&1 &
-pids+=($!)
+vd_pids+=($!)
 wait_for 10 visible_window '^ORBEK-PRK 95$' || fail "the start-up screen did not appear"
 start=$(visible_window '^ORBEK-PRK 95$')
 xprop -id "$start" _NET_WM_STATE | grep -q _NET_WM_STATE_ABOVE \
     || fail "the start-up screen is not marked to stay above"
 
 xmessage -geometry +300+250 "another program" 2>/dev/null &
-pids+=($!)
+vd_pids+=($!)
 wait_for 5 visible_window '^xmessage$' || fail "the other window did not appear"
 other=$(visible_window '^xmessage$')
 xdotool windowactivate --sync "$other"

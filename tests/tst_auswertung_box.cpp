@@ -13,13 +13,13 @@
 #include <QRadioButton>
 #include <QTableWidget>
 
-class TestAuswertungBox : public QObject
+class TestAuswertungBox : public fixture::MainWindowCase
 {
     Q_OBJECT
 
 private Q_SLOTS:
-    void init();
-    void cleanup();
+    void init() { openWindow(); }
+    void cleanup() { closeWindow(); }
 
     void menuItem();
     void showsTheFieldsAndChangesNothing();
@@ -28,14 +28,6 @@ private Q_SLOTS:
     void closesWithEscAndButton();
 
 private:
-    template <typename T = QWidget>
-    T *child(const char *name) const
-    {
-        auto *widget = m_window->findChild<T *>(QString::fromLatin1(name));
-        if (!widget)
-            qFatal("no control %s", name);
-        return widget;
-    }
     // Types the values, computes the capacity, and returns what the window shows.
     QStringList computeCapacity()
     {
@@ -57,27 +49,7 @@ private:
             state << QString::number(child<QRadioButton>(name)->isChecked());
         return state;
     }
-
-    std::unique_ptr<MainWindow> m_window;
-    std::unique_ptr<fixture::DialogWatch> m_dialogs;
 };
-
-void TestAuswertungBox::init()
-{
-    QLocale::setDefault(QLocale::c());
-    m_dialogs = std::make_unique<fixture::DialogWatch>();
-    m_window = std::make_unique<MainWindow>();
-    m_window->show();
-    QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
-}
-
-void TestAuswertungBox::cleanup()
-{
-    QVERIFY2(m_dialogs->unexpected.isNull(), qPrintable(m_dialogs->unexpected));
-    m_window.reset();
-    m_dialogs.reset();
-    QVERIFY(QApplication::topLevelWidgets().isEmpty());
-}
 
 void TestAuswertungBox::menuItem()
 {

@@ -17,13 +17,13 @@
 #include <QTextBlock>
 #include <QTextBrowser>
 
-class TestHelpAndAbout : public QObject
+class TestHelpAndAbout : public fixture::MainWindowCase
 {
     Q_OBJECT
 
 private Q_SLOTS:
-    void init();
-    void cleanup();
+    void init() { openWindow(); }
+    void cleanup() { closeWindow(); }
 
     void helpMenuItems();
     void helpKeysWorkAnywhere_data();
@@ -37,14 +37,6 @@ private Q_SLOTS:
     void aboutBoxIsModalAndFresh();
 
 private:
-    template <typename T = QWidget>
-    T *child(const char *name) const
-    {
-        auto *widget = m_window->findChild<T *>(QString::fromLatin1(name));
-        if (!widget)
-            qFatal("no control %s", name);
-        return widget;
-    }
     void activateMain()
     {
         // A help window is the main window's child: wait for the main window
@@ -56,27 +48,7 @@ private:
     {
         return m_window->findChildren<help::HelpWindow *>();
     }
-
-    std::unique_ptr<MainWindow> m_window;
-    std::unique_ptr<fixture::DialogWatch> m_dialogs;
 };
-
-void TestHelpAndAbout::init()
-{
-    QLocale::setDefault(QLocale::c());
-    m_dialogs = std::make_unique<fixture::DialogWatch>();
-    m_window = std::make_unique<MainWindow>();
-    m_window->show();
-    QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
-}
-
-void TestHelpAndAbout::cleanup()
-{
-    QVERIFY2(m_dialogs->unexpected.isNull(), qPrintable(m_dialogs->unexpected));
-    m_window.reset(); // takes its help windows along
-    m_dialogs.reset();
-    QVERIFY(QApplication::topLevelWidgets().isEmpty());
-}
 
 void TestHelpAndAbout::helpMenuItems()
 {

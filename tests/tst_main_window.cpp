@@ -12,13 +12,13 @@
 #include <QMenuBar>
 #include <QRadioButton>
 
-class TestMainWindow : public QObject
+class TestMainWindow : public fixture::MainWindowCase
 {
     Q_OBJECT
 
 private Q_SLOTS:
-    void init();
-    void cleanup();
+    void init() { openWindow(); }
+    void cleanup() { closeWindow(); }
 
     void startsReadyForInput();
     void calculationKeys_data();
@@ -34,14 +34,6 @@ private Q_SLOTS:
     void qtTextsAreGerman();
 
 private:
-    template <typename T = QWidget>
-    T *child(const char *name) const
-    {
-        auto *widget = m_window->findChild<T *>(QString::fromLatin1(name));
-        if (!widget)
-            qFatal("no control %s", name);
-        return widget;
-    }
     QColor textColour(const char *field) const
     {
         return child<QLineEdit>(field)->palette().color(QPalette::Text);
@@ -50,29 +42,9 @@ private:
     {
         QTest::keyClicks(child(field), QString::fromUtf8(text));
     }
-
-    std::unique_ptr<MainWindow> m_window;
-    std::unique_ptr<fixture::DialogWatch> m_dialogs;
 };
 
 const QColor Blue(0, 0, 255);
-
-void TestMainWindow::init()
-{
-    QLocale::setDefault(QLocale::c());
-    m_dialogs = std::make_unique<fixture::DialogWatch>();
-    m_window = std::make_unique<MainWindow>();
-    m_window->show();
-    QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
-}
-
-void TestMainWindow::cleanup()
-{
-    QVERIFY2(m_dialogs->unexpected.isNull(), qPrintable(m_dialogs->unexpected));
-    m_window.reset();
-    m_dialogs.reset();
-    QVERIFY(QApplication::topLevelWidgets().isEmpty());
-}
 
 void TestMainWindow::startsReadyForInput()
 {

@@ -6,6 +6,7 @@
 // unexpected modal dialog, and a real answer to an expected message box.
 
 #include "application.h"
+#include "main_window.h"
 
 #include <QAbstractButton>
 #include <QAccessible>
@@ -135,6 +136,42 @@ inline QPoint ownSurfacePoint(const QWidget *widget)
     }
     return centre;
 }
+
+// The base of the test cases that drive a fresh main window: call
+// openWindow() from init() and closeWindow() from cleanup().
+class MainWindowCase : public QObject
+{
+protected:
+    void openWindow()
+    {
+        QLocale::setDefault(QLocale::c());
+        m_dialogs = std::make_unique<DialogWatch>();
+        m_window = std::make_unique<MainWindow>();
+        m_window->show();
+        QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+    }
+
+    // No dialog was left unanswered, and no window outlives the test.
+    void closeWindow()
+    {
+        QVERIFY2(m_dialogs->unexpected.isNull(), qPrintable(m_dialogs->unexpected));
+        m_window.reset();
+        m_dialogs.reset();
+        QVERIFY(QApplication::topLevelWidgets().isEmpty());
+    }
+
+    template <typename T = QWidget>
+    T *child(const char *name) const
+    {
+        auto *widget = m_window->findChild<T *>(QString::fromLatin1(name));
+        if (!widget)
+            qFatal("no control %s", name);
+        return widget;
+    }
+
+    std::unique_ptr<MainWindow> m_window;
+    std::unique_ptr<DialogWatch> m_dialogs;
+};
 
 } // namespace fixture
 
