@@ -11,6 +11,8 @@ packages=(
     qt6-translations-l10n fonts-liberation fonts-dejavu-core
     # a virtual display with a window manager, its screenshots, a private session bus
     xvfb xauth x11-utils xdotool openbox imagemagick dbus
+    # what a screen reader sees: the accessibility bus and its Python client
+    at-spi2-core python3-pyatspi
     # checks of the install and the Debian package
     desktop-file-utils appstream dpkg-dev lintian
     # fuzzers, benchmarks and their instruction counts

@@ -231,6 +231,7 @@ void TestMainWindow::screenReaderNames_data()
     row("Befehl1", "Berechnen");
     row("Befehl2", "Ende");
     row("Rahmen4", "Berechnung durchführen  für:");
+    row("Rahmen5", "Capacity-Angabe in:"); // a frame inside a frame
 }
 
 void TestMainWindow::screenReaderNames()
