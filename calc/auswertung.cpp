@@ -151,6 +151,12 @@ Analysis analyse(const AnalysisInput &input)
 
 namespace {
 
+// The bytes the evaluation speaks of: the geometry's, else the capacity field's.
+std::optional<double> evaluatedBytes(const Analysis &analysis)
+{
+    return analysis.geometryBytes ? analysis.geometryBytes : analysis.input.capacityBytes;
+}
+
 const char *fieldCaption(Field field)
 {
     switch (field) {
@@ -220,7 +226,7 @@ void reportFields(Report &r, const AnalysisInput &in)
 
 void reportSize(Report &r, const Analysis &a)
 {
-    const std::optional<double> bytes = a.geometryBytes ? a.geometryBytes : a.input.capacityBytes;
+    const std::optional<double> bytes = evaluatedBytes(a);
     if (!bytes)
         return;
     r.heading(a.geometryBytes ? QStringLiteral("Größe der Geometrie (512 Byte je Sektor)")
@@ -304,8 +310,7 @@ std::vector<ReportRow> report(const Analysis &analysis, const QLocale &locale)
 QString summaryLine(const Analysis &analysis, const QLocale &locale)
 {
     const AnalysisInput &in = analysis.input;
-    const std::optional<double> bytes
-        = analysis.geometryBytes ? analysis.geometryBytes : in.capacityBytes;
+    const std::optional<double> bytes = evaluatedBytes(analysis);
     std::optional<double> megabytes;
     if (bytes)
         megabytes = *bytes / BytesPerMegabyte;

@@ -5,13 +5,7 @@
 # Usage: installed_program.sh BUILD_DIR
 set -euo pipefail
 build=$1
-source "$(dirname "$0")/../scripts/virtual_display.sh"
-work=$vd_work
-fail() {
-    echo "FAIL: $*" >&2
-    [[ -s $work/program.log ]] && { echo "--- the program printed:"; cat "$work/program.log"; } >&2
-    exit 1
-}
+source "$(dirname "$0")/program_on_display.sh"
 
 root=$work/root
 DESTDIR=$root cmake --install "$build" --prefix /usr >/dev/null
@@ -73,6 +67,4 @@ timeout 20 tail --pid="$program" -f /dev/null || fail "the program did not end o
 wait "$program" || status=$?
 [[ $status -eq 0 ]] || fail "the program ended with status $status"
 echo "PASS: Esc ended the program with status 0"
-grep -E 'ERROR: (Address|Leak)Sanitizer|runtime error:' "$work/program.log" \
-    && fail "the program reported a sanitizer finding"
-exit 0
+expect_no_sanitizer_findings

@@ -6,13 +6,7 @@
 set -euo pipefail
 program=$1
 here=$(dirname "$0")
-source "$here/../scripts/virtual_display.sh"
-work=$vd_work
-fail() {
-    echo "FAIL: $*" >&2
-    [[ -s $work/program.log ]] && { echo "--- the program printed:"; cat "$work/program.log"; } >&2
-    exit 1
-}
+source "$here/program_on_display.sh"
 
 start_virtual_display || fail "no virtual display"
 /usr/libexec/at-spi-bus-launcher --launch-immediately >/dev/null 2>&1 &
@@ -26,3 +20,4 @@ main=$(visible_window '^ORBEK-PlattenRechner$')
 # Enter with every field empty: the capacity mode cannot read the cylinders.
 xdotool windowactivate --sync "$main" key Return
 /usr/bin/python3 "$here/screen_reader.py" message
+expect_no_sanitizer_findings

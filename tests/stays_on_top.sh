@@ -4,13 +4,7 @@
 # main window. Usage: stays_on_top.sh PROGRAM
 set -euo pipefail
 program=$1
-source "$(dirname "$0")/../scripts/virtual_display.sh"
-work=$vd_work
-fail() {
-    echo "FAIL: $*" >&2
-    [[ -s $work/program.log ]] && { echo "--- the program printed:"; cat "$work/program.log"; } >&2
-    exit 1
-}
+source "$(dirname "$0")/program_on_display.sh"
 
 start_virtual_display || fail "no virtual display"
 
@@ -38,6 +32,4 @@ position() { local i=0; for id in $stacking; do [[ $((id)) -eq $1 ]] && echo $i;
 wait_for 10 visible_window '^ORBEK-PlattenRechner$' || fail "the main window did not open"
 visible_window '^ORBEK-PRK 95$' >/dev/null && fail "the start-up screen is still shown"
 echo "PASS: the start-up screen stayed above an activated window and handed over"
-grep -E 'ERROR: (Address|Leak)Sanitizer|runtime error:' "$work/program.log" \
-    && fail "the program reported a sanitizer finding"
-exit 0
+expect_no_sanitizer_findings

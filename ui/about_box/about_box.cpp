@@ -6,15 +6,11 @@
 #include "fit.h"
 #include "twips.h"
 
-#include <QApplication>
-
 namespace {
 
 constexpr QSize DesignedSize{4665, 4185}; // outer size, frame included
 constexpr QPoint DesignedPosition{3165, 1470};
 constexpr qreal NamePointSize = 13.5;
-
-const QColor LightGrey{0xC0, 0xC0, 0xC0};
 
 } // namespace
 
@@ -36,11 +32,7 @@ void AboutBox::applyDesign()
     setFont(toolkit::windowFont());
     m_ui->progname->setFont(toolkit::designFont(QStringLiteral("MS Sans Serif"), NamePointSize,
                                                 true, true));
-    QPalette grey = palette();
-    grey.setColor(QPalette::Window, LightGrey);
-    grey.setColor(QPalette::WindowText, Qt::black);
-    grey.setColor(QPalette::Button, QApplication::palette().color(QPalette::Base));
-    setPalette(grey);
+    setPalette(toolkit::designPalette(palette(), Qt::black));
 
     const QSize client = toolkit::twipsToPixels(
         QRect(QPoint(), toolkit::clientSizeTwips(DesignedSize, false))).size();
@@ -48,8 +40,7 @@ void AboutBox::applyDesign()
     toolkit::applyTwipsGeometry(this);
     toolkit::fitCaptions(this);
     toolkit::holdEveryControl(this); // the designed height cuts "Weiter" off
-    m_ui->Anzeige1->setPixmap(toolkit::picture(toolkit::ProgramIconPattern,
-                                               {16, 32, 48, 64, 128, 256}, m_ui->Anzeige1->width()));
+    m_ui->Anzeige1->setPixmap(toolkit::programIconPicture(m_ui->Anzeige1->width()));
     move(toolkit::twipsToPixels(QRect(DesignedPosition, QSize())).topLeft());
 }
 

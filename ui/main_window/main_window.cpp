@@ -23,7 +23,6 @@ constexpr QSize DesignedSize{5970, 5835};
 constexpr QSize LoadedSize{5970, 5430};
 constexpr int HintFrameTop = 4200;
 
-const QColor LightGrey{0xC0, 0xC0, 0xC0};
 const QColor ResultColour{0, 0, 255};
 
 void setTextColour(QWidget *widget, const QColor &colour)
@@ -65,12 +64,7 @@ void MainWindow::applyDesign()
 
 void MainWindow::applyColours()
 {
-    QPalette grey = palette();
-    grey.setColor(QPalette::Window, LightGrey);
-    grey.setColor(QPalette::WindowText, normalColour());
-    // The buttons take the system's window background, not the grey.
-    grey.setColor(QPalette::Button, QApplication::palette().color(QPalette::Base));
-    setPalette(grey);
+    setPalette(toolkit::designPalette(palette(), normalColour()));
 
     for (auto f : {calc::Field::E_Cyl, calc::Field::E_Hea, calc::Field::E_Sec,
                    calc::Field::E_Cap_mb})

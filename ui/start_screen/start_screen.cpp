@@ -22,8 +22,6 @@ constexpr int LastWaitingTick = 2;
 constexpr int VersionGap = 3; // pixels between the name and the version
 constexpr int Border = 2;     // width of the frame along the edges
 
-const QColor LightGrey{0xC0, 0xC0, 0xC0};
-
 } // namespace
 
 StartScreen::StartScreen(QWidget *parent)
@@ -52,19 +50,14 @@ void StartScreen::applyDesign()
     nameFont.setStyleStrategy(QFont::NoFontMerging);
     m_ui->Prog_name->setFont(nameFont);
 
-    QPalette grey = palette();
-    grey.setColor(QPalette::Window, LightGrey);
-    grey.setColor(QPalette::WindowText, Qt::black);
-    setPalette(grey);
+    setPalette(toolkit::designPalette(palette(), Qt::black));
     setAutoFillBackground(true);
 
     setFixedSize(toolkit::twipsToPixels(QRect(QPoint(), DesignedSize)).size());
     toolkit::applyTwipsGeometry(this);
     toolkit::fitCaptions(this);
-    m_ui->Image1->setPixmap(toolkit::picture(toolkit::ProgramIconPattern,
-                                             {16, 32, 48, 64, 128, 256}, m_ui->Image1->width()));
-    m_ui->orbek->setPixmap(toolkit::picture(toolkit::LogoPattern, {96, 192},
-                                            toolkit::twipsToPixels(LogoSizeTwips)));
+    m_ui->Image1->setPixmap(toolkit::programIconPicture(m_ui->Image1->width()));
+    m_ui->orbek->setPixmap(toolkit::logoPicture(toolkit::twipsToPixels(LogoSizeTwips)));
 }
 
 void StartScreen::load()

@@ -8,8 +8,30 @@
 #include <QtMath>
 
 #include <algorithm>
+#include <array>
 
 namespace toolkit {
+
+namespace {
+
+const QString ProgramIconPattern = QStringLiteral(":/assets/icons/%1/orbek-prk.png");
+constexpr std::array ProgramIconSizes{16, 32, 48, 64, 128, 256};
+const QString LogoPattern = QStringLiteral(":/assets/logo/orbek-logo-%1.png");
+constexpr std::array LogoSizes{96, 192};
+
+const QColor LightGrey{0xC0, 0xC0, 0xC0};
+
+// pathPattern has %1 for the size in pixels; sizes ascend.
+template<std::size_t N>
+QPixmap picture(const QString &pathPattern, const std::array<int, N> &sizes, int logicalSize)
+{
+    const int needed = qCeil(logicalSize * qApp->devicePixelRatio());
+    const auto sharp = std::find_if(sizes.begin(), sizes.end(),
+                                    [needed](int size) { return size >= needed; });
+    return QPixmap(pathPattern.arg(sharp != sizes.end() ? *sharp : sizes.back()));
+}
+
+} // namespace
 
 void prepareApplication(QApplication &app)
 {
@@ -44,7 +66,7 @@ QFont windowFont()
 QIcon programIcon()
 {
     QIcon icon;
-    for (int size : {16, 32, 48, 64, 128, 256})
+    for (int size : ProgramIconSizes)
         icon.addFile(ProgramIconPattern.arg(size), QSize(size, size));
     return icon;
 }
@@ -58,12 +80,23 @@ void useProgramIcon()
     }
 }
 
-QPixmap picture(const QString &pathPattern, std::initializer_list<int> sizes, int logicalSize)
+QPixmap programIconPicture(int logicalSize)
 {
-    const int needed = qCeil(logicalSize * qApp->devicePixelRatio());
-    const auto sharp = std::find_if(sizes.begin(), sizes.end(),
-                                    [needed](int size) { return size >= needed; });
-    return QPixmap(pathPattern.arg(sharp != sizes.end() ? *sharp : *(sizes.end() - 1)));
+    return picture(ProgramIconPattern, ProgramIconSizes, logicalSize);
+}
+
+QPixmap logoPicture(int logicalSize)
+{
+    return picture(LogoPattern, LogoSizes, logicalSize);
+}
+
+QPalette designPalette(const QPalette &from, const QColor &text)
+{
+    QPalette grey = from;
+    grey.setColor(QPalette::Window, LightGrey);
+    grey.setColor(QPalette::WindowText, text);
+    grey.setColor(QPalette::Button, QApplication::palette().color(QPalette::Base));
+    return grey;
 }
 
 void endProgram()

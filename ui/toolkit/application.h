@@ -3,6 +3,7 @@
 
 #include <QFont>
 #include <QIcon>
+#include <QPalette>
 #include <QPixmap>
 #include <QString>
 
@@ -28,14 +29,15 @@ QIcon programIcon();
 // start-up screen, which shows none.
 void useProgramIcon();
 
-// The picture from a set of rasters (pathPattern with %1 for the size in
-// pixels) that is sharpest for a control of the given logical size on the
-// screen: the smallest raster at least as large, else the largest. The sizes
-// are given in ascending order.
-QPixmap picture(const QString &pathPattern, std::initializer_list<int> sizes, int logicalSize);
+// The program icon and the maker's logo for a picture control of the given
+// logical size: the raster that is sharpest on the screen (the smallest at
+// least as large, else the largest).
+QPixmap programIconPicture(int logicalSize);
+QPixmap logoPicture(int logicalSize);
 
-inline const QString ProgramIconPattern = QStringLiteral(":/assets/icons/%1/orbek-prk.png");
-inline const QString LogoPattern = QStringLiteral(":/assets/logo/orbek-logo-%1.png");
+// The design's light grey window background with the given text colour;
+// buttons keep the system's background.
+QPalette designPalette(const QPalette &from, const QColor &text);
 
 // Closes every window of the program at once and leaves the event loop with
 // exit status 0; nothing is asked and nothing is saved.
