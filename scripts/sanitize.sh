@@ -6,13 +6,8 @@ cd "$(dirname "$0")/.."
 scripts/deps.sh
 scripts/build.sh sanitize
 
-runtime_dir=$(mktemp -d)
-trap 'rm -rf "$runtime_dir"' EXIT
-chmod 0700 "$runtime_dir"
-export XDG_RUNTIME_DIR=$runtime_dir QT_QPA_PLATFORM=offscreen
 export ASAN_OPTIONS=detect_leaks=1:halt_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 export LSAN_OPTIONS=suppressions=$PWD/tests/lsan.supp:print_suppressions=0
-cd build-sanitize
 # The Debian package is a release artefact: it is checked on the normal build.
-dbus-run-session -- ctest --output-on-failure --no-tests=error -LE package "$@"
+scripts/ctest.sh build-sanitize -LE package "$@"

@@ -4,12 +4,4 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh
 scripts/build.sh
-
-# The tests draw on Qt's offscreen platform and get a session bus of their
-# own, so that nothing they start outlives them.
-runtime_dir=$(mktemp -d)
-trap 'rm -rf "$runtime_dir"' EXIT
-chmod 0700 "$runtime_dir"
-cd build
-XDG_RUNTIME_DIR=$runtime_dir QT_QPA_PLATFORM=offscreen \
-    dbus-run-session -- ctest --output-on-failure --no-tests=error "$@"
+scripts/ctest.sh build "$@"

@@ -1,6 +1,6 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Sourced by the scripts that run the program on a virtual X display: a
-# temporary folder, the processes to end on exit, an Xvfb with openbox, and
+# temporary folder, the processes to end on exit, an Xvfb (with openbox), and
 # waiting for a window by its title.
 
 vd_work=$(mktemp -d)
@@ -21,15 +21,20 @@ wait_for() {
 # visible_window TITLE_REGEX: prints the id of a mapped window so titled.
 visible_window() { xdotool search --onlyvisible --name "$1" 2>/dev/null | head -1 | grep .; }
 
-# start_virtual_display [SCREEN]: Xvfb (default 1024x768) with openbox as
-# window manager; exports DISPLAY, QT_QPA_PLATFORM and a private runtime folder.
-start_virtual_display() {
+# start_xvfb [SCREEN]: Xvfb alone (default 1024x768); exports DISPLAY,
+# QT_QPA_PLATFORM and a private runtime folder.
+start_xvfb() {
     Xvfb -displayfd 3 -screen 0 "${1:-1024x768}x24" -nolisten tcp 3>"$vd_work/display" 2>/dev/null &
     vd_pids+=($!)
     wait_for 10 test -s "$vd_work/display" || { echo "Xvfb did not start" >&2; return 1; }
     mkdir -p "$vd_work/runtime"
     chmod 0700 "$vd_work/runtime"
     export DISPLAY=:$(cat "$vd_work/display") QT_QPA_PLATFORM=xcb XDG_RUNTIME_DIR=$vd_work/runtime
+}
+
+# start_virtual_display [SCREEN]: Xvfb with openbox as window manager.
+start_virtual_display() {
+    start_xvfb "$@" || return 1
     openbox >/dev/null 2>&1 &
     vd_pids+=($!)
     # Wait for the window manager, so that it frames windows from the start.
