@@ -74,8 +74,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     for (const calc::ReportRow &row : calc::report(analysis, locale))
         shown << row.value;
     for (const QString &text : std::as_const(shown)) {
-        if (text.contains(QLatin1String("inf"), Qt::CaseInsensitive)
-            || text.contains(QLatin1String("nan"), Qt::CaseInsensitive))
+        if (spellsInfOrNan(text))
             broken("the evaluation shows inf or nan", text);
     }
     return 0;

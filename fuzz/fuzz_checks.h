@@ -23,12 +23,17 @@ inline const QLocale &fuzzLocale(unsigned char choice)
     return locales[choice % 3];
 }
 
+inline bool spellsInfOrNan(const QString &text)
+{
+    return text.contains(QLatin1String("inf"), Qt::CaseInsensitive)
+        || text.contains(QLatin1String("nan"), Qt::CaseInsensitive);
+}
+
 // What the program writes must read back to a finite number, or be empty,
 // and never spell an infinity or a NaN.
 inline void checkWritten(const QString &text, const QLocale &locale)
 {
-    if (text.contains(QLatin1String("inf"), Qt::CaseInsensitive)
-        || text.contains(QLatin1String("nan"), Qt::CaseInsensitive))
+    if (spellsInfOrNan(text))
         broken("a written text spells inf or nan", text);
     if (text.isEmpty())
         return;
