@@ -72,12 +72,8 @@ void Berechnen_long_field(benchmark::State &state)
 {
     const qsizetype length = state.range(0);
     const QString field = QString(length - 1, QLatin1Char('1')) + QLatin1Char('x');
-    const fake::Texts fields{field, QStringLiteral("16"), QStringLiteral("63"), {}, {}};
-    for (auto _ : state) {
-        fake::RecordingView view(fields, Option::O_cap, Option::O_MB);
-        calc::Berechnen(view);
-        benchmark::DoNotOptimize(view);
-    }
+    runCalculation(state, {field, QStringLiteral("16"), QStringLiteral("63"), {}, {}},
+                   Option::O_cap, Option::O_MB);
     state.SetBytesProcessed(state.iterations() * length);
 }
 
