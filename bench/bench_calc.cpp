@@ -14,15 +14,9 @@
 #include <string>
 
 using calc::Option;
+using fake::texts;
 
 namespace {
-
-fake::Texts texts(const char *cyl, const char *hea, const char *sec, const char *cap,
-                  const char *mb)
-{
-    return {QString::fromLatin1(cyl), QString::fromLatin1(hea), QString::fromLatin1(sec),
-            QString::fromLatin1(cap), QString::fromLatin1(mb)};
-}
 
 void runCalculation(benchmark::State &state, const fake::Texts &fields, Option mode, Option unit)
 {

@@ -22,6 +22,13 @@ constexpr std::array<Field, 5> Fields{Field::E_Cyl, Field::E_Hea, Field::E_Sec, 
 // Five field texts, in the order cylinders, heads, sectors, bytes, megabytes.
 using Texts = std::array<QString, 5>;
 
+inline Texts texts(const char *cyl, const char *hea, const char *sec, const char *cap,
+                   const char *mb)
+{
+    return {QString::fromUtf8(cyl), QString::fromUtf8(hea), QString::fromUtf8(sec),
+            QString::fromUtf8(cap), QString::fromUtf8(mb)};
+}
+
 struct Message
 {
     QString text;

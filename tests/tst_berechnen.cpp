@@ -14,16 +14,7 @@ using calc::TextColour;
 using fake::Fields;
 using fake::RecordingView;
 using fake::Texts;
-
-namespace {
-
-Texts texts(const char *cyl, const char *hea, const char *sec, const char *cap, const char *mb)
-{
-    return {QString::fromUtf8(cyl), QString::fromUtf8(hea), QString::fromUtf8(sec),
-            QString::fromUtf8(cap), QString::fromUtf8(mb)};
-}
-
-} // namespace
+using fake::texts;
 
 Q_DECLARE_METATYPE(Texts)
 Q_DECLARE_METATYPE(Option)

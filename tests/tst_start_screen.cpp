@@ -13,6 +13,8 @@
 #include <QScreen>
 #include <QWindow>
 
+using fixture::child;
+
 class TestStartScreen : public QObject
 {
     Q_OBJECT
@@ -36,14 +38,6 @@ private:
                 found << main;
         }
         return found;
-    }
-    template <typename T = QWidget>
-    static T *child(const StartScreen &start, const char *name)
-    {
-        auto *widget = start.findChild<T *>(QString::fromLatin1(name));
-        if (!widget)
-            qFatal("no control %s", name);
-        return widget;
     }
 };
 

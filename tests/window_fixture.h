@@ -137,6 +137,16 @@ inline QPoint ownSurfacePoint(const QWidget *widget)
     return centre;
 }
 
+// The control called name in window; a missing one ends the test run.
+template <typename T = QWidget>
+T *child(const QWidget &window, const char *name)
+{
+    auto *widget = window.findChild<T *>(QString::fromLatin1(name));
+    if (!widget)
+        qFatal("no control %s", name);
+    return widget;
+}
+
 // The base of the test cases that drive a fresh main window: call
 // openWindow() from init() and closeWindow() from cleanup().
 class MainWindowCase : public QObject
@@ -163,10 +173,7 @@ protected:
     template <typename T = QWidget>
     T *child(const char *name) const
     {
-        auto *widget = m_window->findChild<T *>(QString::fromLatin1(name));
-        if (!widget)
-            qFatal("no control %s", name);
-        return widget;
+        return fixture::child<T>(*m_window, name);
     }
 
     std::unique_ptr<MainWindow> m_window;
