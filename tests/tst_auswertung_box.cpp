@@ -31,9 +31,7 @@ private:
     // Types the values, computes the capacity, and returns what the window shows.
     QStringList computeCapacity()
     {
-        QTest::keyClicks(child("E_Cyl"), QStringLiteral("1024"));
-        QTest::keyClicks(child("E_Hea"), QStringLiteral("16"));
-        QTest::keyClicks(child("E_Sec"), QStringLiteral("63"));
+        typeGeometry("1024", "16", "63");
         QTest::keyClick(child("E_Sec"), Qt::Key_Return);
         return windowState();
     }

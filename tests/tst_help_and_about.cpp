@@ -101,9 +101,7 @@ void TestHelpAndAbout::helpKeysWorkAnywhere()
     QVERIFY(!QApplication::activeModalWidget());
 
     // The calculator still works beside it.
-    QTest::keyClicks(child("E_Cyl"), QStringLiteral("1"));
-    QTest::keyClicks(child("E_Hea"), QStringLiteral("1"));
-    QTest::keyClicks(child("E_Sec"), QStringLiteral("1"));
+    typeGeometry("1", "1", "1");
     QTest::mouseClick(child("Befehl1"), Qt::LeftButton);
     QCOMPARE(child<QLineEdit>("E_Cap")->text(), QStringLiteral("512"));
 }
@@ -211,9 +209,7 @@ void TestHelpAndAbout::missingFileIsReported()
 
 void TestHelpAndAbout::aboutBoxIsModalAndFresh()
 {
-    QTest::keyClicks(child("E_Cyl"), QStringLiteral("1"));
-    QTest::keyClicks(child("E_Hea"), QStringLiteral("1"));
-    QTest::keyClicks(child("E_Sec"), QStringLiteral("1"));
+    typeGeometry("1", "1", "1");
 
     QPointer<QDialog> first;
     m_dialogs->expectDialog([&](QDialog *dialog) {

@@ -38,10 +38,6 @@ private:
     {
         return child<QLineEdit>(field)->palette().color(QPalette::Text);
     }
-    void type(const char *field, const char *text)
-    {
-        QTest::keyClicks(child(field), QString::fromUtf8(text));
-    }
 };
 
 const QColor Blue(0, 0, 255);
@@ -122,9 +118,7 @@ void TestMainWindow::failureShowsMessageBox()
 void TestMainWindow::coloursFollowTheLastRun()
 {
     const QColor normal = QApplication::palette().color(QPalette::WindowText);
-    type("E_Cyl", "2");
-    type("E_Hea", "4");
-    type("E_Sec", "1");
+    typeGeometry("2", "4", "1");
     QTest::mouseClick(child("Befehl1"), Qt::LeftButton);
     QCOMPARE(child<QLineEdit>("E_Cap")->text(), QStringLiteral("4096"));
     QCOMPARE(textColour("E_Cap"), Blue);

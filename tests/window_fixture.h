@@ -176,6 +176,18 @@ protected:
         return fixture::child<T>(*m_window, name);
     }
 
+    // Real key presses into a field.
+    void type(const char *field, const char *text)
+    {
+        QTest::keyClicks(child(field), QString::fromUtf8(text));
+    }
+    void typeGeometry(const char *cylinders, const char *heads, const char *sectors)
+    {
+        type("E_Cyl", cylinders);
+        type("E_Hea", heads);
+        type("E_Sec", sectors);
+    }
+
     std::unique_ptr<MainWindow> m_window;
     std::unique_ptr<DialogWatch> m_dialogs;
 };
