@@ -73,7 +73,7 @@ std::optional<double> instructions(const std::string &program)
 {
     const std::string out = "/tmp/orbek-startup-callgrind." + std::to_string(getpid());
     const std::string command = "valgrind --tool=callgrind --callgrind-out-file=" + out + " "
-        + program + " >/dev/null 2>&1";
+                                + program + " >/dev/null 2>&1";
     if (std::system(command.c_str()) != 0)
         return std::nullopt;
     std::ifstream file(out);

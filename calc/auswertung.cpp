@@ -196,8 +196,8 @@ public:
     }
     QString geometry(const Geometry &g) const
     {
-        return QStringLiteral("%1/%2/%3").arg(number(g.cylinders), number(g.heads),
-                                              number(g.sectors));
+        return QStringLiteral("%1/%2/%3")
+            .arg(number(g.cylinders), number(g.heads), number(g.sectors));
     }
     QString value(const std::optional<double> &v, Field field) const
     {

@@ -39,8 +39,8 @@ AnalysisInput readAnalysisInput(const CalculatorView &view);
 struct Limit
 {
     const char *name;
-    const char *figures;  // the geometry or sector count that defines it
-    double sectors;       // largest sector count within it
+    const char *figures; // the geometry or sector count that defines it
+    double sectors;      // largest sector count within it
 };
 
 // 1024/16/63 ... 2^32 sectors, smallest first.

@@ -4,8 +4,8 @@
 #include "numbers.h"
 
 #include <array>
-#include <initializer_list>
 #include <cmath>
+#include <initializer_list>
 #include <optional>
 
 namespace calc {

@@ -26,7 +26,7 @@ const QStringList &programMessages()
               "Heads-Wert darf nicht kleiner als 1 sein!",
               "Sectors-Wert darf nicht kleiner als 1 sein!"})
             all << QString::fromUtf8(first) + QLatin1Char('\n')
-                    + QStringLiteral("Berechnung abgebrochen!");
+                       + QStringLiteral("Berechnung abgebrochen!");
         return all;
     }();
     return messages;
@@ -63,8 +63,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     }
     for (const QString &text : view.written)
         checkWritten(text, locale);
-    for (Option option : {Option::O_cyl, Option::O_Hea, Option::O_Sec, Option::O_cap,
-                          Option::O_B, Option::O_MB}) {
+    for (Option option :
+         {Option::O_cyl, Option::O_Hea, Option::O_Sec, Option::O_cap, Option::O_B, Option::O_MB}) {
         if (view.isSelected(option) != (option == mode || option == unit))
             broken("a selection changed", QString());
     }

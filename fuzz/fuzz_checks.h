@@ -26,7 +26,7 @@ inline const QLocale &fuzzLocale(unsigned char choice)
 inline bool spellsInfOrNan(const QString &text)
 {
     return text.contains(QLatin1String("inf"), Qt::CaseInsensitive)
-        || text.contains(QLatin1String("nan"), Qt::CaseInsensitive);
+           || text.contains(QLatin1String("nan"), Qt::CaseInsensitive);
 }
 
 // What the program writes must read back to a finite number, or be empty,

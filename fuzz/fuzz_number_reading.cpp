@@ -22,9 +22,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const QString written = toolkit::numberToText(*value, locale);
     checkWritten(written, locale);
     const auto again = toolkit::textToNumber(written, locale);
-    if (!again || *again != *value) // zero is written "0", so -0 reads back as 0, which compares equal
+    if (!again
+        || *again != *value) // zero is written "0", so -0 reads back as 0, which compares equal
         broken("the written text does not read back to the same value", written);
-    if (written.contains(locale.groupSeparator()) && locale.groupSeparator() != locale.decimalPoint())
+    if (written.contains(locale.groupSeparator())
+        && locale.groupSeparator() != locale.decimalPoint())
         broken("the written text groups digits", written);
     return 0;
 }

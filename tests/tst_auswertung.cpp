@@ -93,20 +93,19 @@ void TestAuswertung::table_data()
              "1024/64/63");
     geometry("INT 13h limit", "1024", "255", "63", "16450560", "--+++++", "1024/255/63",
              "1024/255/63");
-    geometry("one past INT 13h", "1025", "255", "63", "16466625", "---++++",
-             "1024/255/63 capped", "1024/255/63 capped");
+    geometry("one past INT 13h", "1025", "255", "63", "16466625", "---++++", "1024/255/63 capped",
+             "1024/255/63 capped");
     // Bit-shift stops at 128 heads: a BIOS cannot show 256.
-    geometry("ATA report limit", "16383", "16", "63", "16514064", "---++++",
-             "1024/255/63 capped", "1024/128/63 capped");
+    geometry("ATA report limit", "16383", "16", "63", "16514064", "---++++", "1024/255/63 capped",
+             "1024/128/63 capped");
     geometry("one past ATA report", "16384", "16", "63", "16515072", "----+++",
              "1024/255/63 capped", "1024/128/63 capped");
-    geometry("65535 cylinders", "65535", "16", "63", "66059280", "----+++",
-             "1024/255/63 capped", "1024/128/63 capped");
-    geometry("65536 cylinders", "65536", "16", "63", "66060288", "-----++",
-             "1024/255/63 capped", "1024/128/63 capped");
+    geometry("65535 cylinders", "65535", "16", "63", "66059280", "----+++", "1024/255/63 capped",
+             "1024/128/63 capped");
+    geometry("65536 cylinders", "65536", "16", "63", "66060288", "-----++", "1024/255/63 capped",
+             "1024/128/63 capped");
     geometry("2030/16/63", "2030", "16", "63", "2046240", "-++++++", "1015/32/63", "1015/32/63");
-    geometry("8192/16/63", "8192", "16", "63", "8257536", "--+++++", "1024/128/63",
-             "1024/128/63");
+    geometry("8192/16/63", "8192", "16", "63", "8257536", "--+++++", "1024/128/63", "1024/128/63");
     geometry("1008/4/255", "1008", "4", "255", "1028160", "+++++++", "1020/16/63", "1008/4/255");
     geometry("64/255/63, same capacity", "64", "255", "63", "1028160", "+++++++", "1020/16/63",
              "64/255/63");
@@ -114,8 +113,7 @@ void TestAuswertung::table_data()
     QTest::newRow("fractional heads: neighbours without a capacity, no bit-shift")
         << QStringLiteral("1024") << QStringLiteral("1.5") << QStringLiteral("63") << QString()
         << Option::O_MB << QStringLiteral("96768") << QStringLiteral("+++++++")
-        << QStringLiteral("96/16/63") << QString()
-        << QStringLiteral("H1:33030144:- H2:66060288:-");
+        << QStringLiteral("96/16/63") << QString() << QStringLiteral("H1:33030144:- H2:66060288:-");
 
     const auto capacity = [](const char *tag, const char *bytes, const char *limits,
                              const char *lba) {
@@ -133,9 +131,8 @@ void TestAuswertung::table_data()
     QTest::newRow("1000 MiB, fractional cylinders")
         << toolkit::numberToText(1000.0 * 1048576 / (16 * 63 * 512)) << QStringLiteral("16")
         << QStringLiteral("63") << QStringLiteral("1000") << Option::O_MB
-        << QStringLiteral("2048000") << QStringLiteral("-++++++")
-        << QStringLiteral("1015/32/63") << QString()
-        << QStringLiteral("C2031:1048190976:-385024 C2032:1048707072:131072");
+        << QStringLiteral("2048000") << QStringLiteral("-++++++") << QStringLiteral("1015/32/63")
+        << QString() << QStringLiteral("C2031:1048190976:-385024 C2032:1048707072:131072");
     QTest::newRow("fraction below 1 has one neighbour")
         << QStringLiteral("1024") << QStringLiteral("0.5") << QStringLiteral("63") << QString()
         << Option::O_MB << QStringLiteral("32256") << QStringLiteral("+++++++")
@@ -197,17 +194,20 @@ void TestAuswertung::translationsByTheirRules()
 
 void TestAuswertung::summaryLine()
 {
-    fake::RecordingView view({QStringLiteral("1024"), QStringLiteral("16"), QStringLiteral("63"),
-                              {}, {}},
-                             Option::O_cap, Option::O_MB);
+    fake::RecordingView view(
+        {QStringLiteral("1024"), QStringLiteral("16"), QStringLiteral("63"), {}, {}}, Option::O_cap,
+        Option::O_MB);
     QCOMPARE(calc::summaryLine(calc::analyse(calc::readAnalysisInput(view))),
              QStringLiteral("Geometrie 1024/16/63 (C/H/S), 1032192 Sektoren, 528482304 Byte, "
                             "504 MB"));
 
     const QLocale german(QLocale::German, QLocale::Germany);
     QLocale::setDefault(german);
-    fake::RecordingView partial({QStringLiteral("x"), QStringLiteral("16"), QStringLiteral("63"),
-                                 {}, QStringLiteral("1,5")},
+    fake::RecordingView partial({QStringLiteral("x"),
+                                 QStringLiteral("16"),
+                                 QStringLiteral("63"),
+                                 {},
+                                 QStringLiteral("1,5")},
                                 Option::O_cyl, Option::O_MB);
     QCOMPARE(calc::summaryLine(calc::analyse(calc::readAnalysisInput(partial)), german),
              QStringLiteral("Geometrie –/16/63 (C/H/S), – Sektoren, 1572864 Byte, 1,5 MB"));

@@ -87,7 +87,8 @@ void TestAuswertungBox::showsTheFieldsAndChangesNothing()
     QVERIFY(cells.contains(QStringLiteral("Zylinder = 1,024")));
     QVERIFY(cells.contains(QStringLiteral("Sektoren insgesamt = 1,032,192 (C × H × S)")));
     QVERIFY(cells.contains(QStringLiteral("Kapazität = 528,482,304 Byte")));
-    QVERIFY(cells.contains(QStringLiteral("binär (1 MiB = 1024 × 1024 Byte) = 504 MiB = 0.4921875 GiB")));
+    QVERIFY(cells.contains(
+        QStringLiteral("binär (1 MiB = 1024 × 1024 Byte) = 504 MiB = 0.4921875 GiB")));
     QVERIFY(cells.contains(QStringLiteral("Klassische Grenzen")));
     QVERIFY(cells.contains(QStringLiteral("LBA-Assist = 1,024/16/63 (C/H/S), 528,482,304 Byte")));
     QCOMPARE(readByScreenReader, QStringLiteral("1,032,192 (C × H × S)"));
@@ -103,8 +104,8 @@ void TestAuswertungBox::copiesOneLine()
         status = box->findChild<QLabel *>(QStringLiteral("status"))->text();
     });
     QTest::keyClick(child("E_Cyl"), Qt::Key_F5);
-    const QString line = QStringLiteral(
-        "Geometrie 1024/16/63 (C/H/S), 1032192 Sektoren, 528482304 Byte, 504 MB");
+    const QString line
+        = QStringLiteral("Geometrie 1024/16/63 (C/H/S), 1032192 Sektoren, 528482304 Byte, 504 MB");
     QCOMPARE(QGuiApplication::clipboard()->text(), line);
     QVERIFY(status.endsWith(line));
 }

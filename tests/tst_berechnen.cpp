@@ -47,8 +47,8 @@ void TestBerechnen::calculation_data()
 
     // Capacity mode.
     QTest::newRow("capacity: all empty at start")
-        << C << O_cap << O_MB << texts("", "", "", "", "") << texts("", "", "", "", "")
-        << "NNNRR" << msg("Fehler beim Cylinder-Wert!");
+        << C << O_cap << O_MB << texts("", "", "", "", "") << texts("", "", "", "", "") << "NNNRR"
+        << msg("Fehler beim Cylinder-Wert!");
     QTest::newRow("capacity: 1024 x 16 x 63")
         << C << O_cap << O_MB << texts("1024", "16", "63", "old", "old")
         << texts("1024", "16", "63", "528482304", "504") << "NNNRR" << none;

@@ -63,10 +63,10 @@ void TestHelpAndAbout::helpMenuItems()
                       ? QStringLiteral("-")
                       : action->text() + QLatin1Char('|') + action->shortcut().toString());
     }
-    QCOMPARE(items, QStringList({QStringLiteral("&Hilfe aufrufen|F1"), QStringLiteral("-"),
-                                 QStringLiteral("&Programmübersicht aufrufen|F3"),
-                                 QStringLiteral("-"),
-                                 QStringLiteral("&Info über ORBEK-PRK|Ctrl+I")}));
+    QCOMPARE(items,
+             QStringList({QStringLiteral("&Hilfe aufrufen|F1"), QStringLiteral("-"),
+                          QStringLiteral("&Programmübersicht aufrufen|F3"), QStringLiteral("-"),
+                          QStringLiteral("&Info über ORBEK-PRK|Ctrl+I")}));
 }
 
 void TestHelpAndAbout::helpKeysWorkAnywhere_data()
@@ -169,10 +169,10 @@ void TestHelpAndAbout::searchFoldersInOrder()
 
     const QString program = QCoreApplication::applicationDirPath();
     const QString subfolder = QStringLiteral("/orbek-prk/help");
-    QCOMPARE(help::searchFolders(),
-             QStringList({program,
-                          QDir::cleanPath(program + QStringLiteral("/../share/orbek-prk/help")),
-                          home + subfolder, first + subfolder, second + subfolder}));
+    QCOMPARE(
+        help::searchFolders(),
+        QStringList({program, QDir::cleanPath(program + QStringLiteral("/../share/orbek-prk/help")),
+                     home + subfolder, first + subfolder, second + subfolder}));
     qunsetenv("XDG_DATA_HOME");
     qunsetenv("XDG_DATA_DIRS");
 }

@@ -71,7 +71,8 @@ void TestMainWindow::calculationKeys_data()
     QTest::newRow("Enter on an option") << "O_cap" << QKeyCombination(Qt::Key_Return);
     QTest::newRow("Enter on Berechnen") << "Befehl1" << QKeyCombination(Qt::Key_Return);
     QTest::newRow("Space on Berechnen") << "Befehl1" << QKeyCombination(Qt::Key_Space);
-    QTest::newRow("Ctrl+B in a field") << "E_Hea" << QKeyCombination(Qt::ControlModifier, Qt::Key_B);
+    QTest::newRow("Ctrl+B in a field")
+        << "E_Hea" << QKeyCombination(Qt::ControlModifier, Qt::Key_B);
     QTest::newRow("Ctrl+B on Ende") << "Befehl2" << QKeyCombination(Qt::ControlModifier, Qt::Key_B);
 }
 
@@ -147,21 +148,20 @@ void TestMainWindow::hintLine_data()
         return list;
     };
     const QString heads = QStringLiteral("Anzahl der Köpfe (Heads) der Festplatte");
-    QTest::newRow("cylinders field") << path({"E_Cyl"})
-                                     << QStringLiteral("Anzahl der Zylinder (Cylinders) der Festplatte");
+    QTest::newRow("cylinders field")
+        << path({"E_Cyl"}) << QStringLiteral("Anzahl der Zylinder (Cylinders) der Festplatte");
     QTest::newRow("heads field") << path({"E_Hea"}) << heads;
-    QTest::newRow("sectors field") << path({"E_Sec"})
-                                   << QStringLiteral("Anzahl der Sektoren (Sectors) der Festplatte");
+    QTest::newRow("sectors field")
+        << path({"E_Sec"}) << QStringLiteral("Anzahl der Sektoren (Sectors) der Festplatte");
     QTest::newRow("bytes field") << path({"E_Cap"})
                                  << QStringLiteral("Kapazität (Capacity) der Festplatte (in Byte)");
     QTest::newRow("megabytes field")
         << path({"E_Cap_mb"})
         << QStringLiteral("Kapazität (Capacity) der Festplatte (in Megabyte (MB))");
-    QTest::newRow("mode frame")
-        << path({"Rahmen4"}) << QStringLiteral("Wählen Sie den Parameter den Sie berechnen möchten");
-    QTest::newRow("unit frame")
-        << path({"Rahmen5"})
-        << QStringLiteral("Wählen Sie Eingabeeinheit für die Kapazität (Capacity)");
+    QTest::newRow("mode frame") << path(
+        {"Rahmen4"}) << QStringLiteral("Wählen Sie den Parameter den Sie berechnen möchten");
+    QTest::newRow("unit frame") << path(
+        {"Rahmen5"}) << QStringLiteral("Wählen Sie Eingabeeinheit für die Kapazität (Capacity)");
     QTest::newRow("bare window clears") << path({"E_Hea", "surface"}) << QString();
     QTest::newRow("label keeps") << path({"E_Hea", "Bezeichnung2"}) << heads;
     QTest::newRow("option keeps") << path({"E_Hea", "O_Sec"}) << heads;
@@ -252,12 +252,12 @@ static QStringList tabStopsFromFocus(int count)
 void TestMainWindow::tabOrder()
 {
     // One stop per group of options: the selected one.
-    QCOMPARE(tabStopsFromFocus(10),
-             QStringList({QStringLiteral("E_Cyl"), QStringLiteral("E_Hea"),
-                          QStringLiteral("E_Sec"), QStringLiteral("E_Cap"),
-                          QStringLiteral("E_Cap_mb"), QStringLiteral("O_MB"),
-                          QStringLiteral("O_cap"), QStringLiteral("Befehl1"),
-                          QStringLiteral("Befehl2"), QStringLiteral("E_Cyl")}));
+    QCOMPARE(
+        tabStopsFromFocus(10),
+        QStringList({QStringLiteral("E_Cyl"), QStringLiteral("E_Hea"), QStringLiteral("E_Sec"),
+                     QStringLiteral("E_Cap"), QStringLiteral("E_Cap_mb"), QStringLiteral("O_MB"),
+                     QStringLiteral("O_cap"), QStringLiteral("Befehl1"), QStringLiteral("Befehl2"),
+                     QStringLiteral("E_Cyl")}));
 
     // Arrow keys select within a group; Tab then stops on the new selection.
     child<QRadioButton>("O_MB")->setFocus();
@@ -267,9 +267,8 @@ void TestMainWindow::tabOrder()
     QTest::keyClick(child<QRadioButton>("O_cap"), Qt::Key_Up);
     QVERIFY(child<QRadioButton>("O_Sec")->isChecked());
     child<QLineEdit>("E_Cap_mb")->setFocus();
-    QCOMPARE(tabStopsFromFocus(3),
-             QStringList({QStringLiteral("E_Cap_mb"), QStringLiteral("O_B"),
-                          QStringLiteral("O_Sec")}));
+    QCOMPARE(tabStopsFromFocus(3), QStringList({QStringLiteral("E_Cap_mb"), QStringLiteral("O_B"),
+                                                QStringLiteral("O_Sec")}));
 }
 
 void TestMainWindow::qtTextsAreGerman()

@@ -114,16 +114,16 @@ void TestNumbers::writing()
 void TestNumbers::groupedWriting_data()
 {
     writing_data(); // same columns
-    QTest::newRow("grouped de_DE") << QStringLiteral("de_DE") << 1032192.0
-                                   << QStringLiteral("1.032.192");
-    QTest::newRow("grouped en_US") << QStringLiteral("en_US") << 8422686720.0
-                                   << QStringLiteral("8,422,686,720");
-    QTest::newRow("grouped negative") << QStringLiteral("de_DE") << -385024.0
-                                      << QStringLiteral("-385.024");
-    QTest::newRow("grouped fraction") << QStringLiteral("de_DE") << 2031.746031746032
-                                      << QStringLiteral("2.031,746031746032");
-    QTest::newRow("grouped three digits") << QStringLiteral("de_DE") << 504.0
-                                          << QStringLiteral("504");
+    QTest::newRow("grouped de_DE")
+        << QStringLiteral("de_DE") << 1032192.0 << QStringLiteral("1.032.192");
+    QTest::newRow("grouped en_US")
+        << QStringLiteral("en_US") << 8422686720.0 << QStringLiteral("8,422,686,720");
+    QTest::newRow("grouped negative")
+        << QStringLiteral("de_DE") << -385024.0 << QStringLiteral("-385.024");
+    QTest::newRow("grouped fraction")
+        << QStringLiteral("de_DE") << 2031.746031746032 << QStringLiteral("2.031,746031746032");
+    QTest::newRow("grouped three digits")
+        << QStringLiteral("de_DE") << 504.0 << QStringLiteral("504");
 }
 
 void TestNumbers::groupedWriting()
@@ -155,8 +155,12 @@ void TestNumbers::writtenTextReadsBack()
 
     std::vector<double> values{std::numeric_limits<double>::max(),
                                std::numeric_limits<double>::min(),
-                               std::numeric_limits<double>::denorm_min(), 1e-7, 1e21,
-                               std::nextafter(1e21, 0.0), 0.1, 1.0 / 3};
+                               std::numeric_limits<double>::denorm_min(),
+                               1e-7,
+                               1e21,
+                               std::nextafter(1e21, 0.0),
+                               0.1,
+                               1.0 / 3};
     std::mt19937_64 random(2026);
     std::uniform_real_distribution<double> exponent(-320, 308);
     for (int i = 0; i < 2000; ++i)

@@ -24,7 +24,7 @@ private Q_SLOTS:
 using Action = std::function<void(MainWindow &)>;
 Q_DECLARE_METATYPE(Action)
 
-template <typename T = QWidget>
+template<typename T = QWidget>
 static T *child(MainWindow &window, const char *name)
 {
     return window.findChild<T *>(QString::fromLatin1(name));
@@ -41,29 +41,24 @@ static void pressOn(MainWindow &window, const char *control, Qt::Key key,
 void TestProgramEnd::endsAtOnce_data()
 {
     QTest::addColumn<Action>("action");
-    QTest::newRow("Ende clicked") << Action([](MainWindow &w) {
-        QTest::mouseClick(child(w, "Befehl2"), Qt::LeftButton);
-    });
-    QTest::newRow("Enter on Ende") << Action([](MainWindow &w) {
-        pressOn(w, "Befehl2", Qt::Key_Return);
-    });
-    QTest::newRow("Space on Ende") << Action([](MainWindow &w) {
-        pressOn(w, "Befehl2", Qt::Key_Space);
-    });
+    QTest::newRow("Ende clicked") << Action(
+        [](MainWindow &w) { QTest::mouseClick(child(w, "Befehl2"), Qt::LeftButton); });
+    QTest::newRow("Enter on Ende")
+        << Action([](MainWindow &w) { pressOn(w, "Befehl2", Qt::Key_Return); });
+    QTest::newRow("Space on Ende")
+        << Action([](MainWindow &w) { pressOn(w, "Befehl2", Qt::Key_Space); });
     QTest::newRow("Esc in a field") << Action([](MainWindow &w) {
         QTest::keyClicks(child(w, "E_Hea"), QStringLiteral("16"));
         pressOn(w, "E_Hea", Qt::Key_Escape);
     });
-    QTest::newRow("Esc on an option") << Action([](MainWindow &w) {
-        pressOn(w, "O_cap", Qt::Key_Escape);
-    });
+    QTest::newRow("Esc on an option")
+        << Action([](MainWindow &w) { pressOn(w, "O_cap", Qt::Key_Escape); });
     QTest::newRow("Ctrl+E in a field") << Action([](MainWindow &w) {
         QTest::keyClicks(child(w, "E_Cyl"), QStringLiteral("1024"));
         pressOn(w, "E_Cyl", Qt::Key_E, Qt::ControlModifier);
     });
-    QTest::newRow("Ctrl+E on Berechnen") << Action([](MainWindow &w) {
-        pressOn(w, "Befehl1", Qt::Key_E, Qt::ControlModifier);
-    });
+    QTest::newRow("Ctrl+E on Berechnen")
+        << Action([](MainWindow &w) { pressOn(w, "Befehl1", Qt::Key_E, Qt::ControlModifier); });
     QTest::newRow("Datei menu, Ende") << Action([](MainWindow &w) {
         QTest::keyClick(&w, Qt::Key_D, Qt::AltModifier);
         QMenu *menu = child<QMenu>(w, "M_Datei");

@@ -59,7 +59,8 @@ void TestStartScreen::loadLeavesScreenReady()
 
     QCOMPARE(start.size(), QSize(301, 238)); // 4515 × 3570 twips
     const QRect screen = QGuiApplication::primaryScreen()->geometry();
-    const QPoint centred((screen.width() - start.width()) / 2, (screen.height() - start.height()) / 2);
+    const QPoint centred((screen.width() - start.width()) / 2,
+                         (screen.height() - start.height()) / 2);
     QVERIFY2((start.pos() - centred).manhattanLength() <= 2, "centred, up to rounding of twips");
     QVERIFY(start.windowFlags().testFlag(Qt::FramelessWindowHint));
     QVERIFY(start.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
@@ -91,8 +92,7 @@ void TestStartScreen::captionsWholeAndApart()
         QVERIFY2(label->width() >= label->sizeHint().width(), qPrintable(label->objectName()));
         QVERIFY2(inside.contains(text), qPrintable(label->objectName()));
     }
-    const int nameTextEnd
-        = name->x() + name->fontMetrics().boundingRect(name->text()).right();
+    const int nameTextEnd = name->x() + name->fontMetrics().boundingRect(name->text()).right();
     QVERIFY(version->x() > nameTextEnd);
 }
 

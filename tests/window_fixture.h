@@ -54,10 +54,7 @@ public:
 
     // The next modal dialog, whatever it is, goes to handler, which inspects
     // and closes it; a dialog the handler leaves open is closed after it.
-    void expectDialog(std::function<void(QDialog *)> handler)
-    {
-        m_handler = std::move(handler);
-    }
+    void expectDialog(std::function<void(QDialog *)> handler) { m_handler = std::move(handler); }
 
     SeenMessageBox seen;
     QString unexpected; // title of a dialog nobody asked for
@@ -126,9 +123,9 @@ inline QPoint ownSurfacePoint(const QWidget *widget)
     const QRect inner = widget->rect().adjusted(3, 3, -3, -3);
     const QPoint centre = inner.center();
     for (int radius = 0; radius < inner.width() + inner.height(); radius += 2) {
-        for (const QPoint offset : {QPoint(radius, 0), QPoint(-radius, 0), QPoint(0, radius),
-                                    QPoint(0, -radius), QPoint(radius, radius),
-                                    QPoint(-radius, -radius)}) {
+        for (const QPoint offset :
+             {QPoint(radius, 0), QPoint(-radius, 0), QPoint(0, radius), QPoint(0, -radius),
+              QPoint(radius, radius), QPoint(-radius, -radius)}) {
             const QPoint p = centre + offset;
             if (inner.contains(p) && !widget->childAt(p))
                 return p;
@@ -138,7 +135,7 @@ inline QPoint ownSurfacePoint(const QWidget *widget)
 }
 
 // The control called name in window; a missing one ends the test run.
-template <typename T = QWidget>
+template<typename T = QWidget>
 T *child(const QWidget &window, const char *name)
 {
     auto *widget = window.findChild<T *>(QString::fromLatin1(name));
@@ -170,7 +167,7 @@ protected:
         QVERIFY(QApplication::topLevelWidgets().isEmpty());
     }
 
-    template <typename T = QWidget>
+    template<typename T = QWidget>
     T *child(const char *name) const
     {
         return fixture::child<T>(*m_window, name);
@@ -196,14 +193,14 @@ protected:
 
 // A test main for window tests: the offscreen platform unless another one is
 // chosen, and the program's fonts, translations and icon.
-#define ORBEK_WINDOW_TEST_MAIN(TestClass)                                                          \
-    int main(int argc, char *argv[])                                                               \
-    {                                                                                              \
-        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))                                        \
-            qputenv("QT_QPA_PLATFORM", "offscreen");                                               \
-        QApplication app(argc, argv);                                                              \
-        toolkit::prepareApplication(app);                                                          \
-        TestClass test;                                                                            \
-        QTEST_SET_MAIN_SOURCE_PATH                                                                 \
-        return QTest::qExec(&test, argc, argv);                                                    \
+#define ORBEK_WINDOW_TEST_MAIN(TestClass) \
+    int main(int argc, char *argv[]) \
+    { \
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) \
+            qputenv("QT_QPA_PLATFORM", "offscreen"); \
+        QApplication app(argc, argv); \
+        toolkit::prepareApplication(app); \
+        TestClass test; \
+        QTEST_SET_MAIN_SOURCE_PATH \
+        return QTest::qExec(&test, argc, argv); \
     }

@@ -30,12 +30,13 @@ AboutBox::~AboutBox() = default;
 void AboutBox::applyDesign()
 {
     setFont(toolkit::windowFont());
-    m_ui->progname->setFont(toolkit::designFont(QStringLiteral("MS Sans Serif"), NamePointSize,
-                                                true, true));
+    m_ui->progname->setFont(
+        toolkit::designFont(QStringLiteral("MS Sans Serif"), NamePointSize, true, true));
     setPalette(toolkit::designPalette(palette(), Qt::black));
 
-    const QSize client = toolkit::twipsToPixels(
-        QRect(QPoint(), toolkit::clientSizeTwips(DesignedSize, false))).size();
+    const QSize client
+        = toolkit::twipsToPixels(QRect(QPoint(), toolkit::clientSizeTwips(DesignedSize, false)))
+              .size();
     setFixedSize(client);
     toolkit::applyTwipsGeometry(this);
     toolkit::fitCaptions(this);

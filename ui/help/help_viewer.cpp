@@ -39,9 +39,9 @@ bool existsAnywhere(const QString &name)
 
 void reportUnusable(QWidget *owner, const QString &name, bool found)
 {
-    const QString text = found
-        ? QStringLiteral("Die Hilfedatei „%1“ kann nicht gelesen werden.").arg(name)
-        : QStringLiteral("Die Hilfedatei „%1“ wurde nicht gefunden.").arg(name);
+    const QString text
+        = found ? QStringLiteral("Die Hilfedatei „%1“ kann nicht gelesen werden.").arg(name)
+                : QStringLiteral("Die Hilfedatei „%1“ wurde nicht gefunden.").arg(name);
     QMessageBox box(QMessageBox::Warning, QStringLiteral("Hilfe"), text, QMessageBox::Ok, owner);
     box.setInformativeText(
         QStringLiteral("Gesucht in:\n%1").arg(searchFolders().join(QLatin1Char('\n'))));

@@ -66,8 +66,8 @@ void MainWindow::applyColours()
 {
     setPalette(toolkit::designPalette(palette(), normalColour()));
 
-    for (auto f : {calc::Field::E_Cyl, calc::Field::E_Hea, calc::Field::E_Sec,
-                   calc::Field::E_Cap_mb})
+    for (auto f :
+         {calc::Field::E_Cyl, calc::Field::E_Hea, calc::Field::E_Sec, calc::Field::E_Cap_mb})
         setTextColour(field(f), normalColour());
     setTextColour(m_ui->E_Cap, Qt::black); // until the first calculation
 }
@@ -117,8 +117,9 @@ void MainWindow::load()
     m_ui->O_cap->setChecked(true);
     toolkit::tabToSelectedOptions(this);
 
-    const QSize client = toolkit::twipsToPixels(
-        QRect(QPoint(), toolkit::clientSizeTwips(LoadedSize, true))).size();
+    const QSize client
+        = toolkit::twipsToPixels(QRect(QPoint(), toolkit::clientSizeTwips(LoadedSize, true)))
+              .size();
     setFixedSize(client.width(), client.height() + menuBar()->sizeHint().height());
 
     m_ui->Rahmen1->move(m_ui->Rahmen1->x(), toolkit::twipsToPixels(HintFrameTop));
@@ -156,14 +157,9 @@ void MainWindow::keyPressEvent(QKeyEvent *event)
     // takes Enter itself before it gets here.
     switch (event->key()) {
     case Qt::Key_Return:
-    case Qt::Key_Enter:
-        m_ui->Befehl1->click();
-        break;
-    case Qt::Key_Escape:
-        m_ui->Befehl2->click();
-        break;
-    default:
-        QMainWindow::keyPressEvent(event);
+    case Qt::Key_Enter: m_ui->Befehl1->click(); break;
+    case Qt::Key_Escape: m_ui->Befehl2->click(); break;
+    default: QMainWindow::keyPressEvent(event);
     }
 }
 
@@ -188,8 +184,7 @@ bool MainWindow::eventFilter(QObject *watched, QEvent *event)
             == QKeyCombination(Qt::ControlModifier, Qt::Key_E))
             return true;
         break;
-    default:
-        break;
+    default: break;
     }
     return false;
 }

@@ -26,8 +26,8 @@ template<std::size_t N>
 QPixmap picture(const QString &pathPattern, const std::array<int, N> &sizes, int logicalSize)
 {
     const int needed = qCeil(logicalSize * qApp->devicePixelRatio());
-    const auto sharp = std::find_if(sizes.begin(), sizes.end(),
-                                    [needed](int size) { return size >= needed; });
+    const auto sharp
+        = std::find_if(sizes.begin(), sizes.end(), [needed](int size) { return size >= needed; });
     return QPixmap(pathPattern.arg(sharp != sizes.end() ? *sharp : sizes.back()));
 }
 

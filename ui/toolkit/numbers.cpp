@@ -26,7 +26,7 @@ QString numberToText(double value, const QLocale &locale)
 
     const double magnitude = std::fabs(value);
     const auto format = (magnitude >= 1e-7 && magnitude < 1e21) ? std::chars_format::fixed
-                                                                 : std::chars_format::scientific;
+                                                                : std::chars_format::scientific;
     std::array<char, 400> digits{};
     const auto end = std::to_chars(digits.data(), digits.data() + digits.size(), value, format).ptr;
 

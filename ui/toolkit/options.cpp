@@ -9,8 +9,8 @@ namespace {
 
 void keepTabStopOn(QRadioButton *selected)
 {
-    const auto siblings = selected->parentWidget()->findChildren<QRadioButton *>(
-        Qt::FindDirectChildrenOnly);
+    const auto siblings
+        = selected->parentWidget()->findChildren<QRadioButton *>(Qt::FindDirectChildrenOnly);
     for (QRadioButton *option : siblings) {
         if (!option->autoExclusive())
             continue;

@@ -44,8 +44,7 @@ void applyTwipsGeometry(QWidget *form)
 QSize clientSizeTwips(QSize outerTwips, bool hasMenuBar)
 {
     return {outerTwips.width() - 2 * BorderTwips,
-            outerTwips.height() - 2 * BorderTwips - CaptionTwips
-                - (hasMenuBar ? MenuBarTwips : 0)};
+            outerTwips.height() - 2 * BorderTwips - CaptionTwips - (hasMenuBar ? MenuBarTwips : 0)};
 }
 
 } // namespace toolkit
