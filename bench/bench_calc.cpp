@@ -52,13 +52,13 @@ void read_number(benchmark::State &state)
 {
     const QString text = QStringLiteral("1024");
     for (auto _ : state)
-        benchmark::DoNotOptimize(toolkit::textToNumber(text));
+        benchmark::DoNotOptimize(calc::textToNumber(text));
 }
 void write_number(benchmark::State &state)
 {
     double value = 2031.746031746031;
     for (auto _ : state)
-        benchmark::DoNotOptimize(toolkit::numberToText(value));
+        benchmark::DoNotOptimize(calc::numberToText(value));
 }
 
 // A field holding a long text that is not a number: read and fail.

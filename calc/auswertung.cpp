@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "auswertung.h"
 
+#include "disk.h"
 #include "numbers.h"
 
 #include <algorithm>
@@ -9,7 +10,6 @@
 namespace calc {
 namespace {
 
-constexpr double BytesPerMegabyte = 1024.0 * 1024.0;
 constexpr double MaxBiosCylinders = 1024;
 constexpr double BiosSectors = 63;
 
@@ -25,7 +25,7 @@ std::optional<double> finite(double value)
 
 std::optional<double> read(const CalculatorView &view, Field field)
 {
-    return toolkit::textToNumber(view.fieldText(field));
+    return textToNumber(view.fieldText(field));
 }
 
 // Whole numbers below and above value (never below 1), each with the bytes it
@@ -53,7 +53,7 @@ void addNeighbours(std::vector<Neighbour> &into, char quantity, std::optional<do
 
 QString textOrDash(const std::optional<double> &value, const QLocale &locale)
 {
-    return value ? toolkit::numberToText(*value, locale) : QStringLiteral("–");
+    return value ? numberToText(*value, locale) : QStringLiteral("–");
 }
 
 } // namespace
@@ -179,7 +179,7 @@ public:
     void heading(const QString &title) { m_rows.push_back({title, {}, true}); }
     void row(const QString &label, const QString &value) { m_rows.push_back({label, value}); }
 
-    QString number(double value) const { return toolkit::numberToGroupedText(value, m_locale); }
+    QString number(double value) const { return numberToGroupedText(value, m_locale); }
     QString signedNumber(double value) const
     {
         return value > 0 ? m_locale.positiveSign() + number(value) : number(value);
@@ -188,7 +188,8 @@ public:
     QString binary(double bytes) const
     {
         return QStringLiteral("%1 MiB = %2 GiB")
-            .arg(number(bytes / BytesPerMegabyte), number(bytes / BytesPerMegabyte / 1024));
+            .arg(number(bytes / BytesPerMegabyte),
+                 number(bytes / BytesPerMegabyte / BytesPerKilobyte));
     }
     QString decimal(double bytes) const
     {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "calculator_view.h"
+#include "disk.h"
 
 #include <QLocale>
 #include <QString>
@@ -14,8 +15,6 @@
 // classic size limits, whole-number neighbours of fractional values and what
 // a BIOS shows under its two translations. It reads, and changes nothing.
 namespace calc {
-
-inline constexpr double SectorBytes = 512;
 
 struct Geometry
 {

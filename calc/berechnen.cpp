@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "berechnen.h"
 
+#include "disk.h"
 #include "numbers.h"
 
 #include <array>
@@ -10,9 +11,6 @@
 
 namespace calc {
 namespace {
-
-constexpr double BytesPerSector = 512;
-constexpr double BytesPerKilobyte = 1024;
 
 const QString MessageTitle = QStringLiteral("ORBEK-PRK");
 
@@ -52,7 +50,7 @@ void reportFailure(CalculatorView &view, const char *reason)
 
 std::optional<double> read(CalculatorView &view, Field field, const char *failure)
 {
-    const auto value = toolkit::textToNumber(view.fieldText(field));
+    const auto value = textToNumber(view.fieldText(field));
     if (!value)
         reportFailure(view, failure);
     return value;
@@ -83,15 +81,14 @@ std::optional<double> readCapacity(CalculatorView &view)
             return std::nullopt;
         }
         view.setFieldColour(Field::E_Cap, TextColour::Result);
-        view.setFieldText(Field::E_Cap, toolkit::numberToText(*bytes));
+        view.setFieldText(Field::E_Cap, numberToText(*bytes));
         return bytes;
     }
     const auto bytes = read(view, Field::E_Cap, CapacityReadFailure);
     if (!bytes)
         return std::nullopt;
     view.setFieldColour(Field::E_Cap_mb, TextColour::Result);
-    view.setFieldText(Field::E_Cap_mb,
-                      toolkit::numberToText(*bytes / BytesPerKilobyte / BytesPerKilobyte));
+    view.setFieldText(Field::E_Cap_mb, numberToText(*bytes / BytesPerKilobyte / BytesPerKilobyte));
     return bytes;
 }
 
@@ -127,11 +124,11 @@ void computeQuotient(CalculatorView &view, const DividingMode &mode)
     if (!isAtLeastOne(view, *first, mode.first) || !isAtLeastOne(view, *second, mode.second))
         return;
 
-    const auto divisor = product({*first, *second, BytesPerSector});
+    const auto divisor = product({*first, *second, SectorBytes});
     if (!divisor)
         return;
     // The divisor is at least 512 here, so the quotient stays finite.
-    view.setFieldText(mode.target, toolkit::numberToText(*bytes / *divisor));
+    view.setFieldText(mode.target, numberToText(*bytes / *divisor));
 }
 
 void computeCapacity(CalculatorView &view)
@@ -154,12 +151,11 @@ void computeCapacity(CalculatorView &view)
         return;
 
     // Beyond the range of a double there is no capacity to show: both stay empty.
-    const auto bytes = product({*cylinders, *sectors, *heads, BytesPerSector});
+    const auto bytes = product({*cylinders, *sectors, *heads, SectorBytes});
     if (!bytes)
         return;
-    view.setFieldText(Field::E_Cap, toolkit::numberToText(*bytes));
-    view.setFieldText(Field::E_Cap_mb,
-                      toolkit::numberToText(*bytes / BytesPerKilobyte / BytesPerKilobyte));
+    view.setFieldText(Field::E_Cap, numberToText(*bytes));
+    view.setFieldText(Field::E_Cap_mb, numberToText(*bytes / BytesPerKilobyte / BytesPerKilobyte));
 }
 
 } // namespace

@@ -37,7 +37,7 @@ inline void checkWritten(const QString &text, const QLocale &locale)
         broken("a written text spells inf or nan", text);
     if (text.isEmpty())
         return;
-    const auto value = toolkit::textToNumber(text, locale);
+    const auto value = calc::textToNumber(text, locale);
     if (!value || !std::isfinite(*value))
         broken("a written text does not read back to a finite number", text);
 }

@@ -14,14 +14,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const QString text
         = QString::fromUtf8(reinterpret_cast<const char *>(data + 1), qsizetype(size - 1));
 
-    const auto value = toolkit::textToNumber(text, locale);
+    const auto value = calc::textToNumber(text, locale);
     if (!value)
         return 0;
     if (!std::isfinite(*value))
         broken("a read value is not finite", text);
-    const QString written = toolkit::numberToText(*value, locale);
+    const QString written = calc::numberToText(*value, locale);
     checkWritten(written, locale);
-    const auto again = toolkit::textToNumber(written, locale);
+    const auto again = calc::textToNumber(written, locale);
     if (!again
         || *again != *value) // zero is written "0", so -0 reads back as 0, which compares equal
         broken("the written text does not read back to the same value", written);

@@ -38,8 +38,8 @@ QString neighbourText(const calc::Analysis &analysis)
     for (const calc::Neighbour &n : analysis.neighbours) {
         parts << QStringLiteral("%1%2:%3:%4")
                      .arg(QLatin1Char(n.quantity))
-                     .arg(toolkit::numberToText(n.whole), toolkit::numberToText(n.bytes),
-                          n.differenceBytes ? toolkit::numberToText(*n.differenceBytes)
+                     .arg(calc::numberToText(n.whole), calc::numberToText(n.bytes),
+                          n.differenceBytes ? calc::numberToText(*n.differenceBytes)
                                             : QStringLiteral("-"));
     }
     return parts.join(QLatin1Char(' '));
@@ -129,7 +129,7 @@ void TestAuswertung::table_data()
 
     // A cylinders result of 1000 MiB over 16 heads and 63 sectors.
     QTest::newRow("1000 MiB, fractional cylinders")
-        << toolkit::numberToText(1000.0 * 1048576 / (16 * 63 * 512)) << QStringLiteral("16")
+        << calc::numberToText(1000.0 * 1048576 / (16 * 63 * 512)) << QStringLiteral("16")
         << QStringLiteral("63") << QStringLiteral("1000") << Option::O_MB
         << QStringLiteral("2048000") << QStringLiteral("-++++++") << QStringLiteral("1015/32/63")
         << QString() << QStringLiteral("C2031:1048190976:-385024 C2032:1048707072:131072");
@@ -153,7 +153,7 @@ void TestAuswertung::table()
     fake::RecordingView view(fields, Option::O_cyl, unit);
     const calc::Analysis analysis = calc::analyse(calc::readAnalysisInput(view));
 
-    QTEST(analysis.sectorCount ? toolkit::numberToText(*analysis.sectorCount) : QString(),
+    QTEST(analysis.sectorCount ? calc::numberToText(*analysis.sectorCount) : QString(),
           "sectors");
     QTEST(limitSigns(analysis), "limits");
     QTEST(geometryText(analysis.lbaAssist), "lbaAssist");

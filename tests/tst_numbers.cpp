@@ -67,7 +67,7 @@ void TestNumbers::reading()
     QFETCH(bool, readable);
     QFETCH(double, value);
 
-    const auto number = toolkit::textToNumber(text, QLocale(locale));
+    const auto number = calc::textToNumber(text, QLocale(locale));
     QCOMPARE(number.has_value(), readable);
     if (readable)
         QCOMPARE(*number, value);
@@ -108,7 +108,7 @@ void TestNumbers::writing()
     QFETCH(double, value);
     QFETCH(QString, text);
 
-    QCOMPARE(toolkit::numberToText(value, QLocale(locale)), text);
+    QCOMPARE(calc::numberToText(value, QLocale(locale)), text);
 }
 
 void TestNumbers::groupedWriting_data()
@@ -133,7 +133,7 @@ void TestNumbers::groupedWriting()
     QFETCH(QString, text);
 
     // Grouping never touches exponents, fractions or short numbers.
-    const QString grouped = toolkit::numberToGroupedText(value, QLocale(locale));
+    const QString grouped = calc::numberToGroupedText(value, QLocale(locale));
     if (QTest::currentDataTag() && QByteArray(QTest::currentDataTag()).startsWith("grouped"))
         QCOMPARE(grouped, text);
     else
@@ -167,8 +167,8 @@ void TestNumbers::writtenTextReadsBack()
         values.push_back((i % 2 ? -1 : 1) * std::pow(10.0, exponent(random)));
 
     for (double value : values) {
-        const QString text = toolkit::numberToText(value, loc);
-        const auto back = toolkit::textToNumber(text, loc);
+        const QString text = calc::numberToText(value, loc);
+        const auto back = calc::textToNumber(text, loc);
         QVERIFY2(back.has_value(), qPrintable(text));
         QCOMPARE(*back, value);
     }

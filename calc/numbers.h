@@ -14,7 +14,7 @@
 // Writing gives the shortest text that reads back to exactly the same double,
 // without digit grouping, in plain digits for magnitudes from 1e-7 up to below
 // 1e21 and in exponent form outside that range.
-namespace toolkit {
+namespace calc {
 
 std::optional<double> textToNumber(const QString &text, const QLocale &locale = QLocale());
 QString numberToText(double value, const QLocale &locale = QLocale());
@@ -22,4 +22,4 @@ QString numberToText(double value, const QLocale &locale = QLocale());
 // (where nothing reads it back): "1.032.192" in German.
 QString numberToGroupedText(double value, const QLocale &locale = QLocale());
 
-} // namespace toolkit
+} // namespace calc

@@ -5,7 +5,7 @@
 #include <charconv>
 #include <cmath>
 
-namespace toolkit {
+namespace calc {
 
 std::optional<double> textToNumber(const QString &text, const QLocale &locale)
 {
@@ -59,4 +59,4 @@ QString numberToGroupedText(double value, const QLocale &locale)
     return text;
 }
 
-} // namespace toolkit
+} // namespace calc

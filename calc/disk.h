@@ -1,0 +1,33 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <cstdint>
+
+// The disk model the whole program counts in: 512-byte sectors addressed by
+// cylinder, head and sector, and the megabyte of the main window's capacity
+// field (1024 x 1024 bytes).
+namespace calc {
+
+inline constexpr int SectorBytes = 512;
+inline constexpr double BytesPerKilobyte = 1024;
+inline constexpr double BytesPerMegabyte = BytesPerKilobyte * BytesPerKilobyte;
+inline constexpr double BytesPerGigabyte = BytesPerMegabyte * BytesPerKilobyte;
+
+// A geometry of whole numbers, as a disk, a BIOS or a file format records it.
+struct WholeGeometry
+{
+    std::uint32_t cylinders = 0;
+    std::uint32_t heads = 0;
+    std::uint32_t sectors = 0;
+
+    std::uint64_t sectorCount() const { return std::uint64_t(cylinders) * heads * sectors; }
+    friend bool operator==(const WholeGeometry &, const WholeGeometry &) = default;
+};
+
+// The geometry a VHD footer records for a disk of the given number of
+// sectors, by the format's published rule: the largest of its 17-, 31- or
+// 63-sector shapes (4 to 16 heads) whose C x H x S does not exceed the
+// sectors, at most 65535/16/255.
+WholeGeometry vhdGeometry(std::uint64_t sectors);
+
+} // namespace calc
