@@ -3,6 +3,7 @@
 
 #include "disk.h"
 #include "numbers.h"
+#include "program_info.h"
 
 #include <array>
 #include <cmath>
@@ -12,7 +13,7 @@
 namespace calc {
 namespace {
 
-const QString MessageTitle = QStringLiteral("ORBEK-PRK");
+const QString MessageTitle = QString::fromUtf8(program::ShortName);
 
 // One geometry value of a mode: where it is read and what its failures say.
 struct Quantity

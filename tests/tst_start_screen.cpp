@@ -2,6 +2,8 @@
 // The start-up screen: what its load leaves, its tick step, and a real start
 // that hands over to the main window once.
 #include "main_window.h"
+#include "program.h"
+#include "program_info.h"
 #include "stacking.h"
 #include "start_screen.h"
 #include "twips.h"
@@ -11,6 +13,7 @@
 #include <QFrame>
 #include <QLabel>
 #include <QScreen>
+#include <QSignalSpy>
 #include <QWindow>
 
 using fixture::child;
@@ -70,7 +73,7 @@ void TestStartScreen::loadLeavesScreenReady()
     QCOMPARE(child<QFrame>(start, "rand")->lineWidth(), 2);
     QCOMPARE(child(start, "Image1")->geometry(), QRect(44, 8, 32, 32));
     QCOMPARE(child(start, "orbek")->geometry(), QRect(110, 134, 89, 89));
-    QCOMPARE(child<QLabel>(start, "A_Prog_nr")->text(), QStringLiteral("1.0"));
+    QCOMPARE(child<QLabel>(start, "A_Prog_nr")->text(), QString::fromUtf8(program::Version));
 
     auto *timer = start.findChild<QTimer *>(QStringLiteral("Zeit1"));
     QVERIFY(timer && timer->isActive());
@@ -101,33 +104,38 @@ void TestStartScreen::tickStep()
     StartScreen start;
     auto *timer = start.findChild<QTimer *>(QStringLiteral("Zeit1"));
     timer->stop(); // the test ticks by hand
+    QSignalSpy timeUp(&start, &StartScreen::timeUp);
 
     start.tick();
     start.tick();
     QCOMPARE(StartZaehler, 2);
     QVERIFY(start.isVisible());
-    QVERIFY(mainWindows().isEmpty());
+    QCOMPARE(timeUp.size(), 0);
 
     start.tick();
     QCOMPARE(StartZaehler, 3);
     QVERIFY(!start.isVisible());
     QVERIFY(!timer->isActive());
-    QCOMPARE(mainWindows().size(), 1);
-    QVERIFY(mainWindows().first()->isVisible());
+    QCOMPARE(timeUp.size(), 1);
+    QVERIFY(mainWindows().isEmpty()); // opening it is the program's part
 }
 
 void TestStartScreen::realStartHandsOverOnce()
 {
     QElapsedTimer clock;
     clock.start();
-    StartScreen start;
+    Program program;
+    auto *start = QApplication::topLevelWidgets().value(0);
+    QVERIFY(qobject_cast<StartScreen *>(start));
+    auto *timer = start->findChild<QTimer *>(QStringLiteral("Zeit1"));
     QTRY_COMPARE_WITH_TIMEOUT(mainWindows().size(), 1, 10000);
     qInfo("main window opened after %lld ms", static_cast<long long>(clock.elapsed()));
-    QVERIFY(!start.isVisible());
-    QVERIFY(mainWindows().first()->isVisible());
+    QCOMPARE(program.mainWindow(), mainWindows().first());
+    QVERIFY(!start->isVisible());
+    QVERIFY(program.mainWindow()->isVisible());
 
-    QTest::qWait(1200); // more than two further ticks' time: none comes
-    QCOMPARE(mainWindows().size(), 1);
+    // No further tick can come: the timer has stopped.
+    QVERIFY(!timer->isActive());
     QCOMPARE(StartZaehler, 3);
 }
 

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "application.h"
-#include "start_screen.h"
+#include "program.h"
 
 #include <QApplication>
 
@@ -8,8 +8,6 @@ int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
     toolkit::prepareApplication(app);
-
-    // The start-up screen opens the main window when its time is up.
-    StartScreen start;
+    Program program;
     return QApplication::exec();
 }

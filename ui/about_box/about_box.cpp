@@ -4,6 +4,7 @@
 
 #include "application.h"
 #include "fit.h"
+#include "program_info.h"
 #include "twips.h"
 
 namespace {
@@ -31,14 +32,13 @@ void AboutBox::applyDesign()
 {
     setFont(toolkit::windowFont());
     m_ui->progname->setFont(
-        toolkit::designFont(QStringLiteral("MS Sans Serif"), NamePointSize, true, true));
+        toolkit::designFont(toolkit::DesignFontFamily, NamePointSize, true, true));
     setPalette(toolkit::designPalette(palette(), Qt::black));
 
     const QSize client
         = toolkit::twipsToPixels(QRect(QPoint(), toolkit::clientSizeTwips(DesignedSize, false)))
               .size();
     setFixedSize(client);
-    toolkit::applyTwipsGeometry(this);
     toolkit::fitCaptions(this);
     toolkit::holdEveryControl(this); // the designed height cuts "Weiter" off
     m_ui->Anzeige1->setPixmap(toolkit::programIconPicture(m_ui->Anzeige1->width()));
@@ -48,8 +48,8 @@ void AboutBox::applyDesign()
 void AboutBox::load()
 {
     setWindowTitle(QStringLiteral("Info über..."));
-    m_ui->progname->setText(QStringLiteral("ORBEK-PlattenRechner"));
+    m_ui->progname->setText(QString::fromUtf8(program::DisplayName));
     m_ui->progname->adjustSize();
-    m_ui->A_Prog_nr->setText(QStringLiteral("1.0"));
+    m_ui->A_Prog_nr->setText(QString::fromUtf8(program::Version));
     m_ui->A_Prog_nr->adjustSize();
 }

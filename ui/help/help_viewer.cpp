@@ -2,6 +2,8 @@
 #include "help_viewer.h"
 #include "ui_help_window.h"
 
+#include "program_info.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -18,7 +20,7 @@ namespace help {
 
 namespace {
 
-const QString HelpSubfolder = QStringLiteral(ORBEK_PROGRAM_NAME "/help");
+const QString HelpSubfolder = QString::fromUtf8(program::Command) + QStringLiteral("/help");
 
 HelpWindow *openWindowFor(QWidget *owner, const QString &name)
 {
@@ -55,7 +57,8 @@ QStringList searchFolders()
     const QDir programFolder(QCoreApplication::applicationDirPath());
     QStringList folders{
         programFolder.absolutePath(),
-        QDir::cleanPath(programFolder.filePath(QStringLiteral(ORBEK_DATA_FROM_BIN "/help"))),
+        QDir::cleanPath(programFolder.filePath(QString::fromUtf8(program::DataFromExecutable)
+                                               + QStringLiteral("/help"))),
     };
     const auto dataFolders = QStandardPaths::standardLocations(QStandardPaths::GenericDataLocation);
     for (const QString &dataFolder : dataFolders)

@@ -10,6 +10,7 @@
 #include "help_viewer.h"
 #include "message_box.h"
 #include "options.h"
+#include "program_info.h"
 #include "twips.h"
 
 #include <QCloseEvent>
@@ -58,7 +59,6 @@ MainWindow::~MainWindow() = default;
 void MainWindow::applyDesign()
 {
     setFont(toolkit::windowFont());
-    toolkit::applyTwipsGeometry(this);
     toolkit::fitCaptions(this);
 }
 
@@ -92,9 +92,9 @@ void MainWindow::connectCommands()
     connect(m_ui->M_D_Ende, &QAction::triggered, this, &toolkit::endProgram);
     connect(m_ui->m_D_Aus, &QAction::triggered, this, &MainWindow::showAuswertung);
     connect(m_ui->M_H_Hilfe, &QAction::triggered, this,
-            [this] { help::showContents(this, QStringLiteral("ORBEK-prk.hlp")); });
+            [this] { help::showContents(this, QString::fromUtf8(program::HelpFile)); });
     connect(m_ui->M_H_PROG, &QAction::triggered, this,
-            [this] { help::showContents(this, QStringLiteral("ORBEK-PROG.HLP")); });
+            [this] { help::showContents(this, QString::fromUtf8(program::OverviewFile)); });
     connect(m_ui->M_H_INFO, &QAction::triggered, this, &MainWindow::showAbout);
 }
 
@@ -113,7 +113,7 @@ void MainWindow::showAuswertung()
 void MainWindow::load()
 {
     move(toolkit::centredPosition(DesignedSize));
-    setWindowTitle(QStringLiteral("ORBEK-PlattenRechner"));
+    setWindowTitle(QString::fromUtf8(program::DisplayName));
     m_ui->O_cap->setChecked(true);
     toolkit::tabToSelectedOptions(this);
 

@@ -4,7 +4,7 @@
 
 #include "application.h"
 #include "fit.h"
-#include "main_window.h"
+#include "program_info.h"
 #include "stacking.h"
 #include "twips.h"
 
@@ -54,7 +54,6 @@ void StartScreen::applyDesign()
     setAutoFillBackground(true);
 
     setFixedSize(toolkit::twipsToPixels(QRect(QPoint(), DesignedSize)).size());
-    toolkit::applyTwipsGeometry(this);
     toolkit::fitCaptions(this);
     m_ui->Image1->setPixmap(toolkit::programIconPicture(m_ui->Image1->width()));
     m_ui->orbek->setPixmap(toolkit::logoPicture(toolkit::twipsToPixels(LogoSizeTwips)));
@@ -66,7 +65,7 @@ void StartScreen::load()
     m_ui->orbek->resize(toolkit::twipsToPixels(LogoSizeTwips),
                         toolkit::twipsToPixels(LogoSizeTwips));
     move(toolkit::centredPosition(DesignedSize));
-    m_ui->A_Prog_nr->setText(QStringLiteral("1.0"));
+    m_ui->A_Prog_nr->setText(QString::fromUtf8(program::Version));
     m_ui->A_Prog_nr->adjustSize();
     keepVersionClearOfName();
     show();
@@ -91,7 +90,7 @@ void StartScreen::tick()
     StartZaehler = StartZaehler + 1;
     if (StartZaehler > LastWaitingTick) {
         unload();
-        showMain();
+        Q_EMIT timeUp();
     }
 }
 
@@ -99,10 +98,4 @@ void StartScreen::unload()
 {
     m_Zeit1.stop();
     close();
-}
-
-void StartScreen::showMain()
-{
-    m_main = std::make_unique<MainWindow>();
-    m_main->show();
 }

@@ -6,8 +6,6 @@
 
 #include <memory>
 
-class MainWindow;
-
 namespace Ui {
 class start;
 }
@@ -16,8 +14,8 @@ class start;
 extern int StartZaehler;
 
 // The borderless screen that begins the program: name, version and pictures,
-// centred and above every other window. At its third tick it closes and opens
-// the main window, which it then keeps.
+// centred and above every other window. At its third tick it closes and says
+// that its time is up; whoever started the program then opens the main window.
 class StartScreen : public QWidget
 {
     Q_OBJECT
@@ -27,17 +25,19 @@ public:
     explicit StartScreen(QWidget *parent = nullptr);
     ~StartScreen() override;
 
-    // One tick of the timer: counts, and at the third hands over to the main window.
+    // One tick of the timer: counts, and at the third closes the screen.
     void tick();
+
+Q_SIGNALS:
+    // Once, when the screen has closed at its third tick.
+    void timeUp();
 
 private:
     void applyDesign();
     void load();
     void keepVersionClearOfName();
     void unload();
-    void showMain();
 
     std::unique_ptr<Ui::start> m_ui;
     QTimer m_Zeit1{this};
-    std::unique_ptr<MainWindow> m_main;
 };

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "application.h"
 
+#include "program_info.h"
+
 #include <QApplication>
 #include <QLibraryInfo>
 #include <QTranslator>
@@ -15,9 +17,7 @@ namespace toolkit {
 namespace {
 
 const QString ProgramIconPattern = QStringLiteral(":/assets/icons/%1/orbek-prk.png");
-constexpr std::array ProgramIconSizes{16, 32, 48, 64, 128, 256};
 const QString LogoPattern = QStringLiteral(":/assets/logo/orbek-logo-%1.png");
-constexpr std::array LogoSizes{96, 192};
 
 const QColor LightGrey{0xC0, 0xC0, 0xC0};
 
@@ -37,7 +37,7 @@ void prepareApplication(QApplication &app)
 {
     // Liberation Sans has the metrics the windows were drawn with; fontconfig
     // would otherwise pick a wider generic sans and clip captions.
-    QFont::insertSubstitution(QStringLiteral("MS Sans Serif"), QStringLiteral("Liberation Sans"));
+    QFont::insertSubstitution(DesignFontFamily, QStringLiteral("Liberation Sans"));
     QFont::insertSubstitution(QStringLiteral("Arial"), QStringLiteral("Liberation Sans"));
     QFont::insertSubstitution(QStringLiteral("Arial Narrow"),
                               QStringLiteral("Liberation Sans Narrow"));
@@ -60,13 +60,13 @@ QFont designFont(const QString &family, qreal pointSize, bool bold, bool italic)
 
 QFont windowFont()
 {
-    return designFont(QStringLiteral("MS Sans Serif"), 8.25, true);
+    return designFont(DesignFontFamily, 8.25, true);
 }
 
 QIcon programIcon()
 {
     QIcon icon;
-    for (int size : ProgramIconSizes)
+    for (int size : program::IconSizes)
         icon.addFile(ProgramIconPattern.arg(size), QSize(size, size));
     return icon;
 }
@@ -82,12 +82,12 @@ void useProgramIcon()
 
 QPixmap programIconPicture(int logicalSize)
 {
-    return picture(ProgramIconPattern, ProgramIconSizes, logicalSize);
+    return picture(ProgramIconPattern, program::IconSizes, logicalSize);
 }
 
 QPixmap logoPicture(int logicalSize)
 {
-    return picture(LogoPattern, LogoSizes, logicalSize);
+    return picture(LogoPattern, program::LogoSizes, logicalSize);
 }
 
 QPalette designPalette(const QPalette &from, const QColor &text)

@@ -16,6 +16,9 @@ namespace toolkit {
 // Call before the first widget is made.
 void prepareApplication(QApplication &app);
 
+// The design's font family; on Linux it is substituted by prepareApplication.
+inline const QString DesignFontFamily = QStringLiteral("MS Sans Serif");
+
 // A font of the design, after substitution ("MS Sans Serif" is not on Linux).
 QFont designFont(const QString &family, qreal pointSize, bool bold, bool italic = false);
 

@@ -7,10 +7,9 @@ class QWidget;
 
 namespace toolkit {
 
-// Style 16: the critical (stop) icon and a single OK button.
-inline constexpr int MessageBoxCritical = 16;
-
 // A modal message box over parent; returns when the user has closed it.
+// calc::MessageStyleCritical shows the critical (stop) icon; every style has
+// a single OK button.
 void showMessageBox(QWidget *parent, const QString &text, int style, const QString &title);
 
 } // namespace toolkit

@@ -3,8 +3,6 @@
 
 #include <QGuiApplication>
 #include <QScreen>
-#include <QVariant>
-#include <QWidget>
 
 namespace toolkit {
 namespace {
@@ -29,16 +27,6 @@ QPoint centredPosition(QSize outerTwips)
     const QSize screen = screenSizeTwips();
     return {twipsToPixels((screen.width() - outerTwips.width()) / 2),
             twipsToPixels((screen.height() - outerTwips.height()) / 2)};
-}
-
-void applyTwipsGeometry(QWidget *form)
-{
-    const auto children = form->findChildren<QWidget *>();
-    for (QWidget *child : children) {
-        const QVariant twips = child->property("twips");
-        if (twips.isValid())
-            child->setGeometry(twipsToPixels(twips.toRect()));
-    }
 }
 
 QSize clientSizeTwips(QSize outerTwips, bool hasMenuBar)

@@ -4,8 +4,6 @@
 #include <QRect>
 #include <QSize>
 
-class QWidget;
-
 // The windows are designed in twips (1/1440 inch). At 96 dots per inch a
 // device-independent pixel is 15 twips; Qt scales pixels for the screen.
 namespace toolkit {
@@ -28,10 +26,6 @@ QSize screenSizeTwips();
 
 // Top-left corner, in pixels, that centres a window of the given outer size.
 QPoint centredPosition(QSize outerTwips);
-
-// Places every child of form that carries a "twips" rectangle (set in its
-// Designer form) at that rectangle, converted to pixels.
-void applyTwipsGeometry(QWidget *form);
 
 // The designed outer size of a window minus its frame, caption and (when it
 // has one) menu bar, as the design counts them: what is left for the controls.

@@ -1,0 +1,19 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "program.h"
+
+#include "main_window.h"
+#include "start_screen.h"
+
+Program::Program()
+    : m_start(std::make_unique<StartScreen>())
+{
+    connect(m_start.get(), &StartScreen::timeUp, this, &Program::openMainWindow);
+}
+
+Program::~Program() = default;
+
+void Program::openMainWindow()
+{
+    m_main = std::make_unique<MainWindow>();
+    m_main->show();
+}
