@@ -3,12 +3,15 @@
 
 #include <QString>
 
+#include <cstddef>
+
 // What the geometry calculation sees of the main window: five value fields
-// with a text and a text colour, the two option groups, and a message box.
+// with a caption, a text and a text colour, the two option groups, and a message box.
 // The main window implements it; tests use a recording fake.
 namespace calc {
 
 enum class Field { E_Cyl, E_Hea, E_Sec, E_Cap, E_Cap_mb };
+inline constexpr std::size_t FieldCount = 5;
 
 // The calculation mode (O_cyl ... O_cap) and the capacity unit (O_B, O_MB).
 enum class Option { O_cyl, O_Hea, O_Sec, O_cap, O_B, O_MB };
@@ -26,6 +29,8 @@ class CalculatorView
 public:
     virtual ~CalculatorView() = default;
 
+    // The caption the user reads beside the field.
+    virtual QString fieldCaption(Field field) const = 0;
     virtual QString fieldText(Field field) const = 0;
     virtual void setFieldText(Field field, const QString &text) = 0;
     virtual void setFieldColour(Field field, TextColour colour) = 0;

@@ -3,8 +3,8 @@
 // at most one message, and only one of the program's own; every text written
 // reads back to a finite number or is empty; the selections stay as they were.
 // The evaluation of the same fields never shows an infinity or a NaN.
-#include "auswertung.h"
 #include "berechnen.h"
+#include "evaluation_report.h"
 #include "fuzz_checks.h"
 #include "recording_view.h"
 
@@ -69,7 +69,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
             broken("a selection changed", QString());
     }
 
-    const calc::Analysis analysis = calc::analyse(calc::readAnalysisInput(view));
+    const calc::Evaluation analysis = calc::evaluate(calc::readEvaluationInput(view));
     QStringList shown{calc::summaryLine(analysis, locale)};
     for (const calc::ReportRow &row : calc::report(analysis, locale))
         shown << row.value;

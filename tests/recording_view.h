@@ -45,6 +45,13 @@ public:
         , m_unit(unit)
     {}
 
+    QString fieldCaption(Field field) const override
+    {
+        static const Texts captions{QStringLiteral("Cylinders"), QStringLiteral("Heads"),
+                                    QStringLiteral("Sectors"), QStringLiteral("Capacity (Bytes)"),
+                                    QStringLiteral("Capacity (MB)")};
+        return captions[index(field)];
+    }
     QString fieldText(Field field) const override { return m_texts[index(field)]; }
     void setFieldText(Field field, const QString &text) override
     {

@@ -4,8 +4,8 @@
 
 #include "about_box.h"
 #include "application.h"
-#include "auswertung_box.h"
 #include "berechnen.h"
+#include "evaluation_box.h"
 #include "fit.h"
 #include "help_viewer.h"
 #include "message_box.h"
@@ -15,6 +15,7 @@
 
 #include <QCloseEvent>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QMouseEvent>
 
 namespace {
@@ -90,7 +91,7 @@ void MainWindow::connectCommands()
     connect(m_ui->m_D_Ber, &QAction::triggered, this, calculate);
     connect(m_ui->Befehl2, &QPushButton::clicked, this, &toolkit::endProgram);
     connect(m_ui->M_D_Ende, &QAction::triggered, this, &toolkit::endProgram);
-    connect(m_ui->m_D_Aus, &QAction::triggered, this, &MainWindow::showAuswertung);
+    connect(m_ui->m_D_Aus, &QAction::triggered, this, &MainWindow::showEvaluation);
     connect(m_ui->M_H_Hilfe, &QAction::triggered, this,
             [this] { help::showContents(this, QString::fromUtf8(program::HelpFile)); });
     connect(m_ui->M_H_PROG, &QAction::triggered, this,
@@ -104,9 +105,9 @@ void MainWindow::showAbout()
     box.exec();
 }
 
-void MainWindow::showAuswertung()
+void MainWindow::showEvaluation()
 {
-    AuswertungBox box(calc::analyse(calc::readAnalysisInput(*this)), this);
+    EvaluationBox box(calc::evaluate(calc::readEvaluationInput(*this)), this);
     box.exec();
 }
 
@@ -124,6 +125,16 @@ void MainWindow::load()
 
     m_ui->Rahmen1->move(m_ui->Rahmen1->x(), toolkit::twipsToPixels(HintFrameTop));
     m_ui->E_Cyl->setFocus();
+}
+
+QString MainWindow::fieldCaption(calc::Field f) const
+{
+    const auto labels = findChildren<QLabel *>();
+    for (const QLabel *label : labels) {
+        if (label->buddy() == field(f))
+            return label->text().remove(QLatin1Char('&')); // without its access key
+    }
+    return {};
 }
 
 QString MainWindow::fieldText(calc::Field f) const

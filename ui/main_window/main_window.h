@@ -26,6 +26,7 @@ public:
     explicit MainWindow(QWidget *parent = nullptr);
     ~MainWindow() override;
 
+    QString fieldCaption(calc::Field field) const override;
     QString fieldText(calc::Field field) const override;
     void setFieldText(calc::Field field, const QString &text) override;
     void setFieldColour(calc::Field field, calc::TextColour colour) override;
@@ -44,7 +45,7 @@ private:
     void connectCommands();
     void load();
     void showAbout();
-    void showAuswertung();
+    void showEvaluation();
 
     void showHintOf(QWidget *widget, const QPoint &pos);
     QLineEdit *field(calc::Field field) const;

@@ -13,7 +13,7 @@
 #include <QRadioButton>
 #include <QTableWidget>
 
-class TestAuswertungBox : public fixture::MainWindowCase
+class TestEvaluationBox : public fixture::MainWindowCase
 {
     Q_OBJECT
 
@@ -49,7 +49,7 @@ private:
     }
 };
 
-void TestAuswertungBox::menuItem()
+void TestEvaluationBox::menuItem()
 {
     QStringList items;
     for (const QAction *action : child<QMenu>("M_Datei")->actions()) {
@@ -62,7 +62,7 @@ void TestAuswertungBox::menuItem()
                                  QStringLiteral("&Ende|Ctrl+E")}));
 }
 
-void TestAuswertungBox::showsTheFieldsAndChangesNothing()
+void TestEvaluationBox::showsTheFieldsAndChangesNothing()
 {
     const QStringList before = computeCapacity();
     QStringList cells;
@@ -95,7 +95,7 @@ void TestAuswertungBox::showsTheFieldsAndChangesNothing()
     QCOMPARE(windowState(), before);
 }
 
-void TestAuswertungBox::copiesOneLine()
+void TestEvaluationBox::copiesOneLine()
 {
     computeCapacity();
     QString status;
@@ -110,14 +110,14 @@ void TestAuswertungBox::copiesOneLine()
     QVERIFY(status.endsWith(line));
 }
 
-void TestAuswertungBox::closesWithEscAndButton_data()
+void TestEvaluationBox::closesWithEscAndButton_data()
 {
     QTest::addColumn<bool>("byButton");
     QTest::newRow("Esc") << false;
     QTest::newRow("Schließen") << true;
 }
 
-void TestAuswertungBox::closesWithEscAndButton()
+void TestEvaluationBox::closesWithEscAndButton()
 {
     QFETCH(bool, byButton);
     bool closed = false;
@@ -133,5 +133,5 @@ void TestAuswertungBox::closesWithEscAndButton()
     QVERIFY(!QApplication::activeModalWidget());
 }
 
-ORBEK_WINDOW_TEST_MAIN(TestAuswertungBox)
-#include "tst_auswertung_box.moc"
+ORBEK_WINDOW_TEST_MAIN(TestEvaluationBox)
+#include "tst_evaluation_box.moc"

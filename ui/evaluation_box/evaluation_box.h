@@ -1,30 +1,30 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "auswertung.h"
+#include "evaluation_report.h"
 
 #include <QDialog>
 
 #include <memory>
 
 namespace Ui {
-class AuswertungBox;
+class EvaluationBox;
 }
 
 // "Auswertung": the evaluation of the values in the main window's fields, as
 // a read-only table; "Kopieren" puts a one-line summary on the clipboard.
-class AuswertungBox : public QDialog
+class EvaluationBox : public QDialog
 {
     Q_OBJECT
 
 public:
-    explicit AuswertungBox(const calc::Analysis &analysis, QWidget *parent = nullptr);
-    ~AuswertungBox() override;
+    explicit EvaluationBox(const calc::Evaluation &analysis, QWidget *parent = nullptr);
+    ~EvaluationBox() override;
 
 private:
     void fillTable(const std::vector<calc::ReportRow> &rows);
     void copySummary();
 
-    std::unique_ptr<Ui::AuswertungBox> m_ui;
+    std::unique_ptr<Ui::EvaluationBox> m_ui;
     QString m_summary;
 };

@@ -1,29 +1,29 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "auswertung_box.h"
-#include "ui_auswertung_box.h"
+#include "evaluation_box.h"
+#include "ui_evaluation_box.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QScreen>
 
-AuswertungBox::AuswertungBox(const calc::Analysis &analysis, QWidget *parent)
+EvaluationBox::EvaluationBox(const calc::Evaluation &analysis, QWidget *parent)
     : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
                           | Qt::WindowCloseButtonHint)
-    , m_ui(std::make_unique<Ui::AuswertungBox>())
+    , m_ui(std::make_unique<Ui::EvaluationBox>())
     , m_summary(calc::summaryLine(analysis))
 {
     m_ui->setupUi(this);
     connect(m_ui->closeButton, &QPushButton::clicked, this, &QDialog::reject);
-    connect(m_ui->copyButton, &QPushButton::clicked, this, &AuswertungBox::copySummary);
+    connect(m_ui->copyButton, &QPushButton::clicked, this, &EvaluationBox::copySummary);
     fillTable(calc::report(analysis));
     if (const QScreen *screen = parent ? parent->screen() : nullptr)
         resize(size().boundedTo(screen->availableGeometry().size() * 9 / 10));
 }
 
-AuswertungBox::~AuswertungBox() = default;
+EvaluationBox::~EvaluationBox() = default;
 
-void AuswertungBox::fillTable(const std::vector<calc::ReportRow> &rows)
+void EvaluationBox::fillTable(const std::vector<calc::ReportRow> &rows)
 {
     QTableWidget *table = m_ui->table;
     table->setRowCount(int(rows.size()));
@@ -49,7 +49,7 @@ void AuswertungBox::fillTable(const std::vector<calc::ReportRow> &rows)
     table->setCurrentCell(-1, -1);
 }
 
-void AuswertungBox::copySummary()
+void EvaluationBox::copySummary()
 {
     QGuiApplication::clipboard()->setText(m_summary);
     m_ui->status->setText(QStringLiteral("In die Zwischenablage kopiert: %1").arg(m_summary));

@@ -4,10 +4,7 @@
 #include "calculator_view.h"
 #include "disk.h"
 
-#include <QLocale>
-#include <QString>
-#include <QStringList>
-
+#include <array>
 #include <optional>
 #include <vector>
 
@@ -24,16 +21,19 @@ struct Geometry
 };
 
 // The values as the fields hold them; a value that cannot be read is empty.
-struct AnalysisInput
+struct EvaluationInput
 {
     std::optional<double> cylinders;
     std::optional<double> heads;
     std::optional<double> sectors;
     std::optional<double> capacityBytes; // from the field the unit names
     Field capacityField = Field::E_Cap_mb;
+    std::array<QString, FieldCount> captions; // by Field, to name a field that holds no number
+
+    QString caption(Field field) const { return captions[std::size_t(field)]; }
 };
 
-AnalysisInput readAnalysisInput(const CalculatorView &view);
+EvaluationInput readEvaluationInput(const CalculatorView &view);
 
 struct Limit
 {
@@ -68,9 +68,9 @@ struct Translation
     bool capped; // cylinders limited to 1024: the BIOS cannot reach the whole disk
 };
 
-struct Analysis
+struct Evaluation
 {
-    AnalysisInput input;
+    EvaluationInput input;
     std::optional<double> sectorCount;   // C x H x S
     std::optional<double> geometryBytes; // C x H x S x 512
     std::vector<LimitCheck> limits;      // by the geometry's sectors, else the capacity's
@@ -79,7 +79,7 @@ struct Analysis
     std::optional<Translation> bitShift; // needs a whole-number geometry
 };
 
-Analysis analyse(const AnalysisInput &input);
+Evaluation evaluate(const EvaluationInput &input);
 
 // Under LBA-assist translation: 63 sectors, heads by the capacity, cylinders
 // to fill it, at most 1024.
@@ -88,20 +88,5 @@ Translation lbaAssist(double sectorCount);
 // more than 1024 cylinders and at most 127 heads, halve the cylinders and
 // double the heads.
 Translation bitShift(const Geometry &geometry);
-
-// The evaluation as rows of a two-column table, in German; a heading row
-// opens each section. Numbers are grouped for reading.
-struct ReportRow
-{
-    QString label;
-    QString value;
-    bool heading = false;
-};
-
-std::vector<ReportRow> report(const Analysis &analysis, const QLocale &locale = QLocale());
-
-// One line for the clipboard: geometry, sectors, bytes and megabytes, in
-// numbers the program reads back.
-QString summaryLine(const Analysis &analysis, const QLocale &locale = QLocale());
 
 } // namespace calc

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The evaluation of a geometry on a table: sectors, limits, whole-number
 // neighbours and the two BIOS translations, read from the fields as they are.
-#include "auswertung.h"
+#include "evaluation_report.h"
 #include "numbers.h"
 #include "recording_view.h"
 
@@ -24,7 +24,7 @@ QString geometryText(const std::optional<calc::Translation> &translation)
 }
 
 // One sign per classic limit, smallest first: + within, - beyond.
-QString limitSigns(const calc::Analysis &analysis)
+QString limitSigns(const calc::Evaluation &analysis)
 {
     QString signs;
     for (const calc::LimitCheck &check : analysis.limits)
@@ -32,7 +32,7 @@ QString limitSigns(const calc::Analysis &analysis)
     return signs;
 }
 
-QString neighbourText(const calc::Analysis &analysis)
+QString neighbourText(const calc::Evaluation &analysis)
 {
     QStringList parts;
     for (const calc::Neighbour &n : analysis.neighbours) {
@@ -49,7 +49,7 @@ QString neighbourText(const calc::Analysis &analysis)
 
 Q_DECLARE_METATYPE(Option)
 
-class TestAuswertung : public QObject
+class TestEvaluation : public QObject
 {
     Q_OBJECT
 
@@ -62,7 +62,7 @@ private Q_SLOTS:
     void summaryLine();
 };
 
-void TestAuswertung::table_data()
+void TestEvaluation::table_data()
 {
     QTest::addColumn<QString>("cyl");
     QTest::addColumn<QString>("hea");
@@ -139,7 +139,7 @@ void TestAuswertung::table_data()
         << QStringLiteral("32/16/63") << QString() << QStringLiteral("H1:33030144:-");
 }
 
-void TestAuswertung::table()
+void TestEvaluation::table()
 {
     QFETCH(QString, cyl);
     QFETCH(QString, hea);
@@ -151,10 +151,9 @@ void TestAuswertung::table()
     const fake::Texts fields{cyl, hea, sec, bytes ? capacity : QString(),
                              bytes ? QString() : capacity};
     fake::RecordingView view(fields, Option::O_cyl, unit);
-    const calc::Analysis analysis = calc::analyse(calc::readAnalysisInput(view));
+    const calc::Evaluation analysis = calc::evaluate(calc::readEvaluationInput(view));
 
-    QTEST(analysis.sectorCount ? calc::numberToText(*analysis.sectorCount) : QString(),
-          "sectors");
+    QTEST(analysis.sectorCount ? calc::numberToText(*analysis.sectorCount) : QString(), "sectors");
     QTEST(limitSigns(analysis), "limits");
     QTEST(geometryText(analysis.lbaAssist), "lbaAssist");
     QTEST(geometryText(analysis.bitShift), "bitShift");
@@ -167,7 +166,7 @@ void TestAuswertung::table()
     QCOMPARE(view.colours(), QStringLiteral("-----"));
 }
 
-void TestAuswertung::translationsByTheirRules_data()
+void TestEvaluation::translationsByTheirRules_data()
 {
     QTest::addColumn<double>("sectors");
     QTest::addColumn<double>("heads");
@@ -181,7 +180,7 @@ void TestAuswertung::translationsByTheirRules_data()
     QTest::newRow("4032 MiB + 1 sector") << 4032 * mib + 1 << 255.0;
 }
 
-void TestAuswertung::translationsByTheirRules()
+void TestEvaluation::translationsByTheirRules()
 {
     QFETCH(double, sectors);
     QFETCH(double, heads);
@@ -192,12 +191,12 @@ void TestAuswertung::translationsByTheirRules()
     QVERIFY(t.geometry.cylinders * heads * 63 <= sectors);
 }
 
-void TestAuswertung::summaryLine()
+void TestEvaluation::summaryLine()
 {
     fake::RecordingView view(
         {QStringLiteral("1024"), QStringLiteral("16"), QStringLiteral("63"), {}, {}}, Option::O_cap,
         Option::O_MB);
-    QCOMPARE(calc::summaryLine(calc::analyse(calc::readAnalysisInput(view))),
+    QCOMPARE(calc::summaryLine(calc::evaluate(calc::readEvaluationInput(view))),
              QStringLiteral("Geometrie 1024/16/63 (C/H/S), 1032192 Sektoren, 528482304 Byte, "
                             "504 MB"));
 
@@ -209,10 +208,10 @@ void TestAuswertung::summaryLine()
                                  {},
                                  QStringLiteral("1,5")},
                                 Option::O_cyl, Option::O_MB);
-    QCOMPARE(calc::summaryLine(calc::analyse(calc::readAnalysisInput(partial)), german),
+    QCOMPARE(calc::summaryLine(calc::evaluate(calc::readEvaluationInput(partial)), german),
              QStringLiteral("Geometrie –/16/63 (C/H/S), – Sektoren, 1572864 Byte, 1,5 MB"));
     QLocale::setDefault(QLocale::c());
 }
 
-QTEST_GUILESS_MAIN(TestAuswertung)
-#include "tst_auswertung.moc"
+QTEST_GUILESS_MAIN(TestEvaluation)
+#include "tst_evaluation.moc"

@@ -1,0 +1,29 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "evaluation.h"
+
+#include <QLocale>
+#include <QString>
+
+#include <vector>
+
+// The evaluation put into German words for the "Auswertung" box and the clipboard.
+namespace calc {
+
+// The evaluation as rows of a two-column table, in German; a heading row
+// opens each section. Numbers are grouped for reading.
+struct ReportRow
+{
+    QString label;
+    QString value;
+    bool heading = false;
+};
+
+std::vector<ReportRow> report(const Evaluation &analysis, const QLocale &locale = QLocale());
+
+// One line for the clipboard: geometry, sectors, bytes and megabytes, in
+// numbers the program reads back.
+QString summaryLine(const Evaluation &analysis, const QLocale &locale = QLocale());
+
+} // namespace calc
