@@ -71,6 +71,12 @@ void TestProgramEnd::endsAtOnce_data()
 void TestProgramEnd::endsAtOnce()
 {
     QFETCH(Action, action);
+    // Only where a line edit takes Ctrl+E for itself (X11) does the field case
+    // show that the window's shortcut wins.
+    const bool fieldTakesCtrlE = QKeySequence::keyBindings(QKeySequence::MoveToEndOfLine)
+                                     .contains(QKeySequence(Qt::ControlModifier | Qt::Key_E));
+    if (QTest::currentDataTag() == QByteArrayLiteral("Ctrl+E in a field") && !fieldTakesCtrlE)
+        QSKIP("this platform binds nothing to Ctrl+E in a line edit: see tst_program_end_x11");
     fixture::DialogWatch dialogs;
     MainWindow window;
     window.show();

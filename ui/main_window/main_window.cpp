@@ -6,8 +6,10 @@
 #include "application.h"
 #include "berechnen.h"
 #include "evaluation_box.h"
+#include "field_shortcuts.h"
 #include "fit.h"
 #include "help_viewer.h"
+#include "hint_line.h"
 #include "message_box.h"
 #include "options.h"
 #include "program_info.h"
@@ -16,7 +18,6 @@
 #include <QCloseEvent>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QMouseEvent>
 
 namespace {
 
@@ -75,13 +76,7 @@ void MainWindow::applyColours()
 
 void MainWindow::installHints()
 {
-    const auto widgets = findChildren<QWidget *>();
-    for (QWidget *widget : widgets) {
-        if (widget->property("hint").isValid()) {
-            widget->setMouseTracking(true);
-            widget->installEventFilter(this);
-        }
-    }
+    new toolkit::HintLine(m_ui->hilfe, this);
 }
 
 void MainWindow::connectCommands()
@@ -97,6 +92,7 @@ void MainWindow::connectCommands()
     connect(m_ui->M_H_PROG, &QAction::triggered, this,
             [this] { help::showContents(this, QString::fromUtf8(program::OverviewFile)); });
     connect(m_ui->M_H_INFO, &QAction::triggered, this, &MainWindow::showAbout);
+    new toolkit::FieldShortcuts(this, {m_ui->M_D_Ende->shortcut()});
 }
 
 void MainWindow::showAbout()
@@ -178,34 +174,6 @@ void MainWindow::closeEvent(QCloseEvent *event)
 {
     event->accept();
     toolkit::endProgram();
-}
-
-bool MainWindow::eventFilter(QObject *watched, QEvent *event)
-{
-    auto *widget = qobject_cast<QWidget *>(watched);
-    if (!widget)
-        return false;
-    switch (event->type()) {
-    case QEvent::MouseMove:
-        showHintOf(widget, static_cast<QMouseEvent *>(event)->position().toPoint());
-        break;
-    case QEvent::ShortcutOverride:
-        // A field would keep Ctrl+E (end of line) from ending the program.
-        if (static_cast<QKeyEvent *>(event)->keyCombination()
-            == QKeyCombination(Qt::ControlModifier, Qt::Key_E))
-            return true;
-        break;
-    default: break;
-    }
-    return false;
-}
-
-// Only a widget's own surface shows its hint: a move over a child that does
-// not track the mouse reaches its parent, and there it leaves the hint alone.
-void MainWindow::showHintOf(QWidget *widget, const QPoint &pos)
-{
-    if (qobject_cast<QLineEdit *>(widget) || !widget->childAt(pos))
-        m_ui->hilfe->setText(widget->property("hint").toString());
 }
 
 QLineEdit *MainWindow::field(calc::Field f) const

@@ -36,7 +36,6 @@ public:
 protected:
     void keyPressEvent(QKeyEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void applyDesign();
@@ -47,7 +46,6 @@ private:
     void showAbout();
     void showEvaluation();
 
-    void showHintOf(QWidget *widget, const QPoint &pos);
     QLineEdit *field(calc::Field field) const;
     QRadioButton *option(calc::Option option) const;
 
