@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Configures and builds with a CMake preset (default: the program and its
-# tests in build/; "sanitize": the same under ASan and UBSan in build-sanitize/).
+# Configures and builds with a preset of CMakePresets.json (default: the
+# program and its tests in build/).
 # Usage: build.sh [PRESET] [CMAKE_ARGS...]
 set -euo pipefail
 cd "$(dirname "$0")/.."

@@ -17,6 +17,8 @@ packages=(
     desktop-file-utils appstream dpkg-dev lintian
     # fuzzers, benchmarks and their instruction counts
     clang libclang-rt-14-dev libbenchmark-dev valgrind
+    # the source format that CI checks
+    clang-format
 )
 
 missing=()

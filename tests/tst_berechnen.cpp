@@ -4,6 +4,7 @@
 #include "recording_view.h"
 
 #include <QLocale>
+#include <QScopeGuard>
 #include <QTest>
 
 #include <map>
@@ -153,6 +154,8 @@ void TestBerechnen::calculation()
     QFETCH(QString, colours);
     QFETCH(QString, message);
 
+    const auto restoreLocale
+        = qScopeGuard([previous = QLocale()] { QLocale::setDefault(previous); });
     QLocale::setDefault(QLocale(locale));
     RecordingView view(before, mode, unit);
     calc::Berechnen(view);

@@ -5,6 +5,7 @@
 #include "numbers.h"
 #include "recording_view.h"
 
+#include <QScopeGuard>
 #include <QTest>
 
 using calc::Option;
@@ -201,6 +202,8 @@ void TestEvaluation::summaryLine()
                             "504 MB"));
 
     const QLocale german(QLocale::German, QLocale::Germany);
+    const auto restoreLocale
+        = qScopeGuard([previous = QLocale()] { QLocale::setDefault(previous); });
     QLocale::setDefault(german);
     fake::RecordingView partial({QStringLiteral("x"),
                                  QStringLiteral("16"),
@@ -210,7 +213,6 @@ void TestEvaluation::summaryLine()
                                 Option::O_cyl, Option::O_MB);
     QCOMPARE(calc::summaryLine(calc::evaluate(calc::readEvaluationInput(partial)), german),
              QStringLiteral("Geometrie –/16/63 (C/H/S), – Sektoren, 1572864 Byte, 1,5 MB"));
-    QLocale::setDefault(QLocale::c());
 }
 
 QTEST_GUILESS_MAIN(TestEvaluation)

@@ -164,6 +164,8 @@ void TestHelpAndAbout::searchFoldersInOrder()
     const QString home = data.filePath(QStringLiteral("home"));
     const QString first = data.filePath(QStringLiteral("first"));
     const QString second = data.filePath(QStringLiteral("second"));
+    const fixture::EnvironmentGuard keepHome("XDG_DATA_HOME");
+    const fixture::EnvironmentGuard keepDirs("XDG_DATA_DIRS");
     qputenv("XDG_DATA_HOME", home.toLocal8Bit());
     qputenv("XDG_DATA_DIRS", (first + QLatin1Char(':') + second).toLocal8Bit());
 
@@ -173,8 +175,6 @@ void TestHelpAndAbout::searchFoldersInOrder()
         help::searchFolders(),
         QStringList({program, QDir::cleanPath(program + QStringLiteral("/../share/orbek-prk/help")),
                      home + subfolder, first + subfolder, second + subfolder}));
-    qunsetenv("XDG_DATA_HOME");
-    qunsetenv("XDG_DATA_DIRS");
 }
 
 void TestHelpAndAbout::findFileTakesFirstReadable()

@@ -144,6 +144,32 @@ T *child(const QWidget &window, const char *name)
     return widget;
 }
 
+// Puts an environment variable back as it was (or unset) when the scope
+// ends, also when an assertion leaves it early.
+class EnvironmentGuard
+{
+public:
+    explicit EnvironmentGuard(const char *name)
+        : m_name(name)
+        , m_wasSet(qEnvironmentVariableIsSet(name))
+        , m_value(qgetenv(name))
+    {}
+    ~EnvironmentGuard()
+    {
+        if (m_wasSet)
+            qputenv(m_name, m_value);
+        else
+            qunsetenv(m_name);
+    }
+    EnvironmentGuard(const EnvironmentGuard &) = delete;
+    EnvironmentGuard &operator=(const EnvironmentGuard &) = delete;
+
+private:
+    const char *m_name;
+    bool m_wasSet;
+    QByteArray m_value;
+};
+
 // The base of the test cases that drive a fresh main window: call
 // openWindow() from init() and closeWindow() from cleanup().
 class MainWindowCase : public QObject
