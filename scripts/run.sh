@@ -5,7 +5,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh
 scripts/build.sh
-program=build/bin/orbek-prk
+source build/program.env
+program=build/bin/$ORBEK_COMMAND
 
 if [[ -n ${DISPLAY:-} || -n ${WAYLAND_DISPLAY:-} ]]; then
     exec "$program" "$@"
@@ -22,7 +23,7 @@ start=
 wait_for 20 visible_window '^ORBEK-PRK 95$' && start=$(visible_window '^ORBEK-PRK 95$')
 [[ -n $start ]] && sleep 0.3 && import -window "$start" "$start_screenshot"
 window=
-wait_for 20 visible_window '^ORBEK-PlattenRechner$' && window=$(visible_window '^ORBEK-PlattenRechner$')
+wait_for 20 visible_window "^$ORBEK_DISPLAY_NAME\$" && window=$(visible_window "^$ORBEK_DISPLAY_NAME\$")
 if [[ -z $window ]]; then
     echo "No display found, and the main window did not appear on the virtual display." >&2
     exit 1

@@ -9,25 +9,25 @@ source "$(dirname "$0")/program_on_display.sh"
 
 root=$work/root
 DESTDIR=$root cmake --install "$build" --prefix /usr >/dev/null
-app_id=de.orbek.PlattenRechner
+app_id=$ORBEK_APP_ID
 expected=(
-    usr/bin/orbek-prk
-    usr/share/orbek-prk/help/ORBEK-prk.hlp
-    usr/share/orbek-prk/help/ORBEK-PROG.HLP
+    usr/bin/$ORBEK_COMMAND
+    usr/share/$ORBEK_COMMAND/help/$ORBEK_HELP_FILE
+    usr/share/$ORBEK_COMMAND/help/$ORBEK_OVERVIEW_FILE
     usr/share/applications/$app_id.desktop
     usr/share/metainfo/$app_id.metainfo.xml
     usr/share/icons/hicolor/scalable/apps/$app_id.svg
-    usr/share/man/man1/orbek-prk.1.gz
-    usr/share/doc/orbek-prk/copyright
-    usr/share/doc/orbek-prk/changelog.gz
+    usr/share/man/man1/$ORBEK_COMMAND.1.gz
+    usr/share/doc/$ORBEK_COMMAND/copyright
+    usr/share/doc/$ORBEK_COMMAND/changelog.gz
 )
-for size in 16 32 48 64 128 256; do
+for size in $ORBEK_ICON_SIZES; do
     expected+=(usr/share/icons/hicolor/${size}x${size}/apps/$app_id.png)
 done
 for file in "${expected[@]}"; do
     [[ -f $root/$file ]] || fail "not installed: /$file"
 done
-[[ -x $root/usr/bin/orbek-prk ]] || fail "/usr/bin/orbek-prk is not executable"
+[[ -x $root/usr/bin/$ORBEK_COMMAND ]] || fail "/usr/bin/$ORBEK_COMMAND is not executable"
 unexpected=$(cd "$root" && find . -type f | sed 's|^\./||' | sort | comm -23 - <(printf '%s\n' "${expected[@]}" | sort))
 [[ -z $unexpected ]] || fail "installed but not expected: $unexpected"
 echo "PASS: ${#expected[@]} files installed where a desktop looks for them"
@@ -39,17 +39,26 @@ appstreamcli validate --no-net --strict "$root/usr/share/metainfo/$app_id.metain
     >"$work/appstream.log" 2>&1 || fail "appstreamcli validate: $(cat "$work/appstream.log")"
 echo "PASS: desktop entry and AppStream metadata validate"
 
+# The release records name the version the build makes.
+grep -q "<release version=\"$ORBEK_VERSION\"" "$root/usr/share/metainfo/$app_id.metainfo.xml" \
+    || fail "the AppStream metadata has no release $ORBEK_VERSION"
+zcat "$root/usr/share/doc/$ORBEK_COMMAND/changelog.gz" | head -1 | grep -qF "($ORBEK_VERSION)" \
+    || fail "the changelog does not begin with version $ORBEK_VERSION"
+zcat "$root/usr/share/man/man1/$ORBEK_COMMAND.1.gz" | grep -q "^\.TH .*\"$ORBEK_COMMAND $ORBEK_VERSION\"" \
+    || fail "the manual page does not name version $ORBEK_VERSION"
+echo "PASS: metadata, changelog and manual page name version $ORBEK_VERSION"
+
 # The installed program, with no help beside it and none in the XDG folders,
 # must find the help in its installed data folder.
 start_virtual_display 1280x800 || fail "no virtual display"
 mkdir -p "$work/data-home" "$work/data-dirs"
 XDG_DATA_HOME=$work/data-home XDG_DATA_DIRS=$work/data-dirs \
-    "$root/usr/bin/orbek-prk" >"$work/program.log" 2>&1 &
+    "$root/usr/bin/$ORBEK_COMMAND" >"$work/program.log" 2>&1 &
 program=$!
 vd_pids+=($program)
-wait_for 15 visible_window '^ORBEK-PlattenRechner$' || fail "the main window did not open"
-main=$(visible_window '^ORBEK-PlattenRechner$')
-for key_and_file in F1:ORBEK-prk.hlp F3:ORBEK-PROG.HLP; do
+wait_for 15 visible_window "$main_title" || fail "the main window did not open"
+main=$(visible_window "$main_title")
+for key_and_file in F1:$ORBEK_HELP_FILE F3:$ORBEK_OVERVIEW_FILE; do
     key=${key_and_file%%:*} file=${key_and_file#*:}
     xdotool windowactivate --sync "$main" key "$key"
     wait_for 10 visible_window "^Hilfe – $file\$" || {

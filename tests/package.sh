@@ -7,10 +7,11 @@ build=$1
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
+source "$build/program.env"
 
 cpack --config "$build/CPackConfig.cmake" -B "$work" >"$work/cpack.log" 2>&1 \
     || fail "cpack: $(cat "$work/cpack.log")"
-package=$(ls "$work"/orbek-prk_1.0_*.deb)
+package=$(ls "$work/${ORBEK_COMMAND}_${ORBEK_VERSION}"_*.deb)
 depends=$(dpkg-deb -f "$package" Depends)
 for needed in libqt6widgets6 libqt6gui6 libqt6core6 qt6-qpa-plugins qt6-translations-l10n \
     fonts-liberation; do

@@ -13,8 +13,8 @@ start_virtual_display || fail "no virtual display"
 vd_pids+=($!)
 QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 "$program" >"$work/program.log" 2>&1 &
 vd_pids+=($!)
-wait_for 15 visible_window '^ORBEK-PlattenRechner$' || fail "the main window did not open"
-main=$(visible_window '^ORBEK-PlattenRechner$')
+wait_for 15 visible_window "$main_title" || fail "the main window did not open"
+main=$(visible_window "$main_title")
 
 /usr/bin/python3 "$here/screen_reader.py" controls
 # Enter with every field empty: the capacity mode cannot read the cylinders.
