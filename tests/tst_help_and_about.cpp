@@ -3,6 +3,7 @@
 #include "about_box.h"
 #include "help_viewer.h"
 #include "main_window.h"
+#include "program_info.h"
 #include "window_fixture.h"
 
 #include <QDir>
@@ -217,9 +218,9 @@ void TestHelpAndAbout::aboutBoxIsModalAndFresh()
         QVERIFY(qobject_cast<AboutBox *>(dialog));
         QCOMPARE(dialog->windowTitle(), QStringLiteral("Info über..."));
         QCOMPARE(dialog->findChild<QLabel *>(QStringLiteral("progname"))->text(),
-                 QStringLiteral("ORBEK-PlattenRechner"));
+                 QString::fromUtf8(program::DisplayName));
         QCOMPARE(dialog->findChild<QLabel *>(QStringLiteral("A_Prog_nr"))->text(),
-                 QStringLiteral("1.0"));
+                 QString::fromUtf8(program::Version));
         auto *disclaimer = dialog->findChild<QLabel *>(QStringLiteral("Bezeichnung3"));
         QVERIFY(disclaimer->text().contains(QStringLiteral("ohne Gewähr")));
         QVERIFY(disclaimer->heightForWidth(disclaimer->width()) <= disclaimer->height());
