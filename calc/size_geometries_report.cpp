@@ -3,6 +3,7 @@
 
 #include "numbers.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace calc {
@@ -33,7 +34,8 @@ public:
     {
         return numberToGroupedText(value, m_locale) + QStringLiteral(" Byte");
     }
-    // At least three significant digits and every integer digit.
+    // "= 504 MiB" or "≈ 40,0 GB": at least three significant digits and
+    // every integer digit.
     QString inUnit(double bytes, SizeUnit unit) const
     {
         const double value = bytes / unitBytes(unit);
@@ -42,7 +44,7 @@ public:
         grouping.setNumberOptions(QLocale::DefaultNumberOptions);
         const QString text = grouping.toString(value, 'f', decimals);
         const bool exact = textToNumber(text, grouping) == value;
-        return (exact ? QString() : QStringLiteral("≈ ")) + text + QLatin1Char(' ')
+        return (exact ? QStringLiteral("= ") : QStringLiteral("≈ ")) + text + QLatin1Char(' ')
                + unitSymbol(unit);
     }
     // Sectors and bytes, and the chosen unit where it is neither.
@@ -50,7 +52,7 @@ public:
     {
         QString text = sectors(count) + QStringLiteral(" = ") + bytesOfSectors(count);
         if (unit != SizeUnit::Sectors && unit != SizeUnit::Bytes)
-            text += QStringLiteral(" = ") + inUnit(double(count) * SectorBytes, unit);
+            text += QLatin1Char(' ') + inUnit(double(count) * SectorBytes, unit);
         return text;
     }
 
