@@ -9,8 +9,6 @@
 namespace calc {
 namespace {
 
-constexpr std::uint64_t ExactByteSectors = 1ULL << 55; // sectors x 512 still fits 64 bits
-
 class Writer
 {
 public:
@@ -23,12 +21,18 @@ public:
     {
         return count == 1 ? QStringLiteral("1 Sektor") : whole(count) + QStringLiteral(" Sektoren");
     }
+    // count x 512, exactly, also beyond 2^64: in a high part and nine low digits.
     QString bytesOfSectors(std::uint64_t count) const
     {
-        if (count < ExactByteSectors)
-            return whole(count * SectorBytes) + QStringLiteral(" Byte");
-        return QStringLiteral("≈ %1 Byte")
-            .arg(numberToGroupedText(double(count) * SectorBytes, m_locale));
+        constexpr std::uint64_t Billion = 1000000000;
+        const std::uint64_t lowBytes = count % Billion * SectorBytes;
+        const std::uint64_t highBytes = count / Billion * SectorBytes + lowBytes / Billion;
+        if (highBytes == 0)
+            return whole(lowBytes) + QStringLiteral(" Byte");
+        QString low = QString::number(lowBytes % Billion).rightJustified(9, u'0');
+        for (qsizetype at = 6; at > 0; at -= 3)
+            low.insert(at, m_locale.groupSeparator());
+        return whole(highBytes) + m_locale.groupSeparator() + low + QStringLiteral(" Byte");
     }
     QString bytes(double value) const
     {

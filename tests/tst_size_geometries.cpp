@@ -332,6 +332,10 @@ void TestSizeGeometries::report_data()
         << 2199023255552.0 << SizeUnit::Gibibytes << Rule::QemuVpc
         << u"Größe: 4.294.967.296 Sektoren = 2.199.023.255.552 Byte = 2.048 GiB"_s
         << QStringList{u"–"_s, u"keine: qemu-img legt VHDs nur bis 2040 GiB an"_s, u"–"_s, u"–"_s};
+    QTest::newRow("largest size: bytes beyond 2^64 exact, cylinders beyond 2^32")
+        << 9444732965739289378816.0 << SizeUnit::Sectors << Rule::Heads255
+        << u"Größe: 18.446.744.073.709.549.568 Sektoren = 9.444.732.965.739.289.378.816 Byte"_s
+        << QStringList{u"–"_s, u"keine: mehr als 4.294.967.295 Zylinder"_s, u"–"_s, u"–"_s};
 }
 
 void TestSizeGeometries::report()
