@@ -12,7 +12,6 @@ namespace calc {
 namespace {
 
 constexpr std::uint64_t MaxCylinders = std::numeric_limits<std::uint32_t>::max();
-constexpr std::uint64_t VhdMaxSectors = 65535ULL * 16 * 255;
 constexpr std::uint64_t QemuVpcMaxSectors = 2040ULL * 1024 * 1024 * 1024 / SectorBytes;
 constexpr double SectorCountLimit = 18446744073709551616.0; // 2^64
 constexpr WholeGeometry AtaShape{16383, 16, 63};
@@ -39,6 +38,14 @@ RuleGeometry shapeWithin(std::uint64_t sectors, std::uint32_t heads, std::uint32
         return none(Shortfall::BeyondCylinderCount);
     const bool capped = cylinders > maxCylinders;
     return whole({std::uint32_t(std::min(cylinders, maxCylinders)), heads, perTrack}, capped);
+}
+
+// The sectors of the VHD rule's largest geometry, 65535/16/255.
+std::uint64_t vhdMaxSectors()
+{
+    static const std::uint64_t sectors
+        = vhdGeometry(std::numeric_limits<std::uint64_t>::max()).sectorCount();
+    return sectors;
 }
 
 // The byte size rounded up to whole sectors, as qemu-img counts it.
@@ -110,16 +117,16 @@ RuleGeometry shapeGeometry(std::uint64_t sectors, std::uint32_t heads,
 
 RuleGeometry vhdRuleGeometry(std::uint64_t sectors)
 {
-    return whole(vhdGeometry(sectors), sectors > VhdMaxSectors);
+    return whole(vhdGeometry(sectors), sectors > vhdMaxSectors());
 }
 
 RuleGeometry qemuVpcGeometry(std::uint64_t sectors)
 {
-    const std::uint64_t total = std::min(sectors, VhdMaxSectors);
+    const std::uint64_t total = std::min(sectors, vhdMaxSectors());
     WholeGeometry geometry = vhdGeometry(total);
     for (std::uint64_t asked = total; geometry.sectorCount() < total;)
         geometry = vhdGeometry(++asked);
-    if (geometry.sectorCount() < VhdMaxSectors)
+    if (geometry.sectorCount() < vhdMaxSectors())
         return whole(geometry);
     if (sectors > QemuVpcMaxSectors)
         return none(Shortfall::BeyondQemuVpc);
