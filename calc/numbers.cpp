@@ -44,11 +44,10 @@ QString numberToText(double value, const QLocale &locale)
     return text;
 }
 
-QString numberToGroupedText(double value, const QLocale &locale)
+namespace {
+
+QString groupIntegerDigits(QString text, const QLocale &locale)
 {
-    QString text = numberToText(value, locale);
-    if (text.contains(locale.exponential()))
-        return text;
     const QChar sign = text.startsWith(locale.negativeSign()) ? text.front() : QChar();
     const qsizetype digitsStart = sign.isNull() ? 0 : 1;
     qsizetype integerEnd = text.indexOf(locale.decimalPoint());
@@ -57,6 +56,23 @@ QString numberToGroupedText(double value, const QLocale &locale)
     for (qsizetype at = integerEnd - 3; at > digitsStart; at -= 3)
         text.insert(at, locale.groupSeparator());
     return text;
+}
+
+} // namespace
+
+QString numberToGroupedText(double value, const QLocale &locale)
+{
+    const QString text = numberToText(value, locale);
+    if (text.contains(locale.exponential()))
+        return text;
+    return groupIntegerDigits(text, locale);
+}
+
+QString wholeNumberToGroupedText(std::uint64_t value, const QLocale &locale)
+{
+    std::array<char, 24> digits{};
+    const auto end = std::to_chars(digits.data(), digits.data() + digits.size(), value).ptr;
+    return groupIntegerDigits(QString::fromLatin1(digits.data(), end - digits.data()), locale);
 }
 
 } // namespace calc

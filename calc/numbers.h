@@ -4,6 +4,7 @@
 #include <QLocale>
 #include <QString>
 
+#include <cstdint>
 #include <optional>
 
 // Text <-> number conversions of the program, in the user's locale.
@@ -21,5 +22,8 @@ QString numberToText(double value, const QLocale &locale = QLocale());
 // The same text with the integer digits grouped in threes, for reading only
 // (where nothing reads it back): "1.032.192" in German.
 QString numberToGroupedText(double value, const QLocale &locale = QLocale());
+// A whole number written exactly, grouped the same way (a double holds
+// integers exactly only up to 2^53).
+QString wholeNumberToGroupedText(std::uint64_t value, const QLocale &locale = QLocale());
 
 } // namespace calc

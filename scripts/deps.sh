@@ -13,6 +13,8 @@ packages=(
     xvfb xauth x11-utils xdotool openbox imagemagick dbus
     # what a screen reader sees: the accessibility bus and its Python client
     at-spi2-core python3-pyatspi
+    # the VHD footers the geometry suggestion is checked against
+    qemu-utils
     # checks of the install and the Debian package
     desktop-file-utils appstream dpkg-dev lintian
     # fuzzers, benchmarks and their instruction counts

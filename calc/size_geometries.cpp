@@ -1,0 +1,196 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "size_geometries.h"
+
+#include "evaluation.h"
+#include "numbers.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace calc {
+namespace {
+
+constexpr std::uint64_t MaxCylinders = std::numeric_limits<std::uint32_t>::max();
+constexpr std::uint64_t QemuVpcMaxSectors = 2040ULL * 1024 * 1024 * 1024 / SectorBytes;
+constexpr double SectorCountLimit = 18446744073709551616.0; // 2^64
+constexpr WholeGeometry AtaShape{16383, 16, 63};
+
+RuleGeometry none(Shortfall why)
+{
+    RuleGeometry result;
+    result.shortfall = why;
+    return result;
+}
+
+RuleGeometry whole(const WholeGeometry &geometry, bool capped = false)
+{
+    if (geometry.cylinders == 0)
+        return none(Shortfall::BelowOneCylinder);
+    return {geometry, Shortfall::None, geometry.sectorCount(), capped, false};
+}
+
+RuleGeometry shapeWithin(std::uint64_t sectors, std::uint32_t heads, std::uint32_t perTrack,
+                         std::uint64_t maxCylinders)
+{
+    const std::uint64_t cylinders = sectors / (std::uint64_t(heads) * perTrack);
+    if (cylinders > MaxCylinders && maxCylinders > MaxCylinders)
+        return none(Shortfall::BeyondCylinderCount);
+    const bool capped = cylinders > maxCylinders;
+    return whole({std::uint32_t(std::min(cylinders, maxCylinders)), heads, perTrack}, capped);
+}
+
+// The sectors of the VHD rule's largest geometry, 65535/16/255.
+std::uint64_t vhdMaxSectors()
+{
+    static const std::uint64_t sectors
+        = vhdGeometry(std::numeric_limits<std::uint64_t>::max()).sectorCount();
+    return sectors;
+}
+
+// The byte size rounded up to whole sectors, as qemu-img counts it.
+std::uint64_t sectorsRoundedUp(const DiskSize &size)
+{
+    return size.sectors + (size.leftoverBytes > 0 ? 1 : 0);
+}
+
+} // namespace
+
+double unitBytes(SizeUnit unit)
+{
+    switch (unit) {
+    case SizeUnit::Sectors: return SectorBytes;
+    case SizeUnit::Bytes: return 1;
+    case SizeUnit::Megabytes: return 1e6;
+    case SizeUnit::Gigabytes: return 1e9;
+    case SizeUnit::Mebibytes: return BytesPerMegabyte;
+    case SizeUnit::Gibibytes: return BytesPerGigabyte;
+    }
+    return 1;
+}
+
+SizeReading sizeFromBytes(double bytes)
+{
+    if (!std::isfinite(bytes))
+        return {std::nullopt, SizeProblem::BeyondDouble};
+    if (!(bytes > 0))
+        return {std::nullopt, SizeProblem::NotPositive};
+    const double leftover = std::fmod(bytes, SectorBytes);
+    const double sectors = (bytes - leftover) / SectorBytes;
+    if (sectors >= SectorCountLimit)
+        return {std::nullopt, SizeProblem::BeyondSectorCount};
+    if (sectors < 1)
+        return {std::nullopt, SizeProblem::BelowOneSector};
+    return {DiskSize{bytes, std::uint64_t(sectors), leftover}, SizeProblem::Empty};
+}
+
+SizeReading readSize(const QString &text, SizeUnit unit, const QLocale &locale)
+{
+    const QStringView trimmed = QStringView(text).trimmed();
+    if (trimmed.isEmpty())
+        return {std::nullopt, SizeProblem::Empty};
+    const std::optional<double> value = textToNumber(text, locale);
+    if (!value) {
+        bool ok = false;
+        const double overflowed = locale.toDouble(trimmed, &ok);
+        // QLocale gives an infinity, and no success, for a number out of range.
+        const bool beyond = !ok && std::isinf(overflowed);
+        return {std::nullopt, beyond ? SizeProblem::BeyondDouble : SizeProblem::NotANumber};
+    }
+    if (!(*value > 0))
+        return {std::nullopt, SizeProblem::NotPositive};
+    if (unit == SizeUnit::Sectors && std::floor(*value) != *value)
+        return {std::nullopt, SizeProblem::FractionalSectors};
+    return sizeFromBytes(*value * unitBytes(unit));
+}
+
+RuleGeometry ataGeometry(std::uint64_t sectors)
+{
+    return shapeWithin(sectors, AtaShape.heads, AtaShape.sectors, AtaShape.cylinders);
+}
+
+RuleGeometry shapeGeometry(std::uint64_t sectors, std::uint32_t heads,
+                           std::uint32_t sectorsPerTrack)
+{
+    return shapeWithin(sectors, heads, sectorsPerTrack, std::numeric_limits<std::uint64_t>::max());
+}
+
+RuleGeometry vhdRuleGeometry(std::uint64_t sectors)
+{
+    return whole(vhdGeometry(sectors), sectors > vhdMaxSectors());
+}
+
+RuleGeometry qemuVpcGeometry(std::uint64_t sectors)
+{
+    const std::uint64_t total = std::min(sectors, vhdMaxSectors());
+    WholeGeometry geometry = vhdGeometry(total);
+    for (std::uint64_t asked = total; geometry.sectorCount() < total;)
+        geometry = vhdGeometry(++asked);
+    if (geometry.sectorCount() < vhdMaxSectors())
+        return whole(geometry);
+    if (sectors > QemuVpcMaxSectors)
+        return none(Shortfall::BeyondQemuVpc);
+    return {geometry, Shortfall::None, sectors, false, true};
+}
+
+RuleGeometry lbaAssistGeometry(std::uint64_t sectors)
+{
+    const Translation translation = lbaAssist(double(sectors));
+    const Geometry &g = translation.geometry;
+    return whole({std::uint32_t(g.cylinders), std::uint32_t(g.heads), std::uint32_t(g.sectors)},
+                 translation.capped);
+}
+
+RuleGeometry largestGeometryWithin(std::uint64_t sectors, const WholeGeometry &limit)
+{
+    WholeGeometry best;
+    for (std::uint32_t perTrack = limit.sectors; perTrack >= 1; --perTrack) {
+        for (std::uint32_t heads = 1; heads <= limit.heads; ++heads) {
+            const std::uint64_t cylinders
+                = std::min<std::uint64_t>(limit.cylinders, sectors / (heads * perTrack));
+            const WholeGeometry candidate{std::uint32_t(cylinders), heads, perTrack};
+            if (candidate.sectorCount() > best.sectorCount())
+                best = candidate;
+        }
+        if (best.sectorCount() == sectors)
+            break;
+    }
+    return whole(best, sectors > limit.sectorCount());
+}
+
+RuleGeometry geometryByRule(Rule rule, const DiskSize &size)
+{
+    const std::uint64_t sectors = size.sectors;
+    switch (rule) {
+    case Rule::Ata: return ataGeometry(sectors);
+    case Rule::Vhd: return vhdRuleGeometry(sectors);
+    case Rule::QemuVpc: return qemuVpcGeometry(sectorsRoundedUp(size));
+    case Rule::Heads255: return shapeGeometry(sectors, 255, 63);
+    case Rule::Heads64: return shapeGeometry(sectors, 64, 32);
+    case Rule::LbaAssist: return lbaAssistGeometry(sectors);
+    case Rule::Bios1024x16: return largestGeometryWithin(sectors, {1024, 16, 63});
+    case Rule::Bios1024x255: return largestGeometryWithin(sectors, {1024, 255, 63});
+    }
+    return none(Shortfall::BelowOneCylinder);
+}
+
+std::vector<Suggestion> suggest(const DiskSize &size)
+{
+    std::vector<Suggestion> suggestions;
+    for (Rule rule : AllRules) {
+        Suggestion s{rule, geometryByRule(rule, size), 0, 0, {}};
+        if (s.result.geometry) {
+            const std::uint64_t capacity = s.result.capacitySectors;
+            s.unusedSectors = size.sectors > capacity ? size.sectors - capacity : 0;
+            s.addedSectors = capacity > size.sectors ? capacity - size.sectors : 0;
+            for (const Limit &limit : classicLimits()) {
+                if (double(capacity) > limit.sectors)
+                    s.crossedLimits.push_back(limit.figures);
+            }
+        }
+        suggestions.push_back(std::move(s));
+    }
+    return suggestions;
+}
+
+} // namespace calc

@@ -1,0 +1,276 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The "Geometrie vorschlagen" box as a user meets it: a size typed key by key
+// and a unit chosen with the arrow keys fill the table; bad input says what is
+// wrong; "Übernehmen" hands over the chosen row, Esc and "Schließen" nothing.
+#include "geometry_box.h"
+#include "size_geometries_report.h"
+#include "window_fixture.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableWidget>
+
+using namespace Qt::StringLiterals;
+using calc::SizeUnit;
+
+Q_DECLARE_METATYPE(SizeUnit)
+
+class TestGeometryBox : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init() { QLocale::setDefault(QLocale::c()); }
+    void cleanup();
+
+    void opensPrefilled_data();
+    void opensPrefilled();
+    void fillsTheTableAsTyped_data();
+    void fillsTheTableAsTyped();
+    void badInputSaysWhy_data();
+    void badInputSaysWhy();
+    void takesTheChosenRow_data();
+    void takesTheChosenRow();
+    void closesWithoutAChoice_data();
+    void closesWithoutAChoice();
+    void namedForScreenReaders();
+
+private:
+    void open(std::optional<double> capacityBytes)
+    {
+        m_box = std::make_unique<GeometryBox>(capacityBytes);
+        m_box->open();
+        QVERIFY(QTest::qWaitForWindowActive(m_box.get()));
+    }
+    template<typename T = QWidget>
+    T *child(const char *name) const
+    {
+        return fixture::child<T>(*m_box, name);
+    }
+    // Real key presses: the size into a cleared field, the unit by arrows.
+    void enter(const QString &text, SizeUnit unit)
+    {
+        auto *field = child<QLineEdit>("sizeField");
+        field->setFocus();
+        QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(field, Qt::Key_Delete);
+        QTest::keyClicks(field, text);
+        auto *units = child<QComboBox>("unitChoice");
+        units->setFocus();
+        QTest::keyClick(units, Qt::Key_Home);
+        const auto steps = std::find(calc::AllSizeUnits.begin(), calc::AllSizeUnits.end(), unit)
+                           - calc::AllSizeUnits.begin();
+        for (int i = 0; i < steps; ++i)
+            QTest::keyClick(units, Qt::Key_Down);
+    }
+    QStringList column(int index) const
+    {
+        const auto *table = child<QTableWidget>("table");
+        QStringList cells;
+        for (int row = 0; row < table->rowCount(); ++row)
+            cells << table->item(row, index)->text();
+        return cells;
+    }
+    void clickRow(int row)
+    {
+        auto *table = child<QTableWidget>("table");
+        QTest::mouseClick(table->viewport(), Qt::LeftButton, Qt::NoModifier,
+                          table->visualItemRect(table->item(row, 1)).center());
+    }
+
+    std::unique_ptr<GeometryBox> m_box;
+};
+
+void TestGeometryBox::cleanup()
+{
+    m_box.reset();
+    QVERIFY(QApplication::topLevelWidgets().isEmpty());
+    QLocale::setDefault(QLocale::c());
+}
+
+void TestGeometryBox::opensPrefilled_data()
+{
+    QTest::addColumn<std::optional<double>>("capacity");
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("unit");
+    QTest::addColumn<int>("rows");
+    QTest::newRow("capacity in bytes")
+        << std::optional<double>(1e9) << u"1000000000"_s << u"Byte"_s << 8;
+    QTest::newRow("no capacity") << std::optional<double>() << QString() << u"GB"_s << 0;
+}
+
+void TestGeometryBox::opensPrefilled()
+{
+    QFETCH(std::optional<double>, capacity);
+    open(capacity);
+    QCOMPARE(m_box->windowTitle(), u"Geometrie vorschlagen"_s);
+    QVERIFY(m_box->isModal());
+    QTEST(child<QLineEdit>("sizeField")->text(), "field");
+    QTEST(child<QComboBox>("unitChoice")->currentText().section(u' ', 0, 0), "unit");
+    QTEST(child<QTableWidget>("table")->rowCount(), "rows");
+    // The choice's items stand in the order of the units they name.
+    const auto *units = child<QComboBox>("unitChoice");
+    QCOMPARE(std::size_t(units->count()), calc::AllSizeUnits.size());
+    for (int i = 0; i < units->count(); ++i)
+        QCOMPARE(units->itemText(i).section(u' ', 0, 0),
+                 calc::unitSymbol(calc::AllSizeUnits[std::size_t(i)]));
+    QCOMPARE(QApplication::focusWidget(), child("sizeField"));
+}
+
+void TestGeometryBox::fillsTheTableAsTyped_data()
+{
+    QTest::addColumn<bool>("german");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<SizeUnit>("unit");
+    QTest::addColumn<QString>("status");
+    QTest::addColumn<QStringList>("geometries");
+
+    QTest::newRow("40 GB label in sectors")
+        << false << u"78165360"_s << SizeUnit::Sectors
+        << u"Größe: 78,165,360 Sektoren = 40,020,664,320 Byte"_s
+        << QStringList{u"16383/16/63"_s, u"19158/16/255"_s, u"19159/16/255"_s, u"4865/255/63"_s,
+                       u"38166/64/32"_s, u"1024/255/63"_s,  u"1024/16/63"_s,   u"1024/255/63"_s};
+    QTest::newRow("1 GB") << false << u"1"_s << SizeUnit::Gigabytes
+                          << u"Größe: 1,953,125 Sektoren = 1,000,000,000 Byte = 1.00 GB"_s
+                          << QStringList{u"1937/16/63"_s, u"1937/16/63"_s, u"1938/16/63"_s,
+                                         u"121/255/63"_s, u"953/64/32"_s,  u"968/32/63"_s,
+                                         u"1024/16/63"_s, u"625/125/25"_s};
+    QTest::newRow("1,5 GiB in German")
+        << true << u"1,5"_s << SizeUnit::Gibibytes
+        << u"Größe: 3.145.728 Sektoren = 1.610.612.736 Byte = 1,50 GiB"_s
+        << QStringList{u"3120/16/63"_s, u"3120/16/63"_s, u"3121/16/63"_s, u"195/255/63"_s,
+                       u"1536/64/32"_s, u"780/64/63"_s,  u"1024/16/63"_s, u"1024/64/48"_s};
+}
+
+void TestGeometryBox::fillsTheTableAsTyped()
+{
+    QFETCH(bool, german);
+    if (german)
+        QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    open(std::nullopt);
+    QFETCH(QString, text);
+    QFETCH(SizeUnit, unit);
+    enter(text, unit);
+    QTEST(child<QLabel>("status")->text(), "status");
+    QTEST(column(1), "geometries");
+    QVERIFY(!child("applyButton")->isEnabled()); // until a row is chosen
+}
+
+void TestGeometryBox::badInputSaysWhy_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<SizeUnit>("unit");
+    QTest::addColumn<calc::SizeProblem>("problem");
+    QTest::newRow("empty") << QString() << SizeUnit::Bytes << calc::SizeProblem::Empty;
+    QTest::newRow("not a number") << u"vierzig"_s << SizeUnit::Gigabytes
+                                  << calc::SizeProblem::NotANumber;
+    QTest::newRow("zero") << u"0"_s << SizeUnit::Megabytes << calc::SizeProblem::NotPositive;
+    QTest::newRow("negative") << u"-40"_s << SizeUnit::Gigabytes << calc::SizeProblem::NotPositive;
+    QTest::newRow("fractional sectors")
+        << u"2.5"_s << SizeUnit::Sectors << calc::SizeProblem::FractionalSectors;
+    QTest::newRow("beyond 2^64 sectors")
+        << u"2e19"_s << SizeUnit::Sectors << calc::SizeProblem::BeyondSectorCount;
+    QTest::newRow("beyond a double")
+        << u"1e999"_s << SizeUnit::Bytes << calc::SizeProblem::BeyondDouble;
+}
+
+void TestGeometryBox::badInputSaysWhy()
+{
+    open(1e9);
+    clickRow(0);
+    QFETCH(QString, text);
+    QFETCH(SizeUnit, unit);
+    QFETCH(calc::SizeProblem, problem);
+    enter(text, unit);
+    QCOMPARE(child<QLabel>("status")->text(), calc::problemText(problem));
+    QCOMPARE(child<QTableWidget>("table")->rowCount(), 0);
+    QVERIFY(!child("applyButton")->isEnabled());
+    QTest::keyClick(child("sizeField"), Qt::Key_Return); // nothing to take
+    QVERIFY(m_box->isVisible());
+}
+
+void TestGeometryBox::takesTheChosenRow_data()
+{
+    QTest::addColumn<bool>("byKeyboard");
+    QTest::newRow("mouse and Übernehmen") << false;
+    QTest::newRow("arrow keys and Return") << true;
+}
+
+void TestGeometryBox::takesTheChosenRow()
+{
+    QFETCH(bool, byKeyboard);
+    open(std::nullopt);
+    enter(u"1"_s, SizeUnit::Gigabytes);
+    constexpr int QemuRow = 2;
+    if (byKeyboard) {
+        QTest::keyClick(child("unitChoice"), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), child("table"));
+        for (int i = 0; i <= QemuRow; ++i)
+            QTest::keyClick(child("table"), Qt::Key_Down);
+        QTest::keyClick(child("table"), Qt::Key_Return);
+    } else {
+        clickRow(QemuRow);
+        fixture::clickAsUser(child("applyButton"));
+    }
+    QVERIFY(!m_box->isVisible());
+    QCOMPARE(m_box->result(), int(QDialog::Accepted));
+    const auto choice = m_box->choice();
+    QVERIFY(choice);
+    QCOMPARE(choice->heads, 16u);
+    QCOMPARE(choice->sectors, 63u);
+    QCOMPARE(choice->bytes, 1e9);
+}
+
+void TestGeometryBox::closesWithoutAChoice_data()
+{
+    QTest::addColumn<bool>("byButton");
+    QTest::newRow("Esc") << false;
+    QTest::newRow("Schließen") << true;
+}
+
+void TestGeometryBox::closesWithoutAChoice()
+{
+    QFETCH(bool, byButton);
+    open(1e9);
+    clickRow(0);
+    if (byButton)
+        fixture::clickAsUser(child("closeButton"));
+    else
+        QTest::keyClick(child("table"), Qt::Key_Escape);
+    QVERIFY(!m_box->isVisible());
+    QCOMPARE(m_box->result(), int(QDialog::Rejected));
+    QVERIFY(!m_box->choice());
+}
+
+void TestGeometryBox::namedForScreenReaders()
+{
+    open(1e9);
+    const auto name = [this](const char *control) {
+        return QAccessible::queryAccessibleInterface(child(control))->text(QAccessible::Name);
+    };
+    QCOMPARE(name("sizeField"), u"Größe"_s);
+    // On Linux a combo box's name is its current text; its label names it.
+    const auto labels
+        = QAccessible::queryAccessibleInterface(child("unitChoice"))->relations(QAccessible::Label);
+    QCOMPARE(labels.size(), 1);
+    QCOMPARE(labels.front().first->object(), child("unitLabel"));
+    QCOMPARE(name("table"), u"Geometrien nach Regeln"_s);
+    QCOMPARE(child<QLabel>("sizeLabel")->buddy(), child("sizeField"));
+    QCOMPARE(child<QLabel>("unitLabel")->buddy(), child("unitChoice"));
+
+    QAccessibleInterface *table = QAccessible::queryAccessibleInterface(child("table"));
+    QCOMPARE(table->role(), QAccessible::Table);
+    QAccessibleTableInterface *cells = table->tableInterface();
+    QCOMPARE(cells->columnCount(), 5);
+    QCOMPARE(cells->cellAt(2, 1)->text(QAccessible::Name), u"1938/16/63"_s);
+    QCOMPARE(cells->columnDescription(3), u"Unterschied zur Größe"_s);
+    // The line under the field is read with it.
+    QCOMPARE(
+        QAccessible::queryAccessibleInterface(child("sizeField"))->text(QAccessible::Description),
+        child<QLabel>("status")->text());
+}
+
+ORBEK_WINDOW_TEST_MAIN(TestGeometryBox)
+#include "tst_geometry_box.moc"

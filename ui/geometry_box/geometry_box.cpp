@@ -1,0 +1,118 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "geometry_box.h"
+#include "ui_geometry_box.h"
+
+#include "numbers.h"
+#include "size_geometries_report.h"
+
+#include <QHeaderView>
+#include <QScreen>
+
+GeometryBox::GeometryBox(std::optional<double> capacityBytes, QWidget *parent)
+    : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+                          | Qt::WindowCloseButtonHint)
+    , m_ui(std::make_unique<Ui::GeometryBox>())
+{
+    m_ui->setupUi(this);
+    prepareTable();
+    prefill(capacityBytes);
+    connectControls();
+    recalculate();
+    if (const QScreen *screen = parent ? parent->screen() : nullptr)
+        resize(size().boundedTo(screen->availableGeometry().size() * 9 / 10));
+}
+
+GeometryBox::~GeometryBox() = default;
+
+void GeometryBox::prepareTable()
+{
+    QTableWidget *table = m_ui->table;
+    const auto columns = calc::suggestionColumns();
+    table->setColumnCount(int(columns.size()));
+    table->setHorizontalHeaderLabels({columns.begin(), columns.end()});
+    QHeaderView *header = table->horizontalHeader();
+    header->setSectionResizeMode(QHeaderView::Stretch);
+    header->setSectionResizeMode(1, QHeaderView::ResizeToContents);
+    // Wrapped cells take the height of their lines at the column's width.
+    connect(header, &QHeaderView::sectionResized, table, &QTableView::resizeRowsToContents);
+}
+
+void GeometryBox::prefill(std::optional<double> capacityBytes)
+{
+    const calc::SizeUnit unit = capacityBytes ? calc::SizeUnit::Bytes : calc::SizeUnit::Gigabytes;
+    const auto at = std::find(calc::AllSizeUnits.begin(), calc::AllSizeUnits.end(), unit);
+    m_ui->unitChoice->setCurrentIndex(int(at - calc::AllSizeUnits.begin()));
+    if (capacityBytes)
+        m_ui->sizeField->setText(calc::numberToText(*capacityBytes));
+    m_ui->sizeField->selectAll();
+}
+
+void GeometryBox::connectControls()
+{
+    connect(m_ui->sizeField, &QLineEdit::textChanged, this, &GeometryBox::recalculate);
+    connect(m_ui->unitChoice, &QComboBox::currentIndexChanged, this, &GeometryBox::recalculate);
+    connect(m_ui->table, &QTableWidget::itemSelectionChanged, this,
+            [this] { m_ui->applyButton->setEnabled(selectedChoice().has_value()); });
+    connect(m_ui->table, &QTableWidget::doubleClicked, this, &GeometryBox::takeSelected);
+    connect(m_ui->applyButton, &QPushButton::clicked, this, &GeometryBox::takeSelected);
+    connect(m_ui->closeButton, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+calc::SizeUnit GeometryBox::unit() const
+{
+    const int index = std::max(0, m_ui->unitChoice->currentIndex());
+    return calc::AllSizeUnits[std::size_t(index)];
+}
+
+void GeometryBox::recalculate()
+{
+    const calc::SizeReading reading = calc::readSize(m_ui->sizeField->text(), unit());
+    m_size = reading.size;
+    m_suggestions = m_size ? calc::suggest(*m_size) : std::vector<calc::Suggestion>();
+    const QString status
+        = m_size ? calc::sizeSummary(*m_size, unit()) : calc::problemText(reading.problem);
+    m_ui->status->setText(status);
+    m_ui->sizeField->setAccessibleDescription(status);
+    fillTable();
+}
+
+void GeometryBox::fillTable()
+{
+    QTableWidget *table = m_ui->table;
+    const int selected = table->currentRow();
+    const auto rows = calc::suggestionTexts(m_suggestions, unit());
+    table->clearContents();
+    table->setRowCount(int(rows.size()));
+    for (int i = 0; i < int(rows.size()); ++i) {
+        const calc::SuggestionText &row = rows[std::size_t(i)];
+        int column = 0;
+        for (const QString &text :
+             {row.rule, row.geometry, row.capacity, row.difference, row.limits})
+            table->setItem(i, column++, new QTableWidgetItem(text));
+    }
+    table->resizeRowsToContents();
+    table->setCurrentCell(selected < table->rowCount() ? selected : -1, 0);
+    m_ui->applyButton->setEnabled(selectedChoice().has_value());
+}
+
+std::optional<GeometryBox::Choice> GeometryBox::selectedChoice() const
+{
+    const QList<QTableWidgetSelectionRange> ranges = m_ui->table->selectedRanges();
+    if (!m_size || ranges.isEmpty())
+        return std::nullopt;
+    const int row = ranges.front().topRow();
+    if (row < 0 || row >= int(m_suggestions.size()))
+        return std::nullopt;
+    const std::optional<calc::WholeGeometry> &geometry
+        = m_suggestions[std::size_t(row)].result.geometry;
+    if (!geometry)
+        return std::nullopt;
+    return Choice{geometry->heads, geometry->sectors, m_size->bytes};
+}
+
+void GeometryBox::takeSelected()
+{
+    m_choice = selectedChoice();
+    if (m_choice)
+        accept();
+}

@@ -1,0 +1,56 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "size_geometries.h"
+
+#include <QDialog>
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace Ui {
+class GeometryBox;
+}
+
+// "Geometrie vorschlagen": one size, as a drive label or a tool prints it, and
+// the geometry each common rule gives for it, one table row per rule,
+// recalculated as the user types. "Übernehmen" closes it accepted and leaves
+// the chosen row in choice() for the opener to put into its fields;
+// "Schließen" and Esc close it and leave nothing.
+class GeometryBox : public QDialog
+{
+    Q_OBJECT
+
+public:
+    struct Choice
+    {
+        std::uint32_t heads = 0;
+        std::uint32_t sectors = 0; // per track
+        double bytes = 0;          // the size as given
+    };
+
+    // capacityBytes pre-fills the size in bytes; without it the size is empty
+    // and the unit GB.
+    explicit GeometryBox(std::optional<double> capacityBytes, QWidget *parent = nullptr);
+    ~GeometryBox() override;
+
+    // The row taken with "Übernehmen"; empty unless the box was accepted.
+    std::optional<Choice> choice() const { return m_choice; }
+
+private:
+    void prepareTable();
+    void prefill(std::optional<double> capacityBytes);
+    void connectControls();
+    calc::SizeUnit unit() const;
+    void recalculate();
+    void fillTable();
+    std::optional<Choice> selectedChoice() const;
+    void takeSelected();
+
+    std::unique_ptr<Ui::GeometryBox> m_ui;
+    std::optional<calc::DiskSize> m_size;
+    std::vector<calc::Suggestion> m_suggestions;
+    std::optional<Choice> m_choice;
+};
