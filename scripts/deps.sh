@@ -17,6 +17,8 @@ packages=(
     desktop-file-utils appstream dpkg-dev lintian
     # fuzzers, benchmarks and their instruction counts
     clang libclang-rt-14-dev libbenchmark-dev valgrind
+    # peers whose disk images the image tests read and check: qemu-img, fdisk, mkfs.fat, mtools
+    qemu-utils fdisk dosfstools mtools
 )
 
 missing=()
