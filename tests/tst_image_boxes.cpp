@@ -4,6 +4,7 @@
 // "Übernehmen" filling the fields; an image made of the fields' geometry
 // that the peer reads back; and the messages when a file or a field will not do.
 #include "image_box.h"
+#include "image_files.h"
 #include "image_tools.h"
 #include "inspection.h"
 #include "main_window.h"
@@ -14,6 +15,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTableWidget>
@@ -41,6 +43,7 @@ private Q_SLOTS:
     void unreadableFileIsExplained();
     void createsWhatThePeerReads_data();
     void createsWhatThePeerReads();
+    void cancelLeavesWhatWasThere();
     void refusesAGeometryItCannotWrite_data();
     void refusesAGeometryItCannotWrite();
 
@@ -216,6 +219,34 @@ void TestImageBoxes::createsWhatThePeerReads()
         QVERIFY(read.inspection->vhdFooter);
         QCOMPARE(read.inspection->vhdFooter->geometry, (calc::WholeGeometry{20, 16, 63}));
     }
+}
+
+// Zeros that must be written (as on vfat, which this machine cannot mount)
+// show a progress dialog; "Abbrechen" leaves the old file and no half image.
+void TestImageBoxes::cancelLeavesWhatWasThere()
+{
+    const QString path = m_folder->filePath(QStringLiteral("old.img"));
+    QFile old(path);
+    QVERIFY(old.open(QIODevice::WriteOnly) && old.write("old contents") == 12);
+    old.close();
+
+    image::WriteRequest request;
+    request.path = path;
+    request.geometry = {400, 16, 63}; // 206 MB
+    request.fill = true;
+    bool progressShown = false;
+    m_dialogs->expectDialog([&](QDialog *dialog) {
+        auto *progress = qobject_cast<QProgressDialog *>(dialog);
+        QVERIFY(progress);
+        progressShown = true;
+        QTest::mouseClick(progress->findChild<QPushButton *>(), Qt::LeftButton);
+    });
+    const image::WriteResult result = image_files::writeWithProgress(m_window.get(), request);
+
+    QVERIFY(progressShown);
+    QCOMPARE(result.error, image::WriteError::Cancelled);
+    QCOMPARE(tools::bytesAt(path, 0, 100), QByteArray("old contents"));
+    QCOMPARE(QDir(m_folder->path()).entryList(QDir::Files), QStringList{QStringLiteral("old.img")});
 }
 
 void TestImageBoxes::refusesAGeometryItCannotWrite_data()

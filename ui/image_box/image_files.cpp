@@ -117,27 +117,27 @@ bool acceptsDerivedGeometry(QWidget *parent, const image::WriteRequest &request)
     return box.exec() == QMessageBox::Yes;
 }
 
-// Writes with a progress dialog that appears once the zeros take a while.
-image::WriteResult write(QWidget *parent, const image::WriteRequest &request)
+} // namespace
+
+image::WriteResult writeWithProgress(QWidget *parent, const image::WriteRequest &request)
 {
+    constexpr int Steps = 1000;
     std::unique_ptr<QProgressDialog> progress;
     const auto report = [&](std::uint64_t done, std::uint64_t total) {
-        if (!progress) {
+        if (!progress) { // only zeros that must really be written report progress
             progress
                 = std::make_unique<QProgressDialog>(QStringLiteral("Das Abbild wird geschrieben …"),
-                                                    QStringLiteral("Abbrechen"), 0, 1000, parent);
+                                                    QStringLiteral("Abbrechen"), 0, Steps, parent);
             progress->setWindowTitle(QStringLiteral("Abbild anlegen"));
             progress->setWindowModality(Qt::WindowModal);
-            progress->setMinimumDuration(300);
+            progress->setMinimumDuration(0);
         }
-        progress->setValue(total ? int(done * 1000 / total) : 0);
+        progress->setValue(total ? int(done * Steps / total) : 0);
         QCoreApplication::processEvents();
         return !progress->wasCanceled();
     };
     return image::writeImage(request, report);
 }
-
-} // namespace
 
 QString askImageToOpen(QWidget *parent)
 {
@@ -175,7 +175,7 @@ void createImage(QWidget *parent, calc::CalculatorView &view)
             return;
         request->acceptDerivedVhdGeometry = true;
     }
-    const image::WriteResult result = write(parent, *request);
+    const image::WriteResult result = writeWithProgress(parent, *request);
     if (result.error != image::WriteError::None) {
         showError(parent, image::writeErrorText(*request, result));
         return;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "calculator_view.h"
+#include "image_writer.h"
 #include "inspection.h"
 
 #include <QString>
@@ -21,6 +22,11 @@ QString askImageToOpen(QWidget *parent);
 // Reads the image at path; a file that cannot be read is reported in a
 // message box and gives nothing.
 std::optional<image::Inspection> inspect(QWidget *parent, const QString &path);
+
+// Writes the image; where zeros must be written (a file system without
+// holes), a progress dialog with "Abbrechen" shows while the window stays
+// responsive.
+image::WriteResult writeWithProgress(QWidget *parent, const image::WriteRequest &request);
 
 // Makes an image of the whole-number geometry in the view's fields: asks for
 // the file and format, writes it (with progress and "Abbrechen" when zeros
