@@ -142,6 +142,10 @@ void TestImageBoxes::takesTheChosenGeometry()
             }
         }
         auto *table = box->findChild<QTableWidget *>(QStringLiteral("table"));
+        QCOMPARE(QAccessible::queryAccessibleInterface(table)->text(QAccessible::Name),
+                 QStringLiteral("Abbild"));
+        QCOMPARE(QAccessible::queryAccessibleInterface(list)->text(QAccessible::Name),
+                 QStringLiteral("Geometrie für die Felder"));
         for (int row = 0; row < table->rowCount(); ++row)
             rows << table->item(row, 0)->text();
         QTest::mouseClick(box->findChild<QPushButton *>(QStringLiteral("applyButton")),

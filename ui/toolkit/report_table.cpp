@@ -3,6 +3,7 @@
 
 #include <QHeaderView>
 #include <QTableWidget>
+#include <QTimer>
 
 namespace toolkit {
 
@@ -28,6 +29,8 @@ void showReport(QTableWidget *table, const std::vector<calc::ReportRow> &rows)
     QObject::connect(table->horizontalHeader(), &QHeaderView::sectionResized, table,
                      &QTableView::resizeRowsToContents);
     table->resizeRowsToContents();
+    // Once the box is shown, the columns have their final widths.
+    QTimer::singleShot(0, table, &QTableView::resizeRowsToContents);
     table->setCurrentCell(-1, -1);
 }
 
