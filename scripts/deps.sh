@@ -19,8 +19,13 @@ packages=(
     desktop-file-utils appstream dpkg-dev lintian
     # fuzzers, benchmarks and their instruction counts
     clang libclang-rt-14-dev libbenchmark-dev valgrind
+<<<<<<< HEAD
     # the source format that CI checks
     clang-format
+=======
+    # peers whose disk images the image tests read and check: qemu-img, fdisk, mkfs.fat, mtools
+    qemu-utils fdisk dosfstools mtools
+>>>>>>> image
 )
 
 missing=()

@@ -58,7 +58,9 @@ void TestEvaluationBox::menuItem()
                       : action->text() + QLatin1Char('|') + action->shortcut().toString());
     }
     QCOMPARE(items, QStringList({QStringLiteral("&Berechnen|Ctrl+B"), QStringLiteral("-"),
-                                 QStringLiteral("&Auswertung...|F5"), QStringLiteral("-"),
+                                 QStringLiteral("&Auswertung...|F5"),
+                                 QStringLiteral("Abbild ö&ffnen...|Ctrl+O"),
+                                 QStringLiteral("Abbild an&legen...|Ctrl+N"), QStringLiteral("-"),
                                  QStringLiteral("&Ende|Ctrl+E")}));
 }
 

@@ -2,10 +2,11 @@
 #include "evaluation_box.h"
 #include "ui_evaluation_box.h"
 
+#include "fit.h"
+#include "report_table.h"
+
 #include <QClipboard>
 #include <QGuiApplication>
-#include <QHeaderView>
-#include <QScreen>
 
 EvaluationBox::EvaluationBox(const calc::Evaluation &analysis, QWidget *parent)
     : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
@@ -16,38 +17,11 @@ EvaluationBox::EvaluationBox(const calc::Evaluation &analysis, QWidget *parent)
     m_ui->setupUi(this);
     connect(m_ui->closeButton, &QPushButton::clicked, this, &QDialog::reject);
     connect(m_ui->copyButton, &QPushButton::clicked, this, &EvaluationBox::copySummary);
-    fillTable(calc::report(analysis));
-    if (const QScreen *screen = parent ? parent->screen() : nullptr)
-        resize(size().boundedTo(screen->availableGeometry().size() * 9 / 10));
+    toolkit::showReport(m_ui->table, calc::report(analysis));
+    toolkit::fitIntoScreen(this, parent);
 }
 
 EvaluationBox::~EvaluationBox() = default;
-
-void EvaluationBox::fillTable(const std::vector<calc::ReportRow> &rows)
-{
-    QTableWidget *table = m_ui->table;
-    table->setRowCount(int(rows.size()));
-    QFont headingFont = table->font();
-    headingFont.setBold(true);
-    for (int i = 0; i < int(rows.size()); ++i) {
-        const calc::ReportRow &row = rows[std::size_t(i)];
-        auto *label = new QTableWidgetItem(row.label);
-        table->setItem(i, 0, label);
-        if (row.heading) {
-            label->setFont(headingFont);
-            table->setSpan(i, 0, 1, 2);
-        } else {
-            table->setItem(i, 1, new QTableWidgetItem(row.value));
-        }
-    }
-    table->horizontalHeader()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
-    table->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
-    // Wrapped values take the height of their lines at the column's width.
-    connect(table->horizontalHeader(), &QHeaderView::sectionResized, table,
-            &QTableView::resizeRowsToContents);
-    table->resizeRowsToContents();
-    table->setCurrentCell(-1, -1);
-}
 
 void EvaluationBox::copySummary()
 {

@@ -22,7 +22,6 @@ public:
     ~EvaluationBox() override;
 
 private:
-    void fillTable(const std::vector<calc::ReportRow> &rows);
     void copySummary();
 
     std::unique_ptr<Ui::EvaluationBox> m_ui;

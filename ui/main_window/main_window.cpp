@@ -10,7 +10,10 @@
 #include "fit.h"
 #include "help_viewer.h"
 #include "hint_line.h"
+#include "image_box.h"
+#include "image_files.h"
 #include "message_box.h"
+#include "numbers.h"
 #include "options.h"
 #include "program_info.h"
 #include "twips.h"
@@ -92,7 +95,12 @@ void MainWindow::connectCommands()
     connect(m_ui->M_H_PROG, &QAction::triggered, this,
             [this] { help::showContents(this, QString::fromUtf8(program::OverviewFile)); });
     connect(m_ui->M_H_INFO, &QAction::triggered, this, &MainWindow::showAbout);
-    new toolkit::FieldShortcuts(this, {m_ui->M_D_Ende->shortcut()});
+    connect(m_ui->openImageAction, &QAction::triggered, this, &MainWindow::openImage);
+    connect(m_ui->createImageAction, &QAction::triggered, this,
+            [this] { image_files::createImage(this, *this); });
+    new toolkit::FieldShortcuts(this,
+                                {m_ui->M_D_Ende->shortcut(), m_ui->openImageAction->shortcut(),
+                                 m_ui->createImageAction->shortcut()});
 }
 
 void MainWindow::showAbout()
@@ -105,6 +113,32 @@ void MainWindow::showEvaluation()
 {
     EvaluationBox box(calc::evaluate(calc::readEvaluationInput(*this)), this);
     box.exec();
+}
+
+void MainWindow::openImage()
+{
+    const QString path = image_files::askImageToOpen(this);
+    if (path.isEmpty())
+        return;
+    const auto inspection = image_files::inspect(this, path);
+    if (!inspection)
+        return;
+    ImageBox box(path, *inspection, this);
+    box.exec();
+    if (const auto chosen = box.chosenGeometry())
+        calculateCylinders(chosen->geometry.heads, chosen->geometry.sectors, chosen->diskBytes);
+}
+
+// Heads, sectors and a size in bytes into the fields, and the cylinders
+// calculated from them as "Berechnen" does.
+void MainWindow::calculateCylinders(double heads, double sectors, double bytes)
+{
+    m_ui->O_cyl->setChecked(true);
+    m_ui->O_B->setChecked(true);
+    setFieldText(calc::Field::E_Hea, calc::numberToText(heads));
+    setFieldText(calc::Field::E_Sec, calc::numberToText(sectors));
+    setFieldText(calc::Field::E_Cap, calc::numberToText(bytes));
+    calc::Berechnen(*this);
 }
 
 void MainWindow::load()

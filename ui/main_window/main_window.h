@@ -45,6 +45,8 @@ private:
     void load();
     void showAbout();
     void showEvaluation();
+    void openImage();
+    void calculateCylinders(double heads, double sectors, double bytes);
 
     QLineEdit *field(calc::Field field) const;
     QRadioButton *option(calc::Option option) const;

@@ -4,6 +4,7 @@
 #include <QAbstractButton>
 #include <QGroupBox>
 #include <QLabel>
+#include <QScreen>
 
 namespace toolkit {
 
@@ -36,6 +37,12 @@ void holdEveryControl(QWidget *window)
     const QSize needed(controls.right() + 1 + Margin, controls.bottom() + 1 + Margin);
     if (controls.isValid() && !window->rect().contains(controls))
         window->setFixedSize(window->size().expandedTo(needed));
+}
+
+void fitIntoScreen(QWidget *box, const QWidget *parent)
+{
+    if (const QScreen *screen = parent ? parent->screen() : nullptr)
+        box->resize(box->size().boundedTo(screen->availableGeometry().size() * 9 / 10));
 }
 
 } // namespace toolkit

@@ -15,4 +15,8 @@ void fitCaptions(QWidget *form);
 // to the right. Nothing ever shrinks.
 void holdEveryControl(QWidget *window);
 
+// Shrinks a box that is larger than nine tenths of its parent's screen to
+// that size, so that all of it can be seen.
+void fitIntoScreen(QWidget *box, const QWidget *parent);
+
 } // namespace toolkit

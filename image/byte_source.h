@@ -1,0 +1,111 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "finding.h"
+
+#include <QString>
+
+#include <cstdint>
+#include <memory>
+#include <span>
+
+// Random access to the bytes of an image: a file or block device opened
+// read-only, bytes in memory, or the disk that a container format maps onto
+// its file. Every read is of a caller's bounded buffer and either fills it
+// completely or says why not.
+namespace image {
+
+enum class ReadStatus {
+    Ok,
+    PastEnd,     // the range goes beyond size()
+    Failed,      // the system refused the read
+    BadMapping,  // a table of the format points outside its file
+    InParent,    // the data lies in a parent or backing file, which is not opened
+    Unsupported, // compressed or encrypted data
+};
+
+class ByteSource
+{
+public:
+    virtual ~ByteSource() = default;
+    virtual std::uint64_t size() const = 0;
+    virtual ReadStatus read(std::uint64_t offset, std::span<std::uint8_t> into) const = 0;
+    // What made the last BadMapping or Unsupported read fail.
+    virtual std::optional<Finding> fault() const { return std::nullopt; }
+};
+
+class MemorySource : public ByteSource
+{
+public:
+    explicit MemorySource(std::span<const std::uint8_t> bytes)
+        : m_bytes(bytes)
+    {}
+    std::uint64_t size() const override { return m_bytes.size(); }
+    ReadStatus read(std::uint64_t offset, std::span<std::uint8_t> into) const override;
+
+private:
+    std::span<const std::uint8_t> m_bytes;
+};
+
+// A window onto another source: the data part of a fixed VHD.
+class SliceSource : public ByteSource
+{
+public:
+    SliceSource(const ByteSource &whole, std::uint64_t length)
+        : m_whole(whole)
+        , m_length(length)
+    {}
+    std::uint64_t size() const override { return m_length; }
+    ReadStatus read(std::uint64_t offset, std::span<std::uint8_t> into) const override;
+
+private:
+    const ByteSource &m_whole;
+    std::uint64_t m_length;
+};
+
+enum class OpenError {
+    None,
+    NotFound,
+    NotPermitted,
+    IsDirectory,
+    NotAnImage, // a FIFO, socket or character device
+    Empty,
+    Failed,
+};
+
+enum class FileKind { RegularFile, BlockDevice };
+
+// A file or block device, opened O_RDONLY and never written or locked; the
+// size of a block device comes from the kernel.
+class FileSource : public ByteSource
+{
+public:
+    struct Opened
+    {
+        std::unique_ptr<FileSource> source;
+        OpenError error = OpenError::None;
+        int systemError = 0; // errno of the failure
+    };
+    static Opened open(const QString &path);
+
+    ~FileSource() override;
+    FileSource(const FileSource &) = delete;
+    FileSource &operator=(const FileSource &) = delete;
+
+    std::uint64_t size() const override { return m_size; }
+    FileKind kind() const { return m_kind; }
+    ReadStatus read(std::uint64_t offset, std::span<std::uint8_t> into) const override;
+
+private:
+    FileSource(int fd, std::uint64_t size, FileKind kind)
+        : m_fd(fd)
+        , m_size(size)
+        , m_kind(kind)
+    {}
+
+    int m_fd;
+    std::uint64_t m_size;
+    FileKind m_kind;
+};
+
+} // namespace image

@@ -1,0 +1,79 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <cstdint>
+#include <optional>
+
+// What an inspection finds wrong with an image: faults of the file itself
+// and disagreements between the geometries and sizes it records. Each kind
+// says what its two values hold; the German sentence is made in
+// image_report.
+namespace image {
+
+enum class GeometrySource { VhdFooter, PartitionTable, BootSector };
+
+enum class FindingKind {
+    ReadFailed,           // value: offset on the disk
+    VhdFooterChecksum,    // value: recorded, other: computed
+    VhdFooterAtStartOnly, // the copy at the start is used: the file is cut short
+    VhdFootersDiffer,     // the copy at the start is not the footer at the end
+    VhdUnknownType,       // value: the disk type field
+    VhdTooLarge,          // value: current size
+    VhdFixedDataShort,    // value: bytes of disk missing from the file
+    VhdHeaderMissing,     // no dynamic header at the footer's data offset
+    VhdHeaderChecksum,    // value: recorded, other: computed
+    VhdBlockSizeInvalid,  // value: block size
+    VhdTableTooSmall,     // value: blocks in the table, other: blocks the size needs
+    VhdTablePastEnd,      // value: end of the table, other: file size
+    VhdBlockOutside,      // value: the block's file offset, other: file size
+    Qcow2HeaderInvalid,   // value: cluster bits
+    Qcow2Encrypted,       // value: encryption method
+    Qcow2UnknownFeatures, // value: incompatible feature bits
+    Qcow2TablePastEnd,    // value: end of the L1 table, other: file size
+    Qcow2ClusterOutside,  // value: the L2 table's or cluster's offset, other: file size
+    Qcow2Compressed,
+    DataInParent,         // the first sectors live in the parent or backing file
+    VhdSizeMarker,        // 65535/16/255: the current size rules
+    VhdGeometryBytes,     // value: bytes of the footer's geometry, other: current size
+    PartitionChsUnusable, // the CHS addresses fit no geometry
+    PartitionChsBeyond,   // every CHS address is beyond what CHS holds
+    GptNoGeometry,
+    PartitionPastEnd,        // value: end of the partition in bytes, other: disk size
+    GeometriesDiffer,        // partition table against boot sector
+    BootSectorHiddenSectors, // value: hidden sectors, other: the partition's first sector
+    NotWholeSectors,         // value: bytes beyond the last whole sector
+    NotWholeCylinders,       // value: bytes beyond the last whole cylinder
+};
+
+struct Finding
+{
+    explicit Finding(FindingKind kind, std::uint64_t value = 0, std::uint64_t other = 0)
+        : kind(kind)
+        , value(value)
+        , other(other)
+    {}
+    Finding &at(std::uint64_t offset)
+    {
+        fileOffset = offset;
+        return *this;
+    }
+    Finding &ofPartition(int number)
+    {
+        partition = number;
+        return *this;
+    }
+    Finding &from(GeometrySource geometrySource)
+    {
+        source = geometrySource;
+        return *this;
+    }
+
+    FindingKind kind;
+    std::uint64_t value = 0;
+    std::uint64_t other = 0;
+    int partition = 0;                                 // 1 to 4, for partition findings
+    GeometrySource source = GeometrySource::VhdFooter; // for NotWholeCylinders
+    std::optional<std::uint64_t> fileOffset;           // where the faulty field lies in the file
+};
+
+} // namespace image

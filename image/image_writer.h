@@ -1,0 +1,76 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <disk.h>
+
+#include <QString>
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+
+// Writes an all-zero disk image of exactly C x H x S x 512 bytes of disk: raw,
+// VHD fixed or VHD dynamic. The image is written to a temporary file beside
+// the target and renamed over it only when complete and flushed, so a failure
+// or a cancel leaves what was there and no half file.
+namespace image {
+
+enum class ImageFormat { Raw, VhdFixed, VhdDynamic };
+
+struct WriteRequest
+{
+    QString path;
+    ImageFormat format = ImageFormat::Raw;
+    calc::WholeGeometry geometry;
+    // A VHD's footer holds at most 65535/255/255; for a larger geometry the
+    // caller asks the user first, then sets this to write the footer
+    // geometry calc::vhdGeometry derives from the size.
+    bool acceptDerivedVhdGeometry = false;
+    // Write the zeros of a raw or fixed image instead of leaving holes (as
+    // on vfat and exFAT, which cannot hold them).
+    bool fill = false;
+};
+
+// Called after each chunk of a long write (zeros on a file system without
+// holes) with bytes done and in all; returns false to cancel.
+using WriteProgress = std::function<bool(std::uint64_t done, std::uint64_t total)>;
+
+enum class WriteError {
+    None,
+    Cancelled,
+    GeometryInvalid,      // a value below 1
+    NeedsDerivedGeometry, // see WriteRequest::acceptDerivedVhdGeometry
+    VhdTooLarge,          // above 2040 GiB
+    FileSizeLimit,        // the process's limit (ulimit -f)
+    FileSystemLimit,      // EFBIG: larger than the file system takes
+    NoSpace,
+    NotPermitted,
+    ReadOnlyFileSystem,
+    FolderMissing,
+    IsDirectory,
+    IsDevice,
+    Failed,
+};
+
+struct WriteResult
+{
+    WriteError error = WriteError::None;
+    int systemError = 0;                // errno, where the system said no
+    std::uint64_t diskBytes = 0;        // C x H x S x 512
+    std::uint64_t fileBytes = 0;        // what the file holds
+    std::uint64_t limitBytes = 0;       // the limit met, where it is known
+    calc::WholeGeometry footerGeometry; // a VHD's footer geometry
+    bool sparse = false;                // holes instead of written zeros
+};
+
+// The geometry a VHD footer can hold: the given one, or the one the size
+// implies when the given one does not fit (then the caller must ask).
+bool fitsVhdFooter(const calc::WholeGeometry &geometry);
+calc::WholeGeometry vhdFooterGeometry(const calc::WholeGeometry &geometry);
+
+// C x H x S x 512, if it fits in 64 bits.
+std::optional<std::uint64_t> diskBytes(const calc::WholeGeometry &geometry);
+
+WriteResult writeImage(const WriteRequest &request, const WriteProgress &progress = {});
+
+} // namespace image

@@ -1,0 +1,60 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "boot_sector.h"
+#include "byte_source.h"
+#include "finding.h"
+#include "vhd.h"
+
+#include <disk.h>
+
+#include <QString>
+
+#include <optional>
+#include <vector>
+
+// What a disk image or block device tells of its disk: format, size, every
+// geometry it records and where, and what disagrees. Reads a few sectors of
+// the image, whatever its size, and never writes to it.
+namespace image {
+
+enum class Format { Raw, VhdFixed, VhdDynamic, VhdDifferencing, Qcow2 };
+
+struct RecordedGeometry
+{
+    GeometrySource source = GeometrySource::VhdFooter;
+    FileSystem fileSystem = FileSystem::Fat; // of a boot sector
+    calc::WholeGeometry geometry;
+    bool cylindersFromSize = false; // only heads and sectors are recorded
+    std::uint64_t diskBytes = 0;    // the size that goes with this geometry
+    QString label;                  // German, names the source
+};
+
+struct Inspection
+{
+    Format format = Format::Raw;
+    FileKind fileKind = FileKind::RegularFile;
+    std::uint64_t fileBytes = 0; // the file's length or the device's size
+    std::uint64_t diskBytes = 0; // the disk's size: a container's virtual size
+    std::uint32_t qcow2Version = 0;
+    std::optional<VhdFooter> vhdFooter;
+    QString parent; // a differencing VHD's parent, a qcow2's backing file
+    bool partitionTable = false;
+    bool gpt = false;
+    std::vector<RecordedGeometry> geometries;
+    std::vector<Finding> findings;
+};
+
+Inspection inspect(const ByteSource &file, FileKind kind = FileKind::RegularFile);
+
+struct FileInspection
+{
+    OpenError error = OpenError::None;
+    int systemError = 0;
+    std::optional<Inspection> inspection;
+};
+
+// Opens the file or device read-only, inspects it and closes it again.
+FileInspection inspectFile(const QString &path);
+
+} // namespace image

@@ -1,0 +1,101 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "byte_source.h"
+#include "bytes.h"
+#include "finding.h"
+
+#include <disk.h>
+
+#include <array>
+#include <memory>
+#include <string>
+#include <vector>
+
+// The VHD format: the footer at the end of every VHD (and at the start of a
+// dynamic one), the dynamic header and the block allocation table through
+// which a dynamic or differencing VHD's disk is read. All fields big-endian.
+namespace image {
+
+inline constexpr std::uint64_t VhdMaxBytes = std::uint64_t(2040) << 30;
+inline constexpr std::uint64_t VhdNoOffset = ~std::uint64_t(0);
+inline constexpr std::uint32_t VhdUnallocated = 0xFFFFFFFF;
+inline constexpr std::uint32_t VhdBlockBytes = 2 << 20;
+inline constexpr std::size_t VhdHeaderSize = 1024;
+
+enum class VhdType : std::uint32_t { Fixed = 2, Dynamic = 3, Differencing = 4 };
+
+struct VhdFooter
+{
+    std::uint64_t dataOffset = VhdNoOffset;
+    std::uint32_t timeStamp = 0; // seconds since 2000-01-01 UTC
+    std::array<char, 4> creatorApp = {};
+    std::uint32_t creatorVersion = 0;
+    std::array<char, 4> creatorHost = {'W', 'i', '2', 'k'};
+    std::uint64_t originalSize = 0;
+    std::uint64_t currentSize = 0;
+    calc::WholeGeometry geometry;
+    std::uint32_t diskType = std::uint32_t(VhdType::Fixed);
+    std::array<std::uint8_t, 16> uniqueId = {};
+};
+
+using VhdHeaderBytes = std::array<std::uint8_t, VhdHeaderSize>;
+
+struct VhdDynamicHeader
+{
+    std::uint64_t tableOffset = 0;
+    std::uint32_t maxTableEntries = 0;
+    std::uint32_t blockSize = VhdBlockBytes;
+    std::u16string parentName; // differencing disks
+};
+
+bool isVhdFooter(const Sector &sector);
+VhdFooter parseVhdFooter(const Sector &sector);
+Sector makeVhdFooter(const VhdFooter &footer);
+bool isVhdDynamicHeader(const VhdHeaderBytes &bytes);
+VhdDynamicHeader parseVhdDynamicHeader(const VhdHeaderBytes &bytes);
+VhdHeaderBytes makeVhdDynamicHeader(const VhdDynamicHeader &header);
+
+// One's complement of the byte sum, the field at checksumAt counted as zero.
+std::uint32_t vhdChecksum(std::span<const std::uint8_t> bytes, std::size_t checksumAt);
+inline constexpr std::size_t VhdFooterChecksumAt = 64;
+inline constexpr std::size_t VhdHeaderChecksumAt = 36;
+
+// The sector bitmap in front of each block's data.
+std::uint64_t vhdBitmapBytes(std::uint32_t blockSize);
+
+// The disk of a dynamic or differencing VHD, read through its BAT: an
+// unallocated block reads as zeros (or lies in the parent of a differencing
+// disk); a block outside the file is a fault.
+class VhdDisk : public ByteSource
+{
+public:
+    VhdDisk(const ByteSource &file, std::uint64_t diskSize, const VhdDynamicHeader &header,
+            bool differencing);
+    std::uint64_t size() const override { return m_diskSize; }
+    ReadStatus read(std::uint64_t offset, std::span<std::uint8_t> into) const override;
+    std::optional<Finding> fault() const override { return m_fault; }
+
+private:
+    ReadStatus readWithinBlock(std::uint64_t offset, std::span<std::uint8_t> into) const;
+
+    const ByteSource &m_file;
+    std::uint64_t m_diskSize;
+    VhdDynamicHeader m_header;
+    bool m_differencing;
+    mutable std::optional<Finding> m_fault;
+};
+
+// A VHD as found in a file: its footer, what it says of itself, and its disk.
+struct VhdImage
+{
+    VhdFooter footer;
+    std::optional<VhdDynamicHeader> header;
+    std::vector<Finding> findings;
+    std::unique_ptr<ByteSource> disk; // empty when the disk cannot be read
+};
+
+// A VHD if the file ends in a footer, or starts with one (a cut-off dynamic VHD).
+std::optional<VhdImage> readVhd(const ByteSource &file);
+
+} // namespace image

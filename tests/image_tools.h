@@ -1,0 +1,113 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+
+// The peer tools whose images the image tests read and check: qemu-img,
+// fdisk, sfdisk, mkfs.fat. A failing tool says why on stderr and gives an
+// empty result.
+namespace tools {
+
+struct Run
+{
+    bool ok = false;
+    QByteArray output;
+};
+
+inline Run run(const QString &program, const QStringList &arguments, const QByteArray &input = {})
+{
+    QProcess process;
+    process.start(program, arguments);
+    if (!process.waitForStarted())
+        return {};
+    process.write(input);
+    process.closeWriteChannel();
+    const bool finished = process.waitForFinished(120000);
+    const QByteArray errors = process.readAllStandardError();
+    if (!finished || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
+        qWarning("%s %s failed: %s", qPrintable(program), qPrintable(arguments.join(u' ')),
+                 errors.constData());
+        return {};
+    }
+    return {true, process.readAllStandardOutput()};
+}
+
+inline bool qemuImg(const QStringList &arguments)
+{
+    return run(QStringLiteral("qemu-img"), arguments).ok;
+}
+
+// The virtual size qemu-img reads from an image, or -1.
+inline std::int64_t qemuVirtualSize(const QString &path, const QString &format)
+{
+    const Run info
+        = run(QStringLiteral("qemu-img"), {QStringLiteral("info"), QStringLiteral("-f"), format,
+                                           QStringLiteral("--output=json"), path});
+    if (!info.ok)
+        return -1;
+    return QJsonDocument::fromJson(info.output).object().value(u"virtual-size").toInteger(-1);
+}
+
+inline bool makeSparse(const QString &path, std::int64_t bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.resize(bytes);
+}
+
+// One primary partition over the whole disk, for the geometry fdisk is told.
+inline bool partition(const QString &path, int heads, int sectors)
+{
+    return run(QStringLiteral("fdisk"),
+               {QStringLiteral("-H"), QString::number(heads), QStringLiteral("-S"),
+                QString::number(sectors), path},
+               "o\nn\np\n1\n\n\nt\n6\nw\n")
+        .ok;
+}
+
+inline bool partitionGpt(const QString &path)
+{
+    return run(QStringLiteral("sfdisk"), {QStringLiteral("--quiet"), path}, "label: gpt\n,,L\n").ok;
+}
+
+// A FAT file system recording heads/sectors; at a partition's first sector
+// when given (with the hidden sectors set to it unless told otherwise).
+inline bool makeFat(const QString &path, const QString &headsAndSectors, std::int64_t kilobytes,
+                    std::int64_t firstSector = -1, std::int64_t hiddenSectors = -1)
+{
+    QStringList arguments{QStringLiteral("-g"), headsAndSectors};
+    if (firstSector >= 0) {
+        arguments << QStringLiteral("--offset") << QString::number(firstSector);
+        arguments << QStringLiteral("-h")
+                  << QString::number(hiddenSectors >= 0 ? hiddenSectors : firstSector);
+    } else {
+        arguments << QStringLiteral("-C");
+    }
+    arguments << path << QString::number(kilobytes);
+    return run(QStringLiteral("mkfs.fat"), arguments).ok;
+}
+
+// Overwrites bytes in place.
+inline bool patch(const QString &path, std::int64_t at, const QByteArray &bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadWrite) && file.seek(at) && file.write(bytes) == bytes.size();
+}
+
+inline QByteArray bytesAt(const QString &path, std::int64_t at, std::int64_t length)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly) || !file.seek(at))
+        return {};
+    return file.read(length);
+}
+
+} // namespace tools

@@ -1,0 +1,34 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "inspection.h"
+
+#include <QDialog>
+
+#include <memory>
+#include <optional>
+
+namespace Ui {
+class ImageBox;
+}
+
+// "Abbild": what an opened disk image records (format, size, each geometry
+// with its source, what disagrees) as a read-only table, and a choice of one
+// recorded geometry that "Übernehmen" hands back to the main window.
+class ImageBox : public QDialog
+{
+    Q_OBJECT
+
+public:
+    ImageBox(const QString &path, const image::Inspection &inspection, QWidget *parent = nullptr);
+    ~ImageBox() override;
+
+    // The geometry chosen when the box was closed with "Übernehmen".
+    std::optional<image::RecordedGeometry> chosenGeometry() const;
+
+private:
+    void listGeometries();
+
+    std::unique_ptr<Ui::ImageBox> m_ui;
+    image::Inspection m_inspection;
+};

@@ -1,0 +1,36 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "calculator_view.h"
+#include "image_writer.h"
+#include "inspection.h"
+
+#include <QString>
+
+#include <optional>
+
+class QWidget;
+
+// Opening a disk image to read its geometry, and making an image of the
+// geometry in the fields: the file dialogs, the questions and the messages
+// around the image library.
+namespace image_files {
+
+// The image or device the user picks, or nothing when cancelled.
+QString askImageToOpen(QWidget *parent);
+
+// Reads the image at path; a file that cannot be read is reported in a
+// message box and gives nothing.
+std::optional<image::Inspection> inspect(QWidget *parent, const QString &path);
+
+// Writes the image; where zeros must be written (a file system without
+// holes), a progress dialog with "Abbrechen" shows while the window stays
+// responsive.
+image::WriteResult writeWithProgress(QWidget *parent, const image::WriteRequest &request);
+
+// Makes an image of the whole-number geometry in the view's fields: asks for
+// the file and format, writes it (with progress and "Abbrechen" when zeros
+// must be written), and says what was written or why not.
+void createImage(QWidget *parent, calc::CalculatorView &view);
+
+} // namespace image_files
