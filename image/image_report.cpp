@@ -352,12 +352,16 @@ QString writtenSentence(const WriteRequest &request, const WriteResult &result,
     return text + QLatin1Char('.');
 }
 
-QString derivedGeometryQuestion(const calc::WholeGeometry &geometry)
+QString derivedGeometryQuestion(const calc::WholeGeometry &geometry, const QLocale &locale)
 {
+    const calc::WholeGeometry derived = vhdFooterGeometry(geometry);
     return tr("Die Geometrie %1 passt nicht in die Fußzeile einer VHD (höchstens 65535 Zylinder, "
               "255 Köpfe und 255 Sektoren je Spur). Soll die Fußzeile stattdessen die aus der "
-              "Größe abgeleitete Geometrie %2 tragen?")
-        .arg(geometryText(geometry), geometryText(vhdFooterGeometry(geometry)));
+              "Größe abgeleitete Geometrie %2 tragen? Wer nach der Geometrie geht, sieht dann "
+              "%3 statt %4 Byte.")
+        .arg(geometryText(geometry), geometryText(derived),
+             grouped(derived.sectorCount() * SectorSize, locale),
+             grouped(diskBytes(geometry).value_or(0), locale));
 }
 
 QString writeErrorText(const WriteRequest &request, const WriteResult &result,
@@ -370,7 +374,7 @@ QString writeErrorText(const WriteRequest &request, const WriteResult &result,
         return tr("Das Anlegen von „%1“ wurde abgebrochen; es blieb nichts zurück.").arg(path);
     case WriteError::GeometryInvalid:
         return tr("Zylinder, Köpfe und Sektoren je Spur müssen ganze Zahlen ab 1 sein.");
-    case WriteError::NeedsDerivedGeometry: return derivedGeometryQuestion(request.geometry);
+    case WriteError::NeedsDerivedGeometry: return derivedGeometryQuestion(request.geometry, locale);
     case WriteError::VhdTooLarge:
         return tr("Eine VHD fasst höchstens 2040 GiB (%1); die Geometrie ergibt %2.")
             .arg(bytesText(result.limitBytes, locale), bytesText(result.diskBytes, locale));
