@@ -207,8 +207,8 @@ QString disagreementSentence(const Finding &f, const Inspection &inspection, con
     case FindingKind::NotWholeSectors:
         return tr("Die Größe ist kein Vielfaches von 512 Byte: %1 Byte bleiben übrig.").arg(value);
     case FindingKind::NotWholeCylinders:
-        return tr("Die Größe ist kein Vielfaches eines Zylinders %1 (%2 Byte): %3 Byte bleiben "
-                  "übrig.")
+        return tr("Die Größe ist kein ganzes Vielfaches des Zylinders, den die Geometrie %1 "
+                  "ergibt (%2 Byte): %3 Byte bleiben übrig.")
             .arg(sourceName(f.source), other, value);
     default: return fileFaultSentence(f, locale);
     }
@@ -217,8 +217,11 @@ QString disagreementSentence(const Finding &f, const Inspection &inspection, con
 QString sizeText(std::uint64_t bytes, const QLocale &locale)
 {
     QString text = bytesText(bytes, locale);
-    if (bytes >= SectorSize)
-        text += tr(" (%1 Sektoren)").arg(grouped(bytes / SectorSize, locale));
+    const std::uint64_t sectors = bytes / SectorSize;
+    if (sectors == 1)
+        text += tr(" (1 Sektor)");
+    else if (sectors > 1)
+        text += tr(" (%1 Sektoren)").arg(grouped(sectors, locale));
     return text;
 }
 
