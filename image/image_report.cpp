@@ -152,6 +152,10 @@ QString fileFaultSentence(const Finding &f, const QLocale &locale)
         return tr("Die L1-Tabelle des qcow2-Abbilds reicht bis Byte %1, die Datei hat aber nur "
                   "%2 Byte: sie ist abgeschnitten.")
             .arg(value, other);
+    case FindingKind::Qcow2TableTooSmall:
+        return tr("Die L1-Tabelle des qcow2-Abbilds reicht nur für %1 Byte, die Platte soll aber "
+                  "%2 Byte groß sein.")
+            .arg(value, other);
     case FindingKind::Qcow2ClusterOutside:
         return tr("Ein Eintrag der L1- oder L2-Tabelle zeigt auf Byte %1, hinter das Ende der "
                   "Datei (%2 Byte).")

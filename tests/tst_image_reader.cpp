@@ -94,6 +94,8 @@ private Q_SLOTS:
     void openErrors_data();
     void openErrors();
     void backingFileNamedNotOpened();
+    void gptFirstPartitionBootSector();
+    void blockDevice();
     void reportRowsInGerman();
     void inspectionTimes();
 
@@ -320,6 +322,10 @@ void TestImageReader::damaged_data()
                return table > 0 && tools::patch(file, table, entry);
            })
         << kinds({FindingKind::Qcow2ClusterOutside});
+    QTest::newRow("qcow2 whose L1 table maps less than its size")
+        << partitionedQcow2
+        << Damage([](const QString &file) { return tools::patch(file, 36, be32Bytes(0)); })
+        << kinds({FindingKind::Qcow2TableTooSmall});
     QTest::newRow("qcow2 cut short after its header")
         << partitionedQcow2 << cutTo(4096) << kinds({FindingKind::Qcow2TablePastEnd});
     QTest::newRow("raw, a size not in whole sectors")
@@ -411,6 +417,43 @@ void TestImageReader::backingFileNamedNotOpened()
     QCOMPARE(inspection.diskBytes, std::uint64_t(Disk1024x16x63));
     QVERIFY(inspection.geometries.empty());
     QCOMPARE(kindsFound(inspection), kinds({FindingKind::DataInParent}));
+}
+
+void TestImageReader::gptFirstPartitionBootSector()
+{
+    const QString file = path(QStringLiteral("gpt.img"));
+    QFile::remove(file);
+    QVERIFY(tools::makeSparse(file, Disk1024x16x63));
+    QVERIFY(tools::partitionGpt(file));
+    QVERIFY(tools::makeFat(file, QStringLiteral("255/63"), 100 * 1024, 2048));
+
+    const image::Inspection inspection = *image::inspectFile(file).inspection;
+    QVERIFY(inspection.gpt);
+    QCOMPARE(geometriesFound(inspection),
+             QStringList{QStringLiteral("Bootsektor (FAT) 64/255/63")});
+    QCOMPARE(kindsFound(inspection),
+             kinds({FindingKind::GptNoGeometry, FindingKind::NotWholeCylinders}));
+}
+
+// A read-only loop device over a partitioned image, where the system allows one.
+void TestImageReader::blockDevice()
+{
+    const QString file = path(QStringLiteral("device.img"));
+    QVERIFY(makePartitioned(file, Disk1024x16x63, 16, 63));
+    const tools::Run attached
+        = tools::run(QStringLiteral("losetup"), {QStringLiteral("--find"), QStringLiteral("--show"),
+                                                 QStringLiteral("--read-only"), file});
+    if (!attached.ok)
+        QSKIP("no loop device to be had here");
+    const QString device = QString::fromLocal8Bit(attached.output.trimmed());
+    const image::FileInspection result = image::inspectFile(device);
+    tools::run(QStringLiteral("losetup"), {QStringLiteral("--detach"), device});
+
+    QVERIFY(result.inspection);
+    QCOMPARE(result.inspection->fileKind, image::FileKind::BlockDevice);
+    QCOMPARE(result.inspection->diskBytes, std::uint64_t(Disk1024x16x63));
+    QCOMPARE(geometriesFound(*result.inspection),
+             QStringList{QStringLiteral("Partitionstabelle (MBR) 1024/16/63")});
 }
 
 void TestImageReader::reportRowsInGerman()

@@ -48,6 +48,30 @@ private:
     struct rlimit m_saved = {};
 };
 
+// A small tmpfs over a folder for one test, where the system allows mounting.
+class TmpfsMount
+{
+public:
+    TmpfsMount(const QString &folder, const QString &options)
+        : m_folder(folder)
+    {
+        m_mounted = tools::run(QStringLiteral("mount"),
+                               {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
+                                options, QStringLiteral("orbek-test"), folder})
+                        .ok;
+    }
+    ~TmpfsMount()
+    {
+        if (m_mounted)
+            tools::run(QStringLiteral("umount"), {m_folder});
+    }
+    bool mounted() const { return m_mounted; }
+
+private:
+    QString m_folder;
+    bool m_mounted = false;
+};
+
 } // namespace
 
 class TestImageWriter : public QObject
@@ -63,6 +87,8 @@ private Q_SLOTS:
     void derivedGeometryNeedsConsent();
     void failures_data();
     void failures();
+    void restrictedFileSystems_data();
+    void restrictedFileSystems();
     void cancelLeavesOldFile();
     void filledWithProgress();
 
@@ -232,6 +258,37 @@ void TestImageWriter::failures()
     QCOMPARE(folderEntries(m_folder), before);
     const QString text = image::writeErrorText({file, format, geometry}, result);
     QVERIFY2(!text.isEmpty(), qPrintable(text));
+}
+
+void TestImageWriter::restrictedFileSystems_data()
+{
+    QTest::addColumn<QString>("options");
+    QTest::addColumn<bool>("fill");
+    QTest::addColumn<WriteError>("error");
+
+    QTest::newRow("read-only") << QStringLiteral("ro,size=1m") << false
+                               << WriteError::ReadOnlyFileSystem;
+    QTest::newRow("full") << QStringLiteral("size=1m") << true << WriteError::NoSpace;
+}
+
+void TestImageWriter::restrictedFileSystems()
+{
+    QFETCH(QString, options);
+    QFETCH(bool, fill);
+    QFETCH(WriteError, error);
+
+    const QString folder = path(QStringLiteral("mounted"));
+    QVERIFY(QDir().mkpath(folder));
+    const TmpfsMount mount(folder, options);
+    if (!mount.mounted())
+        QSKIP("no tmpfs to be mounted here");
+    image::WriteRequest request{folder + QStringLiteral("/disk.img"), ImageFormat::Raw,
+                                geometry(4, 16, 63)};
+    request.fill = fill;
+    const image::WriteResult result = image::writeImage(request);
+    QCOMPARE(result.error, error);
+    QCOMPARE(folderEntries(folder), QStringList());
+    QVERIFY(!image::writeErrorText(request, result).isEmpty());
 }
 
 void TestImageWriter::cancelLeavesOldFile()
