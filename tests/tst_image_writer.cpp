@@ -83,6 +83,7 @@ private Q_SLOTS:
     void init();
     void written_data();
     void written();
+    void writtenSentenceInGerman();
     void freshUniqueIds();
     void derivedGeometryNeedsConsent();
     void failures_data();
@@ -173,6 +174,18 @@ void TestImageWriter::written()
     const QString sentence = image::writtenSentence(request, result);
     QVERIFY2(sentence.contains(file) && sentence.contains(image::geometryText(geometry)),
              qPrintable(sentence));
+}
+
+void TestImageWriter::writtenSentenceInGerman()
+{
+    const image::WriteRequest request{path(QStringLiteral("disk.vhd")), ImageFormat::VhdDynamic,
+                                      geometry(1024, 16, 63)};
+    const image::WriteResult result = image::writeImage(request);
+    QCOMPARE(result.error, WriteError::None);
+    QCOMPARE(image::writtenSentence(request, result, QLocale(QLocale::German, QLocale::Germany)),
+             QStringLiteral("„%1“ wurde als dynamische VHD angelegt: 528.482.304 Byte Platte, "
+                            "Geometrie 1024/16/63; die Datei ist 3.072 Byte groß.")
+                 .arg(request.path));
 }
 
 void TestImageWriter::freshUniqueIds()
