@@ -153,8 +153,7 @@ void TestAuswertung::table()
     fake::RecordingView view(fields, Option::O_cyl, unit);
     const calc::Analysis analysis = calc::analyse(calc::readAnalysisInput(view));
 
-    QTEST(analysis.sectorCount ? calc::numberToText(*analysis.sectorCount) : QString(),
-          "sectors");
+    QTEST(analysis.sectorCount ? calc::numberToText(*analysis.sectorCount) : QString(), "sectors");
     QTEST(limitSigns(analysis), "limits");
     QTEST(geometryText(analysis.lbaAssist), "lbaAssist");
     QTEST(geometryText(analysis.bitShift), "bitShift");

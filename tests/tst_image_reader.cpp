@@ -101,8 +101,9 @@ private Q_SLOTS:
 
 private:
     QString path(const QString &name) const { return m_dir.filePath(name); }
-    // A raw image of the disk, partitioned by fdisk for heads/sectors with a
-    // FAT file system in the partition recording fatGeometry (if given).
+    // A raw image of the disk, partitioned by fdisk for heads/sectors (unless
+    // heads is 0) with a FAT file system in the partition or on the whole disk
+    // recording fatGeometry (if given).
     bool makePartitioned(const QString &file, std::int64_t bytes, int heads, int sectors,
                          const QString &fatGeometry = {}, std::int64_t hidden = -1);
 
@@ -119,6 +120,8 @@ bool TestImageReader::makePartitioned(const QString &file, std::int64_t bytes, i
                                       int sectors, const QString &fatGeometry, std::int64_t hidden)
 {
     QFile::remove(file);
+    if (heads == 0) // no partition table: FAT on the whole disk
+        return tools::makeFat(file, fatGeometry, bytes / 1024);
     if (!tools::makeSparse(file, bytes) || !tools::partition(file, heads, sectors))
         return false;
     constexpr std::int64_t FirstSector = 2048;
@@ -234,6 +237,9 @@ void TestImageReader::partitioned_data()
     QTest::newRow("FAT without hidden sectors")
         << raw << Disk1024x16x63 << 16 << 63 << fat16x63 << qint64(0)
         << QStringList{table1024, boot1024} << kinds({FindingKind::BootSectorHiddenSectors});
+    QTest::newRow("FAT for 64/32 on the whole disk")
+        << raw << qint64(64 << 20) << 0 << 0 << QStringLiteral("64/32") << qint64(-1)
+        << QStringList{QStringLiteral("Bootsektor (FAT) 64/64/32")} << QList<int>();
     QTest::newRow("fdisk and FAT for 16/63 in qcow2")
         << QStringLiteral("qcow2") << Disk1024x16x63 << 16 << 63 << fat16x63 << qint64(-1)
         << QStringList{table1024, boot1024} << QList<int>();
@@ -267,7 +273,7 @@ void TestImageReader::partitioned()
 
     const image::Inspection inspection = *image::inspectFile(file).inspection;
     QCOMPARE(inspection.diskBytes, std::uint64_t(bytes));
-    QVERIFY(inspection.partitionTable);
+    QCOMPARE(inspection.partitionTable, heads != 0);
     QCOMPARE(geometriesFound(inspection), geometries);
     QVERIFY2(kindsFound(inspection) == findings, qPrintable(findingTexts(inspection)));
 }
