@@ -5,6 +5,7 @@
 #include "image_report.h"
 #include "image_tools.h"
 #include "inspection.h"
+#include "vhd.h"
 
 #include <numbers.h>
 
@@ -94,6 +95,7 @@ private Q_SLOTS:
     void openErrors_data();
     void openErrors();
     void backingFileNamedNotOpened();
+    void differencingVhdNamesParent();
     void gptFirstPartitionBootSector();
     void blockDevice();
     void reportRowsInGerman();
@@ -332,6 +334,9 @@ void TestImageReader::damaged_data()
         << partitionedQcow2
         << Damage([](const QString &file) { return tools::patch(file, 36, be32Bytes(0)); })
         << kinds({FindingKind::Qcow2TableTooSmall});
+    QTest::newRow("qcow2 with its clusters compressed")
+        << (QStringList(partitionedQcow2) << QStringLiteral("-c"))
+        << Damage([](const QString &) { return true; }) << kinds({FindingKind::Qcow2Compressed});
     QTest::newRow("qcow2 cut short after its header")
         << partitionedQcow2 << cutTo(4096) << kinds({FindingKind::Qcow2TablePastEnd});
     QTest::newRow("raw, a size not in whole sectors")
@@ -355,7 +360,8 @@ void TestImageReader::damaged()
             const QString converted = file + u'.' + create.at(1);
             QFile::remove(converted);
             QVERIFY(tools::qemuImg(
-                {QStringLiteral("convert"), QStringLiteral("-O"), create.at(1), file, converted}));
+                QStringList{QStringLiteral("convert"), QStringLiteral("-O"), create.at(1)}
+                << create.mid(2) << file << converted));
             file = converted;
         }
     } else {
@@ -422,6 +428,40 @@ void TestImageReader::backingFileNamedNotOpened()
     QCOMPARE(inspection.parent, base);
     QCOMPARE(inspection.diskBytes, std::uint64_t(Disk1024x16x63));
     QVERIFY(inspection.geometries.empty());
+    QCOMPARE(kindsFound(inspection), kinds({FindingKind::DataInParent}));
+}
+
+// qemu-img makes no differencing VHD: a dynamic one made by it, retyped and
+// given a parent, with its checksums made right again.
+void TestImageReader::differencingVhdNamesParent()
+{
+    const QString file = path(QStringLiteral("child.vhd"));
+    QFile::remove(file);
+    QVERIFY(tools::qemuImg({QStringLiteral("create"), QStringLiteral("-q"), QStringLiteral("-f"),
+                            QStringLiteral("vpc"), file, QString::number(Disk1024x16x63)}));
+    const QString parent = QStringLiteral("Eltern.vhd");
+    QByteArray header = tools::bytesAt(file, 512, 1024);
+    for (qsizetype i = 0; i < parent.size(); ++i)
+        qToBigEndian<quint16>(parent.at(i).unicode(), header.data() + 64 + 2 * i);
+    qToBigEndian(
+        image::vhdChecksum(std::span(reinterpret_cast<const std::uint8_t *>(header.constData()),
+                                     std::size_t(header.size())),
+                           image::VhdHeaderChecksumAt),
+        header.data() + image::VhdHeaderChecksumAt);
+    QVERIFY(tools::patch(file, 512, header));
+    QByteArray footer = tools::bytesAt(file, 0, 512);
+    qToBigEndian(quint32(image::VhdType::Differencing), footer.data() + 60);
+    qToBigEndian(image::vhdChecksum(
+                     std::span(reinterpret_cast<const std::uint8_t *>(footer.constData()), 512),
+                     image::VhdFooterChecksumAt),
+                 footer.data() + image::VhdFooterChecksumAt);
+    QVERIFY(tools::patch(file, 0, footer));
+    QVERIFY(tools::patch(file, QFileInfo(file).size() - 512, footer));
+
+    const image::Inspection inspection = *image::inspectFile(file).inspection;
+    QCOMPARE(int(inspection.format), int(Format::VhdDifferencing));
+    QCOMPARE(inspection.parent, parent);
+    QCOMPARE(geometriesFound(inspection), QStringList{QStringLiteral("VHD-Fußzeile 1024/16/63")});
     QCOMPARE(kindsFound(inspection), kinds({FindingKind::DataInParent}));
 }
 
