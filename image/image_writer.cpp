@@ -123,6 +123,7 @@ std::optional<Failure> writeBytes(int fd, std::uint64_t at, std::span<const std:
     return writeRepeated(fd, at, bytes.size(), bytes);
 }
 
+// The contents of one image, written into an open temporary file.
 class ImageFile
 {
 public:

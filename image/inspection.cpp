@@ -14,6 +14,8 @@ namespace {
 
 constexpr calc::WholeGeometry VhdSizeMarkerGeometry = {65535, 16, 255};
 
+// One inspection: the container's own fields first, then the disk's first
+// sectors through it, then what the recorded geometries and sizes disagree on.
 class Inspector
 {
 public:
