@@ -34,6 +34,7 @@ public:
     virtual std::optional<Finding> fault() const { return std::nullopt; }
 };
 
+// Bytes the caller keeps alive: the fuzzer's input, a test's image.
 class MemorySource : public ByteSource
 {
 public:

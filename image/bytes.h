@@ -35,6 +35,11 @@ inline std::uint32_t le32(std::span<const std::uint8_t> bytes, std::size_t at)
     return qFromLittleEndian<quint32>(bytes.subspan(at, 4).data());
 }
 
+inline std::uint64_t le64(std::span<const std::uint8_t> bytes, std::size_t at)
+{
+    return qFromLittleEndian<quint64>(bytes.subspan(at, 8).data());
+}
+
 inline void putBe16(std::span<std::uint8_t> bytes, std::size_t at, std::uint16_t value)
 {
     qToBigEndian<quint16>(value, bytes.subspan(at, 2).data());

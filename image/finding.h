@@ -30,6 +30,7 @@ enum class FindingKind {
     Qcow2Encrypted,       // value: encryption method
     Qcow2UnknownFeatures, // value: incompatible feature bits
     Qcow2TablePastEnd,    // value: end of the L1 table, other: file size
+    Qcow2TableTooSmall,   // value: bytes the L1 table maps, other: virtual size
     Qcow2ClusterOutside,  // value: the L2 table's or cluster's offset, other: file size
     Qcow2Compressed,
     DataInParent,         // the first sectors live in the parent or backing file

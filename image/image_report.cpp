@@ -9,7 +9,7 @@ namespace image {
 
 namespace {
 
-QString tr(const char *text)
+QString german(const char *text)
 {
     return QString::fromUtf8(text);
 }
@@ -22,7 +22,7 @@ QString grouped(std::uint64_t value, const QLocale &locale)
 
 QString bytesText(std::uint64_t value, const QLocale &locale)
 {
-    return tr("%1 Byte").arg(grouped(value, locale));
+    return german("%1 Byte").arg(grouped(value, locale));
 }
 
 QString hexText(std::uint64_t value)
@@ -56,9 +56,9 @@ Severity severity(FindingKind kind)
 QString severityLabel(FindingKind kind)
 {
     switch (severity(kind)) {
-    case Severity::FileFault: return tr("Fehler in der Datei");
-    case Severity::Disagreement: return tr("Unstimmigkeit");
-    case Severity::Note: return tr("Hinweis");
+    case Severity::FileFault: return german("Fehler in der Datei");
+    case Severity::Disagreement: return german("Unstimmigkeit");
+    case Severity::Note: return german("Hinweis");
     }
     return {};
 }
@@ -75,17 +75,17 @@ const RecordedGeometry *recorded(const Inspection &inspection, GeometrySource so
 QString sourceName(GeometrySource source)
 {
     switch (source) {
-    case GeometrySource::VhdFooter: return tr("der VHD-Fußzeile");
-    case GeometrySource::PartitionTable: return tr("der Partitionstabelle");
-    case GeometrySource::BootSector: return tr("des Bootsektors");
+    case GeometrySource::VhdFooter: return german("der VHD-Fußzeile");
+    case GeometrySource::PartitionTable: return german("der Partitionstabelle");
+    case GeometrySource::BootSector: return german("des Bootsektors");
     }
     return {};
 }
 
 QString moreOrLess(std::uint64_t bytes, std::uint64_t against, const QLocale &locale)
 {
-    return bytes < against ? tr("%1 Byte weniger").arg(grouped(against - bytes, locale))
-                           : tr("%1 Byte mehr").arg(grouped(bytes - against, locale));
+    return bytes < against ? german("%1 Byte weniger").arg(grouped(against - bytes, locale))
+                           : german("%1 Byte mehr").arg(grouped(bytes - against, locale));
 }
 
 QString fileFaultSentence(const Finding &f, const QLocale &locale)
@@ -94,71 +94,82 @@ QString fileFaultSentence(const Finding &f, const QLocale &locale)
     const QString other = grouped(f.other, locale);
     switch (f.kind) {
     case FindingKind::ReadFailed:
-        return tr("Das Abbild ließ sich bei Byte %1 nicht lesen.").arg(value);
+        return german("Das Abbild ließ sich bei Byte %1 nicht lesen.").arg(value);
     case FindingKind::VhdFooterChecksum:
-        return tr("Die Prüfsumme der VHD-Fußzeile stimmt nicht (verzeichnet %1, berechnet %2): "
-                  "die Fußzeile ist beschädigt.")
+        return german("Die Prüfsumme der VHD-Fußzeile stimmt nicht (verzeichnet %1, berechnet %2): "
+                      "die Fußzeile ist beschädigt.")
             .arg(hexText(f.value), hexText(f.other));
     case FindingKind::VhdFooterAtStartOnly:
-        return tr("Am Ende der Datei fehlt die VHD-Fußzeile, gelesen wird ihre Kopie am Anfang: "
-                  "die Datei ist wohl abgeschnitten.");
+        return german(
+            "Am Ende der Datei fehlt die VHD-Fußzeile, gelesen wird ihre Kopie am Anfang: "
+            "die Datei ist wohl abgeschnitten.");
     case FindingKind::VhdFootersDiffer:
-        return tr("Die Kopie der VHD-Fußzeile am Anfang der Datei weicht von der Fußzeile am "
-                  "Ende ab.");
+        return german("Die Kopie der VHD-Fußzeile am Anfang der Datei weicht von der Fußzeile am "
+                      "Ende ab.");
     case FindingKind::VhdUnknownType:
-        return tr("Die VHD-Fußzeile nennt die unbekannte Plattenart %1, die Platte wird nicht "
-                  "gelesen.")
+        return german("Die VHD-Fußzeile nennt die unbekannte Plattenart %1, die Platte wird nicht "
+                      "gelesen.")
             .arg(f.value);
     case FindingKind::VhdTooLarge:
-        return tr("Die VHD ist mit %1 Byte größer als die höchstens zulässigen 2040 GiB.")
+        return german("Die VHD ist mit %1 Byte größer als die höchstens zulässigen 2040 GiB.")
             .arg(value);
     case FindingKind::VhdFixedDataShort:
-        return tr("Der Datei fehlen %1 Byte der Platte: sie ist kürzer, als die VHD-Fußzeile "
-                  "angibt.")
+        return german("Der Datei fehlen %1 Byte der Platte: sie ist kürzer, als die VHD-Fußzeile "
+                      "angibt.")
             .arg(value);
     case FindingKind::VhdHeaderMissing:
-        return tr("Der Kopf der dynamischen VHD fehlt an der Stelle, die die Fußzeile nennt; die "
-                  "Platte wird nicht gelesen.");
+        return german(
+            "Der Kopf der dynamischen VHD fehlt an der Stelle, die die Fußzeile nennt; die "
+            "Platte wird nicht gelesen.");
     case FindingKind::VhdHeaderChecksum:
-        return tr("Die Prüfsumme des Kopfes der dynamischen VHD stimmt nicht (verzeichnet %1, "
-                  "berechnet %2).")
+        return german("Die Prüfsumme des Kopfes der dynamischen VHD stimmt nicht (verzeichnet %1, "
+                      "berechnet %2).")
             .arg(hexText(f.value), hexText(f.other));
     case FindingKind::VhdBlockSizeInvalid:
-        return tr("Die Blockgröße von %1 Byte im Kopf der dynamischen VHD ist ungültig, die "
-                  "Platte wird nicht gelesen.")
+        return german("Die Blockgröße von %1 Byte im Kopf der dynamischen VHD ist ungültig, die "
+                      "Platte wird nicht gelesen.")
             .arg(value);
     case FindingKind::VhdTableTooSmall:
-        return tr("Die Blocktabelle der VHD hat %1 Einträge, ihre Größe braucht aber %2.")
+        return german("Die Blocktabelle der VHD hat %1 Einträge, ihre Größe braucht aber %2.")
             .arg(value, other);
     case FindingKind::VhdTablePastEnd:
-        return tr("Die Blocktabelle der VHD reicht bis Byte %1, die Datei hat aber nur %2 Byte: "
-                  "sie ist abgeschnitten.")
+        return german(
+                   "Die Blocktabelle der VHD reicht bis Byte %1, die Datei hat aber nur %2 Byte: "
+                   "sie ist abgeschnitten.")
             .arg(value, other);
     case FindingKind::VhdBlockOutside:
-        return tr("Ein Eintrag der Blocktabelle zeigt auf Byte %1, hinter das Ende der Datei "
-                  "(%2 Byte).")
+        return german("Ein Eintrag der Blocktabelle zeigt auf Byte %1, hinter das Ende der Datei "
+                      "(%2 Byte).")
             .arg(value, other);
     case FindingKind::Qcow2HeaderInvalid:
-        return tr("Der qcow2-Kopf nennt eine ungültige Version oder Clustergröße, die Platte wird "
-                  "nicht gelesen.");
+        return german(
+            "Der qcow2-Kopf nennt eine ungültige Version oder Clustergröße, die Platte wird "
+            "nicht gelesen.");
     case FindingKind::Qcow2Encrypted:
-        return tr("Das qcow2-Abbild ist verschlüsselt, Partitionstabelle und Bootsektor bleiben "
-                  "ungelesen.");
+        return german(
+            "Das qcow2-Abbild ist verschlüsselt, Partitionstabelle und Bootsektor bleiben "
+            "ungelesen.");
     case FindingKind::Qcow2UnknownFeatures:
-        return tr("Das qcow2-Abbild verlangt Merkmale, die hier nicht gelesen werden (%1), die "
-                  "Platte wird nicht gelesen.")
+        return german("Das qcow2-Abbild verlangt Merkmale, die hier nicht gelesen werden (%1), die "
+                      "Platte wird nicht gelesen.")
             .arg(hexText(f.value));
     case FindingKind::Qcow2TablePastEnd:
-        return tr("Die L1-Tabelle des qcow2-Abbilds reicht bis Byte %1, die Datei hat aber nur "
-                  "%2 Byte: sie ist abgeschnitten.")
+        return german("Die L1-Tabelle des qcow2-Abbilds reicht bis Byte %1, die Datei hat aber nur "
+                      "%2 Byte: sie ist abgeschnitten.")
+            .arg(value, other);
+    case FindingKind::Qcow2TableTooSmall:
+        return german(
+                   "Die L1-Tabelle des qcow2-Abbilds reicht nur für %1 Byte, die Platte soll aber "
+                   "%2 Byte groß sein.")
             .arg(value, other);
     case FindingKind::Qcow2ClusterOutside:
-        return tr("Ein Eintrag der L1- oder L2-Tabelle zeigt auf Byte %1, hinter das Ende der "
-                  "Datei (%2 Byte).")
+        return german("Ein Eintrag der L1- oder L2-Tabelle zeigt auf Byte %1, hinter das Ende der "
+                      "Datei (%2 Byte).")
             .arg(value, other);
     case FindingKind::Qcow2Compressed:
-        return tr("Die ersten Sektoren des qcow2-Abbilds sind komprimiert und werden hier nicht "
-                  "gelesen.");
+        return german(
+            "Die ersten Sektoren des qcow2-Abbilds sind komprimiert und werden hier nicht "
+            "gelesen.");
     default: return {};
     }
 }
@@ -169,46 +180,48 @@ QString disagreementSentence(const Finding &f, const Inspection &inspection, con
     const QString other = grouped(f.other, locale);
     switch (f.kind) {
     case FindingKind::DataInParent:
-        return tr("Die ersten Sektoren liegen in der Elterndatei, die nicht geöffnet wird; "
-                  "Partitionstabelle und Bootsektor bleiben ungelesen.");
+        return german("Die ersten Sektoren liegen in der Elterndatei, die nicht geöffnet wird; "
+                      "Partitionstabelle und Bootsektor bleiben ungelesen.");
     case FindingKind::GptNoGeometry:
-        return tr("Die Platte ist mit GPT partitioniert, ihr Schutz-MBR verzeichnet keine "
-                  "Geometrie.");
+        return german("Die Platte ist mit GPT partitioniert, ihr Schutz-MBR verzeichnet keine "
+                      "Geometrie.");
     case FindingKind::PartitionChsBeyond:
-        return tr("Die Partitionstabelle trägt nur CHS-Adressen jenseits von 1023/254/63 und "
-                  "verzeichnet daher keine Geometrie.");
+        return german("Die Partitionstabelle trägt nur CHS-Adressen jenseits von 1023/254/63 und "
+                      "verzeichnet daher keine Geometrie.");
     case FindingKind::VhdSizeMarker:
-        return tr("Die Geometrie 65535/16/255 der VHD-Fußzeile heißt „es gilt die aktuelle "
-                  "Größe“; wer nach der Geometrie geht, sieht eine andere Platte.");
+        return german("Die Geometrie 65535/16/255 der VHD-Fußzeile heißt „es gilt die aktuelle "
+                      "Größe“; wer nach der Geometrie geht, sieht eine andere Platte.");
     case FindingKind::VhdGeometryBytes:
-        return tr("Die Geometrie der VHD-Fußzeile ergibt %1 Byte, %2 als die aktuelle Größe von "
-                  "%3 Byte.")
+        return german(
+                   "Die Geometrie der VHD-Fußzeile ergibt %1 Byte, %2 als die aktuelle Größe von "
+                   "%3 Byte.")
             .arg(value, moreOrLess(f.value, f.other, locale), other);
     case FindingKind::PartitionChsUnusable:
-        return tr("Die CHS-Adressen der Partitionstabelle passen mit keiner Geometrie zu ihren "
-                  "LBA-Angaben.");
+        return german("Die CHS-Adressen der Partitionstabelle passen mit keiner Geometrie zu ihren "
+                      "LBA-Angaben.");
     case FindingKind::PartitionPastEnd:
-        return tr("Partition %1 endet bei Byte %2, %3 Byte hinter dem Ende des Abbilds.")
+        return german("Partition %1 endet bei Byte %2, %3 Byte hinter dem Ende des Abbilds.")
             .arg(QString::number(f.partition), value, grouped(f.value - f.other, locale));
     case FindingKind::GeometriesDiffer: {
         const RecordedGeometry *table = recorded(inspection, GeometrySource::PartitionTable);
         const RecordedGeometry *boot = recorded(inspection, GeometrySource::BootSector);
         if (!table || !boot)
             return {};
-        return tr("Die Partitionstabelle geht von %1 Köpfen und %2 Sektoren je Spur aus, der "
-                  "Bootsektor von %3 Köpfen und %4 Sektoren je Spur.")
+        return german("Die Partitionstabelle geht von %1 Köpfen und %2 Sektoren je Spur aus, der "
+                      "Bootsektor von %3 Köpfen und %4 Sektoren je Spur.")
             .arg(QString::number(table->geometry.heads), QString::number(table->geometry.sectors),
                  QString::number(boot->geometry.heads), QString::number(boot->geometry.sectors));
     }
     case FindingKind::BootSectorHiddenSectors:
-        return tr("Der Bootsektor von Partition %1 nennt %2 verborgene Sektoren, die Partition "
-                  "beginnt aber bei Sektor %3.")
+        return german("Der Bootsektor von Partition %1 nennt %2 verborgene Sektoren, die Partition "
+                      "beginnt aber bei Sektor %3.")
             .arg(QString::number(f.partition), value, other);
     case FindingKind::NotWholeSectors:
-        return tr("Die Größe ist kein Vielfaches von 512 Byte: %1 Byte bleiben übrig.").arg(value);
+        return german("Die Größe ist kein Vielfaches von 512 Byte: %1 Byte bleiben übrig.")
+            .arg(value);
     case FindingKind::NotWholeCylinders:
-        return tr("Die Größe ist kein Vielfaches eines Zylinders %1 (%2 Byte): %3 Byte bleiben "
-                  "übrig.")
+        return german("Die Größe ist kein ganzes Vielfaches des Zylinders, den die Geometrie %1 "
+                      "ergibt (%2 Byte): %3 Byte bleiben übrig.")
             .arg(sourceName(f.source), other, value);
     default: return fileFaultSentence(f, locale);
     }
@@ -217,27 +230,30 @@ QString disagreementSentence(const Finding &f, const Inspection &inspection, con
 QString sizeText(std::uint64_t bytes, const QLocale &locale)
 {
     QString text = bytesText(bytes, locale);
-    if (bytes >= SectorSize)
-        text += tr(" (%1 Sektoren)").arg(grouped(bytes / SectorSize, locale));
+    const std::uint64_t sectors = bytes / SectorSize;
+    if (sectors == 1)
+        text += german(" (1 Sektor)");
+    else if (sectors > 1)
+        text += german(" (%1 Sektoren)").arg(grouped(sectors, locale));
     return text;
 }
 
 QString partitioningText(const Inspection &inspection)
 {
     if (inspection.gpt)
-        return tr("GPT (mit Schutz-MBR)");
+        return german("GPT (mit Schutz-MBR)");
     if (inspection.partitionTable)
-        return tr("MBR");
-    return tr("keine");
+        return german("MBR");
+    return german("keine");
 }
 
 QString recordedText(const RecordedGeometry &entry, const QLocale &locale)
 {
     QString text = geometryText(entry.geometry);
     if (entry.cylindersFromSize)
-        text += tr(" (Zylinder aus der Größe)");
+        text += german(" (Zylinder aus der Größe)");
     else
-        text += tr(" (%1)").arg(bytesText(entry.geometry.sectorCount() * SectorSize, locale));
+        text += german(" (%1)").arg(bytesText(entry.geometry.sectorCount() * SectorSize, locale));
     return text;
 }
 
@@ -254,11 +270,11 @@ QString geometryText(const calc::WholeGeometry &geometry)
 QString geometrySourceLabel(const RecordedGeometry &geometry)
 {
     switch (geometry.source) {
-    case GeometrySource::VhdFooter: return tr("VHD-Fußzeile");
-    case GeometrySource::PartitionTable: return tr("Partitionstabelle (MBR)");
+    case GeometrySource::VhdFooter: return german("VHD-Fußzeile");
+    case GeometrySource::PartitionTable: return german("Partitionstabelle (MBR)");
     case GeometrySource::BootSector:
-        return geometry.fileSystem == FileSystem::Ntfs ? tr("Bootsektor (NTFS)")
-                                                       : tr("Bootsektor (FAT)");
+        return geometry.fileSystem == FileSystem::Ntfs ? german("Bootsektor (NTFS)")
+                                                       : german("Bootsektor (FAT)");
     }
     return {};
 }
@@ -267,11 +283,12 @@ QString formatText(const Inspection &inspection)
 {
     switch (inspection.format) {
     case Format::Raw:
-        return inspection.fileKind == FileKind::BlockDevice ? tr("Blockgerät") : tr("Rohabbild");
-    case Format::VhdFixed: return tr("VHD, feste Größe");
-    case Format::VhdDynamic: return tr("VHD, dynamisch");
-    case Format::VhdDifferencing: return tr("VHD, differenzierend");
-    case Format::Qcow2: return tr("qcow2, Version %1").arg(inspection.qcow2Version);
+        return inspection.fileKind == FileKind::BlockDevice ? german("Blockgerät")
+                                                            : german("Rohabbild");
+    case Format::VhdFixed: return german("VHD, feste Größe");
+    case Format::VhdDynamic: return german("VHD, dynamisch");
+    case Format::VhdDifferencing: return german("VHD, differenzierend");
+    case Format::Qcow2: return german("qcow2, Version %1").arg(inspection.qcow2Version);
     }
     return {};
 }
@@ -285,24 +302,24 @@ std::vector<calc::ReportRow> report(const QString &path, const Inspection &inspe
                                     const QLocale &locale)
 {
     std::vector<calc::ReportRow> rows;
-    rows.push_back({tr("Abbild"), {}, true});
-    rows.push_back({tr("Datei"), path});
-    rows.push_back({tr("Format"), formatText(inspection)});
-    rows.push_back({tr("Größe der Platte"), sizeText(inspection.diskBytes, locale)});
+    rows.push_back({german("Abbild"), {}, true});
+    rows.push_back({german("Datei"), path});
+    rows.push_back({german("Format"), formatText(inspection)});
+    rows.push_back({german("Größe der Platte"), sizeText(inspection.diskBytes, locale)});
     if (inspection.format != Format::Raw)
-        rows.push_back({tr("Größe der Datei"), bytesText(inspection.fileBytes, locale)});
+        rows.push_back({german("Größe der Datei"), bytesText(inspection.fileBytes, locale)});
     if (!inspection.parent.isEmpty())
-        rows.push_back({tr("Elterndatei (nicht geöffnet)"), inspection.parent});
-    rows.push_back({tr("Partitionstabelle"), partitioningText(inspection)});
+        rows.push_back({german("Elterndatei (nicht geöffnet)"), inspection.parent});
+    rows.push_back({german("Partitionstabelle"), partitioningText(inspection)});
 
-    rows.push_back({tr("Verzeichnete Geometrien"), {}, true});
+    rows.push_back({german("Verzeichnete Geometrien"), {}, true});
     for (const RecordedGeometry &entry : inspection.geometries)
         rows.push_back({entry.label, recordedText(entry, locale)});
     if (inspection.geometries.empty())
-        rows.push_back({tr("Keine"), tr("Das Abbild verzeichnet keine Geometrie.")});
+        rows.push_back({german("Keine"), german("Das Abbild verzeichnet keine Geometrie.")});
 
     if (!inspection.findings.empty())
-        rows.push_back({tr("Befunde"), {}, true});
+        rows.push_back({german("Befunde"), {}, true});
     for (const Finding &finding : inspection.findings)
         rows.push_back({severityLabel(finding.kind), findingSentence(finding, inspection, locale)});
     return rows;
@@ -312,14 +329,14 @@ QString openErrorText(const QString &path, OpenError error, int systemError)
 {
     switch (error) {
     case OpenError::None: return {};
-    case OpenError::NotFound: return tr("„%1“ gibt es nicht.").arg(path);
-    case OpenError::NotPermitted: return tr("„%1“ darf nicht gelesen werden.").arg(path);
-    case OpenError::IsDirectory: return tr("„%1“ ist ein Ordner, kein Abbild.").arg(path);
+    case OpenError::NotFound: return german("„%1“ gibt es nicht.").arg(path);
+    case OpenError::NotPermitted: return german("„%1“ darf nicht gelesen werden.").arg(path);
+    case OpenError::IsDirectory: return german("„%1“ ist ein Ordner, kein Abbild.").arg(path);
     case OpenError::NotAnImage:
-        return tr("„%1“ ist weder eine Datei noch ein Blockgerät.").arg(path);
-    case OpenError::Empty: return tr("„%1“ ist leer.").arg(path);
+        return german("„%1“ ist weder eine Datei noch ein Blockgerät.").arg(path);
+    case OpenError::Empty: return german("„%1“ ist leer.").arg(path);
     case OpenError::Failed:
-        return tr("„%1“ ließ sich nicht lesen: %2.")
+        return german("„%1“ ließ sich nicht lesen: %2.")
             .arg(path, QString::fromLocal8Bit(std::strerror(systemError)));
     }
     return {};
@@ -330,9 +347,9 @@ namespace {
 QString imageFormatText(ImageFormat format)
 {
     switch (format) {
-    case ImageFormat::Raw: return tr("Rohabbild");
-    case ImageFormat::VhdFixed: return tr("VHD mit fester Größe");
-    case ImageFormat::VhdDynamic: return tr("dynamische VHD");
+    case ImageFormat::Raw: return german("Rohabbild");
+    case ImageFormat::VhdFixed: return german("VHD mit fester Größe");
+    case ImageFormat::VhdDynamic: return german("dynamische VHD");
     }
     return {};
 }
@@ -342,22 +359,27 @@ QString imageFormatText(ImageFormat format)
 QString writtenSentence(const WriteRequest &request, const WriteResult &result,
                         const QLocale &locale)
 {
-    QString text = tr("%1 „%2“ angelegt: %3 Platte mit der Geometrie %4")
-                       .arg(imageFormatText(request.format), request.path,
+    QString text = german("„%1“ wurde als %2 angelegt: %3 Platte, Geometrie %4")
+                       .arg(request.path, imageFormatText(request.format),
                             bytesText(result.diskBytes, locale), geometryText(request.geometry));
     if (request.format != ImageFormat::Raw && result.footerGeometry != request.geometry)
-        text += tr(", in der Fußzeile %1").arg(geometryText(result.footerGeometry));
+        text += german(", in der Fußzeile %1").arg(geometryText(result.footerGeometry));
     if (result.fileBytes != result.diskBytes)
-        text += tr("; die Datei ist %1 groß").arg(bytesText(result.fileBytes, locale));
+        text += german("; die Datei ist %1 groß").arg(bytesText(result.fileBytes, locale));
     return text + QLatin1Char('.');
 }
 
-QString derivedGeometryQuestion(const calc::WholeGeometry &geometry)
+QString derivedGeometryQuestion(const calc::WholeGeometry &geometry, const QLocale &locale)
 {
-    return tr("Die Geometrie %1 passt nicht in die Fußzeile einer VHD (höchstens 65535 Zylinder, "
-              "255 Köpfe und 255 Sektoren je Spur). Soll die Fußzeile stattdessen die aus der "
-              "Größe abgeleitete Geometrie %2 tragen?")
-        .arg(geometryText(geometry), geometryText(vhdFooterGeometry(geometry)));
+    const calc::WholeGeometry derived = vhdFooterGeometry(geometry);
+    return german(
+               "Die Geometrie %1 passt nicht in die Fußzeile einer VHD (höchstens 65535 Zylinder, "
+               "255 Köpfe und 255 Sektoren je Spur). Soll die Fußzeile stattdessen die aus der "
+               "Größe abgeleitete Geometrie %2 tragen? Wer nach der Geometrie geht, sieht dann "
+               "%3 statt %4 Byte.")
+        .arg(geometryText(geometry), geometryText(derived),
+             grouped(derived.sectorCount() * SectorSize, locale),
+             grouped(diskBytes(geometry).value_or(0), locale));
 }
 
 QString writeErrorText(const WriteRequest &request, const WriteResult &result,
@@ -367,39 +389,40 @@ QString writeErrorText(const WriteRequest &request, const WriteResult &result,
     switch (result.error) {
     case WriteError::None: return {};
     case WriteError::Cancelled:
-        return tr("Das Anlegen von „%1“ wurde abgebrochen; es blieb nichts zurück.").arg(path);
+        return german("Das Anlegen von „%1“ wurde abgebrochen; es blieb nichts zurück.").arg(path);
     case WriteError::GeometryInvalid:
-        return tr("Zylinder, Köpfe und Sektoren je Spur müssen ganze Zahlen ab 1 sein.");
-    case WriteError::NeedsDerivedGeometry: return derivedGeometryQuestion(request.geometry);
+        return german("Zylinder, Köpfe und Sektoren je Spur müssen ganze Zahlen ab 1 sein.");
+    case WriteError::NeedsDerivedGeometry: return derivedGeometryQuestion(request.geometry, locale);
     case WriteError::VhdTooLarge:
-        return tr("Eine VHD fasst höchstens 2040 GiB (%1); die Geometrie ergibt %2.")
+        return german("Eine VHD fasst höchstens 2040 GiB (%1); die Geometrie ergibt %2.")
             .arg(bytesText(result.limitBytes, locale), bytesText(result.diskBytes, locale));
     case WriteError::FileSizeLimit:
-        return tr("„%1“ würde mit %2 größer als die Dateigrößengrenze dieses Programms "
-                  "(ulimit -f) von %3.")
+        return german("„%1“ würde mit %2 größer als die Dateigrößengrenze dieses Programms "
+                      "(ulimit -f) von %3.")
             .arg(path, bytesText(result.fileBytes, locale), bytesText(result.limitBytes, locale));
     case WriteError::FileSystemLimit:
         if (result.limitBytes == 0)
-            return tr("„%1“ würde mit %2 größer, als das Dateisystem eine Datei werden lässt "
-                      "(EFBIG).")
+            return german("„%1“ würde mit %2 größer, als das Dateisystem eine Datei werden lässt "
+                          "(EFBIG).")
                 .arg(path, bytesText(result.fileBytes, locale));
-        return tr("„%1“ würde mit %2 größer, als das Dateisystem eine Datei werden lässt "
-                  "(EFBIG, höchstens %3).")
+        return german("„%1“ würde mit %2 größer, als das Dateisystem eine Datei werden lässt "
+                      "(EFBIG, höchstens %3).")
             .arg(path, bytesText(result.fileBytes, locale), bytesText(result.limitBytes, locale));
     case WriteError::NoSpace:
-        return tr("Für „%1“ ist nicht genug Platz frei; es blieb nichts zurück.").arg(path);
+        return german("Für „%1“ ist nicht genug Platz frei; es blieb nichts zurück.").arg(path);
     case WriteError::NotPermitted:
-        return tr("In den Ordner von „%1“ darf nicht geschrieben werden.").arg(path);
+        return german("In den Ordner von „%1“ darf nicht geschrieben werden.").arg(path);
     case WriteError::ReadOnlyFileSystem:
-        return tr("Der Ordner von „%1“ liegt auf einem schreibgeschützten Dateisystem.").arg(path);
-    case WriteError::FolderMissing: return tr("Den Ordner von „%1“ gibt es nicht.").arg(path);
+        return german("Der Ordner von „%1“ liegt auf einem schreibgeschützten Dateisystem.")
+            .arg(path);
+    case WriteError::FolderMissing: return german("Den Ordner von „%1“ gibt es nicht.").arg(path);
     case WriteError::IsDirectory:
-        return tr("„%1“ ist ein Ordner; ein Abbild braucht einen Dateinamen.").arg(path);
+        return german("„%1“ ist ein Ordner; ein Abbild braucht einen Dateinamen.").arg(path);
     case WriteError::IsDevice:
-        return tr("„%1“ ist ein Gerät oder eine besondere Datei und wird nicht überschrieben.")
+        return german("„%1“ ist ein Gerät oder eine besondere Datei und wird nicht überschrieben.")
             .arg(path);
     case WriteError::Failed:
-        return tr("„%1“ ließ sich nicht anlegen: %2; es blieb nichts zurück.")
+        return german("„%1“ ließ sich nicht anlegen: %2; es blieb nichts zurück.")
             .arg(path, QString::fromLocal8Bit(std::strerror(result.systemError)));
     }
     return {};

@@ -34,7 +34,8 @@ QString writtenSentence(const WriteRequest &request, const WriteResult &result,
 QString writeErrorText(const WriteRequest &request, const WriteResult &result,
                        const QLocale &locale = QLocale());
 // The question the box asks before a VHD gets a footer geometry other than
-// the one in the fields.
-QString derivedGeometryQuestion(const calc::WholeGeometry &geometry);
+// the one in the fields (when fitsVhdFooter() is false).
+QString derivedGeometryQuestion(const calc::WholeGeometry &geometry,
+                                const QLocale &locale = QLocale());
 
 } // namespace image

@@ -13,6 +13,7 @@
 #include <fcntl.h>
 #include <limits>
 #include <linux/magic.h>
+#include <span>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
@@ -96,10 +97,10 @@ mode_t newFileMode(const QByteArray &target)
     return 0666 & ~mask;
 }
 
-// Writes the whole range or fails; bytes repeats a pattern of at most one chunk.
+// Writes the whole range, the pattern over and over, or fails.
 std::optional<Failure> writeRepeated(int fd, std::uint64_t at, std::uint64_t length,
-                                     const std::vector<std::uint8_t> &pattern,
-                                     const WriteProgress &progress, std::uint64_t total)
+                                     std::span<const std::uint8_t> pattern,
+                                     const WriteProgress &progress = {}, std::uint64_t total = 0)
 {
     std::uint64_t done = 0;
     while (done < length) {
@@ -119,10 +120,10 @@ std::optional<Failure> writeRepeated(int fd, std::uint64_t at, std::uint64_t len
 
 std::optional<Failure> writeBytes(int fd, std::uint64_t at, std::span<const std::uint8_t> bytes)
 {
-    const std::vector<std::uint8_t> copy(bytes.begin(), bytes.end());
-    return writeRepeated(fd, at, copy.size(), copy, {}, 0);
+    return writeRepeated(fd, at, bytes.size(), bytes);
 }
 
+// The contents of one image, written into an open temporary file.
 class ImageFile
 {
 public:
@@ -192,7 +193,7 @@ std::optional<Failure> ImageFile::writeDynamic(int fd)
         return failure;
     if (auto failure = writeBytes(fd, DynamicHeaderAt, makeVhdDynamicHeader(header)))
         return failure;
-    if (auto failure = writeRepeated(fd, DynamicTableAt, tableBytes, unallocated, {}, 0))
+    if (auto failure = writeRepeated(fd, DynamicTableAt, tableBytes, unallocated))
         return failure;
     return writeBytes(fd, DynamicTableAt + tableBytes, footerBytes);
 }

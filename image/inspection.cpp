@@ -14,6 +14,8 @@ namespace {
 
 constexpr calc::WholeGeometry VhdSizeMarkerGeometry = {65535, 16, 255};
 
+// One inspection: the container's own fields first, then the disk's first
+// sectors through it, then what the recorded geometries and sizes disagree on.
 class Inspector
 {
 public:
@@ -31,6 +33,7 @@ private:
     void takeVhd(VhdImage vhd);
     void readFirstSectors();
     void readPartitionTable(const PartitionTable &table);
+    void readBootSector(int partition, std::uint64_t firstSector);
     std::optional<Sector> readSector(std::uint64_t sector);
     void record(GeometrySource source, calc::WholeGeometry geometry, FileSystem fileSystem,
                 bool cylindersFromSize);
@@ -142,6 +145,8 @@ void Inspector::readPartitionTable(const PartitionTable &table)
     m_result.gpt = table.gptProtective;
     if (table.gptProtective) {
         add(Finding(FindingKind::GptNoGeometry));
+        if (const auto first = firstGptPartition(*m_disk))
+            readBootSector(first->number, first->firstSector);
         return;
     }
     const ImpliedGeometry implied = impliedGeometry(table);
@@ -159,18 +164,21 @@ void Inspector::readPartitionTable(const PartitionTable &table)
             add(Finding(FindingKind::PartitionPastEnd, end, m_result.diskBytes)
                     .ofPartition(entry.number));
     }
-    const PartitionEntry *data = table.firstDataPartition();
-    if (!data)
-        return;
-    const auto sector = readSector(data->firstSector);
+    if (const PartitionEntry *data = table.firstDataPartition())
+        readBootSector(data->number, data->firstSector);
+}
+
+void Inspector::readBootSector(int partition, std::uint64_t firstSector)
+{
+    const auto sector = readSector(firstSector);
     const auto boot = sector ? parseBootSector(*sector) : std::nullopt;
     if (!boot)
         return;
     recordHeadsAndSectors(GeometrySource::BootSector, boot->heads, boot->sectorsPerTrack,
                           boot->fileSystem);
-    if (boot->hiddenSectors != data->firstSector)
-        add(Finding(FindingKind::BootSectorHiddenSectors, boot->hiddenSectors, data->firstSector)
-                .ofPartition(data->number));
+    if (boot->hiddenSectors != firstSector)
+        add(Finding(FindingKind::BootSectorHiddenSectors, boot->hiddenSectors, firstSector)
+                .ofPartition(partition));
 }
 
 void Inspector::recordHeadsAndSectors(GeometrySource source, std::uint32_t heads,

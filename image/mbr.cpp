@@ -11,6 +11,9 @@ constexpr std::size_t TableAt = 446;
 constexpr std::size_t EntryBytes = 16;
 constexpr std::uint32_t MostHeads = 255;
 constexpr std::uint32_t MostSectors = 63;
+constexpr std::size_t GptEntryBytes = 128;
+constexpr std::uint32_t MostGptEntriesRead = 128;
+constexpr std::uint32_t LargestGptEntry = 4096;
 
 ChsAddress chsAt(const Sector &sector, std::size_t at)
 {
@@ -109,6 +112,30 @@ ImpliedGeometry impliedGeometry(const PartitionTable &table)
         }
     }
     return {ImpliedStatus::FitsNoGeometry, {}};
+}
+
+std::optional<GptPartition> firstGptPartition(const ByteSource &disk)
+{
+    Sector header = {};
+    if (disk.read(SectorSize, header) != ReadStatus::Ok || !startsWith(header, 0, "EFI PART", 8))
+        return std::nullopt;
+    const std::uint64_t entriesSector = le64(header, 72);
+    const std::uint32_t entries = std::min(le32(header, 80), MostGptEntriesRead);
+    const std::uint32_t entrySize = le32(header, 84);
+    if (entrySize < GptEntryBytes || entrySize > LargestGptEntry || entrySize % 8 != 0
+        || entriesSector > disk.size() / SectorSize)
+        return std::nullopt;
+    std::array<std::uint8_t, GptEntryBytes> entry = {};
+    for (std::uint32_t i = 0; i < entries; ++i) {
+        if (disk.read(entriesSector * SectorSize + std::uint64_t(i) * entrySize, entry)
+            != ReadStatus::Ok)
+            return std::nullopt;
+        const bool inUse = std::any_of(entry.begin(), entry.begin() + 16,
+                                       [](std::uint8_t byte) { return byte != 0; });
+        if (inUse)
+            return GptPartition{int(i) + 1, le64(entry, 32)};
+    }
+    return std::nullopt;
 }
 
 } // namespace image

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "byte_source.h"
 #include "bytes.h"
 
 #include <optional>
@@ -8,7 +9,8 @@
 
 // The MBR partition table in a disk's first sector: its four entries, the
 // heads and sectors per track that their CHS addresses imply, and whether it
-// is only the protective MBR of a GPT disk.
+// is only the protective MBR of a GPT disk (whose first partition is then
+// found through the GPT header).
 namespace image {
 
 struct ChsAddress
@@ -43,7 +45,7 @@ struct PartitionTable
     const PartitionEntry *firstDataPartition() const;
 };
 
-// The table of a sector that ends in 0x55 0xAA and has at least one entry in use.
+// The MBR's table of a sector that ends in 0x55 0xAA and has at least one entry in use.
 std::optional<PartitionTable> parsePartitionTable(const Sector &sector);
 
 struct HeadsAndSectors
@@ -65,5 +67,15 @@ struct ImpliedGeometry
 // (other than the "beyond CHS" ones) agrees with its LBA field; the last
 // head and sector in use are tried first, as partitioning tools do.
 ImpliedGeometry impliedGeometry(const PartitionTable &table);
+
+struct GptPartition
+{
+    int number = 0; // counted from 1
+    std::uint64_t firstSector = 0;
+};
+
+// The first partition in use that the GPT header at sector 1 lists; a few
+// entries are read, at most 128.
+std::optional<GptPartition> firstGptPartition(const ByteSource &disk);
 
 } // namespace image

@@ -4,6 +4,7 @@
 #include "bytes.h"
 
 #include <algorithm>
+#include <bit>
 
 namespace image {
 
@@ -33,6 +34,15 @@ void readBackingName(const ByteSource &file, std::span<const std::uint8_t> heade
         parsed.backingFile.assign(name.begin(), name.begin() + length);
     else
         parsed.backingFile = "?";
+}
+
+// What the L1 table can map, at most 2^64 - 1: entries x L2 entries x cluster.
+std::uint64_t mappedBytes(const Qcow2Header &header)
+{
+    const unsigned shift = 2 * header.clusterBits - 3;
+    if (std::bit_width(header.l1Entries) + shift > 64)
+        return ~std::uint64_t(0);
+    return std::uint64_t(header.l1Entries) << shift;
 }
 
 } // namespace
@@ -88,7 +98,11 @@ ReadStatus Qcow2Disk::readWithinCluster(std::uint64_t offset, std::span<std::uin
     const std::uint64_t cluster = offset >> bits;
     const std::uint64_t l1Index = cluster / l2Entries;
     const std::uint64_t l1At = m_header.l1Offset + 8 * l1Index;
-    const auto l1 = l1Index < m_header.l1Entries ? tableEntry(l1At) : std::nullopt;
+    if (l1Index >= m_header.l1Entries) {
+        m_fault = Finding(FindingKind::Qcow2TableTooSmall, mappedBytes(m_header), size());
+        return ReadStatus::BadMapping;
+    }
+    const auto l1 = tableEntry(l1At);
     if (!l1) {
         m_fault = Finding(FindingKind::Qcow2TablePastEnd, l1At + 8, m_file.size());
         return ReadStatus::BadMapping;
@@ -153,6 +167,9 @@ std::optional<Qcow2Image> readQcow2(const ByteSource &file)
     if (!fitsWithin(parsed.l1Offset, l1Bytes, file.size()))
         image.findings.push_back(
             Finding(FindingKind::Qcow2TablePastEnd, parsed.l1Offset + l1Bytes, file.size()));
+    if (mappedBytes(parsed) < parsed.virtualSize)
+        image.findings.push_back(
+            Finding(FindingKind::Qcow2TableTooSmall, mappedBytes(parsed), parsed.virtualSize));
     image.disk = std::make_unique<Qcow2Disk>(file, parsed);
     return image;
 }

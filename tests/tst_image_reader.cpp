@@ -5,6 +5,7 @@
 #include "image_report.h"
 #include "image_tools.h"
 #include "inspection.h"
+#include "vhd.h"
 
 #include <numbers.h>
 
@@ -94,13 +95,17 @@ private Q_SLOTS:
     void openErrors_data();
     void openErrors();
     void backingFileNamedNotOpened();
+    void differencingVhdNamesParent();
+    void gptFirstPartitionBootSector();
+    void blockDevice();
     void reportRowsInGerman();
     void inspectionTimes();
 
 private:
     QString path(const QString &name) const { return m_dir.filePath(name); }
-    // A raw image of the disk, partitioned by fdisk for heads/sectors with a
-    // FAT file system in the partition recording fatGeometry (if given).
+    // A raw image of the disk, partitioned by fdisk for heads/sectors (unless
+    // heads is 0) with a FAT file system in the partition or on the whole disk
+    // recording fatGeometry (if given).
     bool makePartitioned(const QString &file, std::int64_t bytes, int heads, int sectors,
                          const QString &fatGeometry = {}, std::int64_t hidden = -1);
 
@@ -117,6 +122,8 @@ bool TestImageReader::makePartitioned(const QString &file, std::int64_t bytes, i
                                       int sectors, const QString &fatGeometry, std::int64_t hidden)
 {
     QFile::remove(file);
+    if (heads == 0) // no partition table: FAT on the whole disk
+        return tools::makeFat(file, fatGeometry, bytes / 1024);
     if (!tools::makeSparse(file, bytes) || !tools::partition(file, heads, sectors))
         return false;
     constexpr std::int64_t FirstSector = 2048;
@@ -232,6 +239,9 @@ void TestImageReader::partitioned_data()
     QTest::newRow("FAT without hidden sectors")
         << raw << Disk1024x16x63 << 16 << 63 << fat16x63 << qint64(0)
         << QStringList{table1024, boot1024} << kinds({FindingKind::BootSectorHiddenSectors});
+    QTest::newRow("FAT for 64/32 on the whole disk")
+        << raw << qint64(64 << 20) << 0 << 0 << QStringLiteral("64/32") << qint64(-1)
+        << QStringList{QStringLiteral("Bootsektor (FAT) 64/64/32")} << QList<int>();
     QTest::newRow("fdisk and FAT for 16/63 in qcow2")
         << QStringLiteral("qcow2") << Disk1024x16x63 << 16 << 63 << fat16x63 << qint64(-1)
         << QStringList{table1024, boot1024} << QList<int>();
@@ -265,7 +275,7 @@ void TestImageReader::partitioned()
 
     const image::Inspection inspection = *image::inspectFile(file).inspection;
     QCOMPARE(inspection.diskBytes, std::uint64_t(bytes));
-    QVERIFY(inspection.partitionTable);
+    QCOMPARE(inspection.partitionTable, heads != 0);
     QCOMPARE(geometriesFound(inspection), geometries);
     QVERIFY2(kindsFound(inspection) == findings, qPrintable(findingTexts(inspection)));
 }
@@ -320,6 +330,13 @@ void TestImageReader::damaged_data()
                return table > 0 && tools::patch(file, table, entry);
            })
         << kinds({FindingKind::Qcow2ClusterOutside});
+    QTest::newRow("qcow2 whose L1 table maps less than its size")
+        << partitionedQcow2
+        << Damage([](const QString &file) { return tools::patch(file, 36, be32Bytes(0)); })
+        << kinds({FindingKind::Qcow2TableTooSmall});
+    QTest::newRow("qcow2 with its clusters compressed")
+        << (QStringList(partitionedQcow2) << QStringLiteral("-c"))
+        << Damage([](const QString &) { return true; }) << kinds({FindingKind::Qcow2Compressed});
     QTest::newRow("qcow2 cut short after its header")
         << partitionedQcow2 << cutTo(4096) << kinds({FindingKind::Qcow2TablePastEnd});
     QTest::newRow("raw, a size not in whole sectors")
@@ -343,7 +360,8 @@ void TestImageReader::damaged()
             const QString converted = file + u'.' + create.at(1);
             QFile::remove(converted);
             QVERIFY(tools::qemuImg(
-                {QStringLiteral("convert"), QStringLiteral("-O"), create.at(1), file, converted}));
+                QStringList{QStringLiteral("convert"), QStringLiteral("-O"), create.at(1)}
+                << create.mid(2) << file << converted));
             file = converted;
         }
     } else {
@@ -411,6 +429,77 @@ void TestImageReader::backingFileNamedNotOpened()
     QCOMPARE(inspection.diskBytes, std::uint64_t(Disk1024x16x63));
     QVERIFY(inspection.geometries.empty());
     QCOMPARE(kindsFound(inspection), kinds({FindingKind::DataInParent}));
+}
+
+// qemu-img makes no differencing VHD: a dynamic one made by it, retyped and
+// given a parent, with its checksums made right again.
+void TestImageReader::differencingVhdNamesParent()
+{
+    const QString file = path(QStringLiteral("child.vhd"));
+    QFile::remove(file);
+    QVERIFY(tools::qemuImg({QStringLiteral("create"), QStringLiteral("-q"), QStringLiteral("-f"),
+                            QStringLiteral("vpc"), file, QString::number(Disk1024x16x63)}));
+    const QString parent = QStringLiteral("Eltern.vhd");
+    QByteArray header = tools::bytesAt(file, 512, 1024);
+    for (qsizetype i = 0; i < parent.size(); ++i)
+        qToBigEndian<quint16>(parent.at(i).unicode(), header.data() + 64 + 2 * i);
+    qToBigEndian(
+        image::vhdChecksum(std::span(reinterpret_cast<const std::uint8_t *>(header.constData()),
+                                     std::size_t(header.size())),
+                           image::VhdHeaderChecksumAt),
+        header.data() + image::VhdHeaderChecksumAt);
+    QVERIFY(tools::patch(file, 512, header));
+    QByteArray footer = tools::bytesAt(file, 0, 512);
+    qToBigEndian(quint32(image::VhdType::Differencing), footer.data() + 60);
+    qToBigEndian(image::vhdChecksum(
+                     std::span(reinterpret_cast<const std::uint8_t *>(footer.constData()), 512),
+                     image::VhdFooterChecksumAt),
+                 footer.data() + image::VhdFooterChecksumAt);
+    QVERIFY(tools::patch(file, 0, footer));
+    QVERIFY(tools::patch(file, QFileInfo(file).size() - 512, footer));
+
+    const image::Inspection inspection = *image::inspectFile(file).inspection;
+    QCOMPARE(int(inspection.format), int(Format::VhdDifferencing));
+    QCOMPARE(inspection.parent, parent);
+    QCOMPARE(geometriesFound(inspection), QStringList{QStringLiteral("VHD-Fußzeile 1024/16/63")});
+    QCOMPARE(kindsFound(inspection), kinds({FindingKind::DataInParent}));
+}
+
+void TestImageReader::gptFirstPartitionBootSector()
+{
+    const QString file = path(QStringLiteral("gpt.img"));
+    QFile::remove(file);
+    QVERIFY(tools::makeSparse(file, Disk1024x16x63));
+    QVERIFY(tools::partitionGpt(file));
+    QVERIFY(tools::makeFat(file, QStringLiteral("255/63"), 100 * 1024, 2048));
+
+    const image::Inspection inspection = *image::inspectFile(file).inspection;
+    QVERIFY(inspection.gpt);
+    QCOMPARE(geometriesFound(inspection),
+             QStringList{QStringLiteral("Bootsektor (FAT) 64/255/63")});
+    QCOMPARE(kindsFound(inspection),
+             kinds({FindingKind::GptNoGeometry, FindingKind::NotWholeCylinders}));
+}
+
+// A read-only loop device over a partitioned image, where the system allows one.
+void TestImageReader::blockDevice()
+{
+    const QString file = path(QStringLiteral("device.img"));
+    QVERIFY(makePartitioned(file, Disk1024x16x63, 16, 63));
+    const tools::Run attached
+        = tools::run(QStringLiteral("losetup"), {QStringLiteral("--find"), QStringLiteral("--show"),
+                                                 QStringLiteral("--read-only"), file});
+    if (!attached.ok)
+        QSKIP("no loop device to be had here");
+    const QString device = QString::fromLocal8Bit(attached.output.trimmed());
+    const image::FileInspection result = image::inspectFile(device);
+    tools::run(QStringLiteral("losetup"), {QStringLiteral("--detach"), device});
+
+    QVERIFY(result.inspection);
+    QCOMPARE(result.inspection->fileKind, image::FileKind::BlockDevice);
+    QCOMPARE(result.inspection->diskBytes, std::uint64_t(Disk1024x16x63));
+    QCOMPARE(geometriesFound(*result.inspection),
+             QStringList{QStringLiteral("Partitionstabelle (MBR) 1024/16/63")});
 }
 
 void TestImageReader::reportRowsInGerman()
