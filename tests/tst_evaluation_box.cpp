@@ -59,6 +59,7 @@ void TestEvaluationBox::menuItem()
     }
     QCOMPARE(items, QStringList({QStringLiteral("&Berechnen|Ctrl+B"), QStringLiteral("-"),
                                  QStringLiteral("&Auswertung...|F5"),
+                                 QStringLiteral("Geometrie &vorschlagen...|F6"),
                                  QStringLiteral("Abbild ö&ffnen...|Ctrl+O"),
                                  QStringLiteral("Abbild an&legen...|Ctrl+N"), QStringLiteral("-"),
                                  QStringLiteral("&Ende|Ctrl+E")}));

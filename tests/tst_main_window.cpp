@@ -2,6 +2,7 @@
 // The main window as a user meets it: real keys, real mouse moves, the real
 // message box, on the offscreen platform.
 #include "main_window.h"
+#include "numbers.h"
 #include "twips.h"
 #include "window_fixture.h"
 
@@ -11,6 +12,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QRadioButton>
+#include <QTableWidget>
 
 class TestMainWindow : public fixture::MainWindowCase
 {
@@ -32,6 +34,7 @@ private Q_SLOTS:
     void screenReaderNames();
     void tabOrder();
     void qtTextsAreGerman();
+    void suggestedGeometryIsCalculated();
 
 private:
     QColor textColour(const char *field) const
@@ -279,6 +282,32 @@ void TestMainWindow::qtTextsAreGerman()
         texts << action->text();
     QVERIFY2(texts.join(QLatin1Char('|')).contains(QStringLiteral("Rückgängig")),
              qPrintable(texts.join(QLatin1Char('|'))));
+}
+
+// F6 offers the capacity in the field; the rule taken fills the fields and
+// the cylinders are calculated from them, fraction and all.
+void TestMainWindow::suggestedGeometryIsCalculated()
+{
+    child<QRadioButton>("O_B")->setChecked(true);
+    type("E_Cap", "1000000000");
+    QString offered;
+    m_dialogs->expectDialog([&](QDialog *box) {
+        QCOMPARE(box->windowTitle(), QStringLiteral("Geometrie vorschlagen"));
+        offered = box->findChild<QLineEdit *>(QStringLiteral("sizeField"))->text();
+        auto *table = box->findChild<QTableWidget *>(QStringLiteral("table"));
+        table->setFocus();
+        table->selectRow(0); // the ATA rule: 16 heads, 63 sectors
+        QTest::keyClick(table, Qt::Key_Return);
+    });
+    QTest::keyClick(m_window.get(), Qt::Key_F6);
+
+    QCOMPARE(offered, QStringLiteral("1000000000"));
+    QVERIFY(child<QRadioButton>("O_cyl")->isChecked());
+    QCOMPARE(child<QLineEdit>("E_Hea")->text(), QStringLiteral("16"));
+    QCOMPARE(child<QLineEdit>("E_Sec")->text(), QStringLiteral("63"));
+    QCOMPARE(child<QLineEdit>("E_Cap")->text(), QStringLiteral("1000000000"));
+    QCOMPARE(child<QLineEdit>("E_Cyl")->text(), calc::numberToText(1e9 / (16 * 63 * 512)));
+    QCOMPARE(child<QLineEdit>("E_Cyl")->palette().color(QPalette::Text), QColor(Qt::blue));
 }
 
 ORBEK_WINDOW_TEST_MAIN(TestMainWindow)

@@ -8,6 +8,7 @@
 #include "evaluation_box.h"
 #include "field_shortcuts.h"
 #include "fit.h"
+#include "geometry_box.h"
 #include "help_viewer.h"
 #include "hint_line.h"
 #include "image_box.h"
@@ -95,6 +96,7 @@ void MainWindow::connectCommands()
     connect(m_ui->M_H_PROG, &QAction::triggered, this,
             [this] { help::showContents(this, QString::fromUtf8(program::OverviewFile)); });
     connect(m_ui->M_H_INFO, &QAction::triggered, this, &MainWindow::showAbout);
+    connect(m_ui->suggestGeometryAction, &QAction::triggered, this, &MainWindow::suggestGeometry);
     connect(m_ui->openImageAction, &QAction::triggered, this, &MainWindow::openImage);
     connect(m_ui->createImageAction, &QAction::triggered, this,
             [this] { image_files::createImage(this, *this); });
@@ -113,6 +115,14 @@ void MainWindow::showEvaluation()
 {
     EvaluationBox box(calc::evaluate(calc::readEvaluationInput(*this)), this);
     box.exec();
+}
+
+void MainWindow::suggestGeometry()
+{
+    GeometryBox box(calc::readEvaluationInput(*this).capacityBytes, this);
+    box.exec();
+    if (const auto chosen = box.choice())
+        calculateCylinders(chosen->heads, chosen->sectors, chosen->bytes);
 }
 
 void MainWindow::openImage()

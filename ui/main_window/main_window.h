@@ -45,6 +45,7 @@ private:
     void load();
     void showAbout();
     void showEvaluation();
+    void suggestGeometry();
     void openImage();
     void calculateCylinders(double heads, double sectors, double bytes);
 
