@@ -5,6 +5,7 @@
 #include "twips.h"
 #include "window_fixture.h"
 
+#include <QClipboard>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -25,6 +26,7 @@ private Q_SLOTS:
     void calculationKeys();
     void failureShowsMessageBox();
     void coloursFollowTheLastRun();
+    void writtenResultShowsItsStart();
     void hintLine_data();
     void hintLine();
     void captionsFit();
@@ -134,6 +136,36 @@ void TestMainWindow::coloursFollowTheLastRun()
     QCOMPARE(textColour("E_Cyl"), Blue);
     QCOMPARE(textColour("E_Cap"), normal);
     QCOMPARE(textColour("E_Cap_mb"), Blue);
+}
+
+void TestMainWindow::writtenResultShowsItsStart()
+{
+    QTest::mouseClick(child("O_cyl"), Qt::LeftButton);
+    type("E_Hea", "16");
+    type("E_Sec", "63");
+    type("E_Cap_mb", "1");
+    QTest::keyClick(child("E_Cap_mb"), Qt::Key_Return);
+
+    auto *cylinders = child<QLineEdit>("E_Cyl");
+    const QString result = QStringLiteral("2.0317460317460316");
+    QCOMPARE(cylinders->text(), result);
+    QVERIFY2(cylinders->fontMetrics().horizontalAdvance(result) > cylinders->contentsRect().width(),
+             "the result must be wider than its field");
+    QCOMPARE(cylinders->cursorPosition(), 0);
+    // A line edit scrolls to its cursor when painted: the first digit is then
+    // at the left edge of the text area.
+    cylinders->grab();
+    const int cursorX = cylinders->inputMethodQuery(Qt::ImCursorRectangle).toRect().left();
+    QVERIFY2(cursorX < cylinders->contentsRect().left() + 4,
+             qPrintable(QStringLiteral("cursor at x %1").arg(cursorX)));
+
+    // A screen reader and the clipboard still get the whole text.
+    QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(cylinders);
+    QCOMPARE(accessible->text(QAccessible::Value), result);
+    QCOMPARE(accessible->textInterface()->cursorPosition(), 0);
+    cylinders->selectAll();
+    cylinders->copy();
+    QCOMPARE(QApplication::clipboard()->text(), result);
 }
 
 void TestMainWindow::hintLine_data()
