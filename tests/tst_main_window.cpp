@@ -13,6 +13,8 @@
 #include <QMenuBar>
 #include <QRadioButton>
 
+#include <map>
+
 class TestMainWindow : public fixture::MainWindowCase
 {
     Q_OBJECT
@@ -27,6 +29,8 @@ private Q_SLOTS:
     void failureShowsMessageBox();
     void coloursFollowTheLastRun();
     void writtenResultShowsItsStart();
+    void longPasteIsReadWhole_data();
+    void longPasteIsReadWhole();
     void hintLine_data();
     void hintLine();
     void captionsFit();
@@ -166,6 +170,67 @@ void TestMainWindow::writtenResultShowsItsStart()
     cylinders->selectAll();
     cylinders->copy();
     QCOMPARE(QApplication::clipboard()->text(), result);
+}
+
+void TestMainWindow::longPasteIsReadWhole_data()
+{
+    QTest::addColumn<QString>("pasted");
+    QTest::addColumn<QString>("mode");
+    QTest::addColumn<QString>("unit");
+    QTest::addColumn<QString>("result");
+
+    QTest::newRow("cylinders") << "E_Cyl"
+                               << "O_cap"
+                               << "O_MB"
+                               << "E_Cap";
+    QTest::newRow("heads") << "E_Hea"
+                           << "O_cap"
+                           << "O_MB"
+                           << "E_Cap";
+    QTest::newRow("sectors") << "E_Sec"
+                             << "O_cap"
+                             << "O_MB"
+                             << "E_Cap";
+    QTest::newRow("bytes") << "E_Cap"
+                           << "O_cyl"
+                           << "O_B"
+                           << "E_Cyl";
+    QTest::newRow("megabytes") << "E_Cap_mb"
+                               << "O_cyl"
+                               << "O_MB"
+                               << "E_Cyl";
+}
+
+// More than the 32767 characters a line edit keeps by default, pasted with
+// Ctrl+V: the calculation reads the digits at its end.
+void TestMainWindow::longPasteIsReadWhole()
+{
+    QFETCH(QString, pasted);
+    QFETCH(QString, mode);
+    QFETCH(QString, unit);
+    QFETCH(QString, result);
+
+    const std::map<QString, QString> disk{{QStringLiteral("E_Cyl"), QStringLiteral("1024")},
+                                          {QStringLiteral("E_Hea"), QStringLiteral("16")},
+                                          {QStringLiteral("E_Sec"), QStringLiteral("63")},
+                                          {QStringLiteral("E_Cap"), QStringLiteral("528482304")},
+                                          {QStringLiteral("E_Cap_mb"), QStringLiteral("504")}};
+    for (const auto &[name, value] : disk) {
+        if (name != pasted && name != result)
+            QTest::keyClicks(m_window->findChild<QLineEdit *>(name), value);
+    }
+    QTest::mouseClick(m_window->findChild<QRadioButton *>(mode), Qt::LeftButton);
+    QTest::mouseClick(m_window->findChild<QRadioButton *>(unit), Qt::LeftButton);
+
+    const QString text = QString(40000, QLatin1Char('0')) + disk.at(pasted);
+    QApplication::clipboard()->setText(text);
+    auto *field = m_window->findChild<QLineEdit *>(pasted);
+    field->setFocus();
+    QTest::keyClick(field, Qt::Key_V, Qt::ControlModifier);
+    QCOMPARE(field->text().size(), text.size());
+    QTest::keyClick(field, Qt::Key_Return);
+
+    QCOMPARE(m_window->findChild<QLineEdit *>(result)->text(), disk.at(result));
 }
 
 void TestMainWindow::hintLine_data()
