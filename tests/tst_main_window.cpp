@@ -288,6 +288,8 @@ void TestMainWindow::captionsFit()
 {
     QCOMPARE(QFontInfo(child("Befehl1")->font()).family(), QStringLiteral("Liberation Sans"));
     QVERIFY(QFontInfo(child("Befehl1")->font()).bold());
+    QMenuBar *menuBar = m_window->menuBar();
+    QCOMPARE(menuBar->font(), QApplication::font(menuBar)); // not the design's bold font
 
     const auto widgets = m_window->centralWidget()->findChildren<QWidget *>();
     for (const QWidget *widget : widgets) {
@@ -302,6 +304,13 @@ void TestMainWindow::captionsFit()
     }
     QVERIFY(m_window->rect().contains(m_window->centralWidget()->geometry()));
     QVERIFY(m_window->menuBar()->geometry().bottom() < m_window->centralWidget()->y());
+    for (QAction *menu : menuBar->actions()) {
+        const QRect title = menuBar->actionGeometry(menu);
+        const QString caption = QString(menu->text()).remove(QLatin1Char('&'));
+        QVERIFY2(menuBar->rect().contains(title), qPrintable(caption));
+        QVERIFY2(title.width() > menuBar->fontMetrics().horizontalAdvance(caption),
+                 qPrintable(caption));
+    }
 }
 
 void TestMainWindow::screenReaderNames_data()

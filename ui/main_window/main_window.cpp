@@ -60,7 +60,9 @@ MainWindow::~MainWindow() = default;
 
 void MainWindow::applyDesign()
 {
-    setFont(toolkit::windowFont());
+    // The design's font for the form only: the menu bar keeps the platform's
+    // menu font, as the menus' items do.
+    centralWidget()->setFont(toolkit::windowFont());
     toolkit::fitCaptions(this);
 }
 
