@@ -179,26 +179,16 @@ void TestMainWindow::longPasteIsReadWhole_data()
     QTest::addColumn<QString>("unit");
     QTest::addColumn<QString>("result");
 
-    QTest::newRow("cylinders") << "E_Cyl"
-                               << "O_cap"
-                               << "O_MB"
-                               << "E_Cap";
-    QTest::newRow("heads") << "E_Hea"
-                           << "O_cap"
-                           << "O_MB"
-                           << "E_Cap";
-    QTest::newRow("sectors") << "E_Sec"
-                             << "O_cap"
-                             << "O_MB"
-                             << "E_Cap";
-    QTest::newRow("bytes") << "E_Cap"
-                           << "O_cyl"
-                           << "O_B"
-                           << "E_Cyl";
-    QTest::newRow("megabytes") << "E_Cap_mb"
-                               << "O_cyl"
-                               << "O_MB"
-                               << "E_Cyl";
+    const auto row = [](const char *name, const char *pasted, const char *mode, const char *unit,
+                        const char *result) {
+        QTest::newRow(name) << QString::fromLatin1(pasted) << QString::fromLatin1(mode)
+                            << QString::fromLatin1(unit) << QString::fromLatin1(result);
+    };
+    row("cylinders", "E_Cyl", "O_cap", "O_MB", "E_Cap");
+    row("heads", "E_Hea", "O_cap", "O_MB", "E_Cap");
+    row("sectors", "E_Sec", "O_cap", "O_MB", "E_Cap");
+    row("bytes", "E_Cap", "O_cyl", "O_B", "E_Cyl");
+    row("megabytes", "E_Cap_mb", "O_cyl", "O_MB", "E_Cyl");
 }
 
 // More than the 32767 characters a line edit keeps by default, pasted with
