@@ -7,10 +7,38 @@
 
 namespace calc {
 
+namespace {
+
+// Grouped digits never begin with a zero: "0.125" in German, or "0,125" in
+// English, is the other locale's decimal, not 125. QLocale takes it as 125.
+bool startsWithZeroGroup(QStringView number, const QLocale &locale)
+{
+    for (const QString &sign :
+         {locale.negativeSign(), locale.positiveSign(), QStringLiteral("-"), QStringLiteral("+")}) {
+        if (number.startsWith(sign)) {
+            number = number.sliced(sign.size());
+            break;
+        }
+    }
+    if (number.isEmpty() || number.front().digitValue() != 0)
+        return false;
+    const QString group = locale.groupSeparator();
+    for (qsizetype at = 0; at < number.size(); ++at) {
+        if (!number[at].isDigit())
+            return number.sliced(at).startsWith(group);
+    }
+    return false;
+}
+
+} // namespace
+
 std::optional<double> textToNumber(const QString &text, const QLocale &locale)
 {
+    const QStringView number = QStringView(text).trimmed();
+    if (startsWithZeroGroup(number, locale))
+        return std::nullopt;
     bool ok = false;
-    const double value = locale.toDouble(QStringView(text).trimmed(), &ok);
+    const double value = locale.toDouble(number, &ok);
     // QLocale accepts "inf" and "nan"; neither is a number a field may hold.
     if (!ok || !std::isfinite(value))
         return std::nullopt;

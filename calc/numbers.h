@@ -10,8 +10,9 @@
 // Text <-> number conversions of the program, in the user's locale.
 //
 // Reading accepts the locale's decimal separator, an optional exponent, blanks
-// around the number and well-formed digit grouping; anything else, and any
-// value that is not a finite double, is a read failure (std::nullopt).
+// around the number and well-formed digit grouping (never after a leading
+// zero: "0.125" is no number in German); anything else, and any value that is
+// not a finite double, is a read failure (std::nullopt).
 // Writing gives the shortest text that reads back to exactly the same double,
 // without digit grouping, in plain digits for magnitudes from 1e-7 up to below
 // 1e21 and in exponent form outside that range.

@@ -139,6 +139,9 @@ void TestBerechnen::calculation_data()
     QTest::newRow("de_DE: quotient with a comma")
         << De << O_cyl << O_MB << texts("", "16", "63", "", "1")
         << texts("2,0317460317460316", "16", "63", "1048576", "1") << "RNNRN" << none;
+    QTest::newRow("de_DE: 0.125 is no grouped 125")
+        << De << O_cap << O_MB << texts("0.125", "16", "63", "old", "old")
+        << texts("0.125", "16", "63", "", "") << "NNNRR" << msg("Fehler beim Cylinder-Wert!");
     QTest::newRow("de_DE: 1.5 is no number")
         << De << O_cyl << O_MB << texts("", "16", "63", "", "1.5")
         << texts("", "16", "63", "", "1.5") << "RNNNN" << msg("Fehler beim Capacity-Wert!");

@@ -6,6 +6,7 @@
 #include "twips.h"
 #include "window_fixture.h"
 
+#include <QClipboard>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -13,6 +14,8 @@
 #include <QMenuBar>
 #include <QRadioButton>
 #include <QTableWidget>
+
+#include <map>
 
 class TestMainWindow : public fixture::MainWindowCase
 {
@@ -27,6 +30,9 @@ private Q_SLOTS:
     void calculationKeys();
     void failureShowsMessageBox();
     void coloursFollowTheLastRun();
+    void writtenResultShowsItsStart();
+    void longPasteIsReadWhole_data();
+    void longPasteIsReadWhole();
     void hintLine_data();
     void hintLine();
     void captionsFit();
@@ -139,6 +145,87 @@ void TestMainWindow::coloursFollowTheLastRun()
     QCOMPARE(textColour("E_Cap_mb"), Blue);
 }
 
+void TestMainWindow::writtenResultShowsItsStart()
+{
+    QTest::mouseClick(child("O_cyl"), Qt::LeftButton);
+    type("E_Hea", "16");
+    type("E_Sec", "63");
+    type("E_Cap_mb", "1");
+    QTest::keyClick(child("E_Cap_mb"), Qt::Key_Return);
+
+    auto *cylinders = child<QLineEdit>("E_Cyl");
+    const QString result = QStringLiteral("2.0317460317460316");
+    QCOMPARE(cylinders->text(), result);
+    QVERIFY2(cylinders->fontMetrics().horizontalAdvance(result) > cylinders->contentsRect().width(),
+             "the result must be wider than its field");
+    QCOMPARE(cylinders->cursorPosition(), 0);
+    // A line edit scrolls to its cursor when painted: the first digit is then
+    // at the left edge of the text area.
+    cylinders->grab();
+    const int cursorX = cylinders->inputMethodQuery(Qt::ImCursorRectangle).toRect().left();
+    QVERIFY2(cursorX < cylinders->contentsRect().left() + 4,
+             qPrintable(QStringLiteral("cursor at x %1").arg(cursorX)));
+
+    // A screen reader and the clipboard still get the whole text.
+    QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(cylinders);
+    QCOMPARE(accessible->text(QAccessible::Value), result);
+    QCOMPARE(accessible->textInterface()->cursorPosition(), 0);
+    cylinders->selectAll();
+    cylinders->copy();
+    QCOMPARE(QApplication::clipboard()->text(), result);
+}
+
+void TestMainWindow::longPasteIsReadWhole_data()
+{
+    QTest::addColumn<QString>("pasted");
+    QTest::addColumn<QString>("mode");
+    QTest::addColumn<QString>("unit");
+    QTest::addColumn<QString>("result");
+
+    const auto row = [](const char *name, const char *pasted, const char *mode, const char *unit,
+                        const char *result) {
+        QTest::newRow(name) << QString::fromLatin1(pasted) << QString::fromLatin1(mode)
+                            << QString::fromLatin1(unit) << QString::fromLatin1(result);
+    };
+    row("cylinders", "E_Cyl", "O_cap", "O_MB", "E_Cap");
+    row("heads", "E_Hea", "O_cap", "O_MB", "E_Cap");
+    row("sectors", "E_Sec", "O_cap", "O_MB", "E_Cap");
+    row("bytes", "E_Cap", "O_cyl", "O_B", "E_Cyl");
+    row("megabytes", "E_Cap_mb", "O_cyl", "O_MB", "E_Cyl");
+}
+
+// More than the 32767 characters a line edit keeps by default, pasted with
+// Ctrl+V: the calculation reads the digits at its end.
+void TestMainWindow::longPasteIsReadWhole()
+{
+    QFETCH(QString, pasted);
+    QFETCH(QString, mode);
+    QFETCH(QString, unit);
+    QFETCH(QString, result);
+
+    const std::map<QString, QString> disk{{QStringLiteral("E_Cyl"), QStringLiteral("1024")},
+                                          {QStringLiteral("E_Hea"), QStringLiteral("16")},
+                                          {QStringLiteral("E_Sec"), QStringLiteral("63")},
+                                          {QStringLiteral("E_Cap"), QStringLiteral("528482304")},
+                                          {QStringLiteral("E_Cap_mb"), QStringLiteral("504")}};
+    for (const auto &[name, value] : disk) {
+        if (name != pasted && name != result)
+            QTest::keyClicks(m_window->findChild<QLineEdit *>(name), value);
+    }
+    QTest::mouseClick(m_window->findChild<QRadioButton *>(mode), Qt::LeftButton);
+    QTest::mouseClick(m_window->findChild<QRadioButton *>(unit), Qt::LeftButton);
+
+    const QString text = QString(40000, QLatin1Char('0')) + disk.at(pasted);
+    QApplication::clipboard()->setText(text);
+    auto *field = m_window->findChild<QLineEdit *>(pasted);
+    field->setFocus();
+    QTest::keyClick(field, Qt::Key_V, Qt::ControlModifier);
+    QCOMPARE(field->text().size(), text.size());
+    QTest::keyClick(field, Qt::Key_Return);
+
+    QCOMPARE(m_window->findChild<QLineEdit *>(result)->text(), disk.at(result));
+}
+
 void TestMainWindow::hintLine_data()
 {
     QTest::addColumn<QStringList>("path");
@@ -194,6 +281,8 @@ void TestMainWindow::captionsFit()
 {
     QCOMPARE(QFontInfo(child("Befehl1")->font()).family(), QStringLiteral("Liberation Sans"));
     QVERIFY(QFontInfo(child("Befehl1")->font()).bold());
+    QMenuBar *menuBar = m_window->menuBar();
+    QCOMPARE(menuBar->font(), QApplication::font(menuBar)); // not the design's bold font
 
     const auto widgets = m_window->centralWidget()->findChildren<QWidget *>();
     for (const QWidget *widget : widgets) {
@@ -208,6 +297,13 @@ void TestMainWindow::captionsFit()
     }
     QVERIFY(m_window->rect().contains(m_window->centralWidget()->geometry()));
     QVERIFY(m_window->menuBar()->geometry().bottom() < m_window->centralWidget()->y());
+    for (QAction *menu : menuBar->actions()) {
+        const QRect title = menuBar->actionGeometry(menu);
+        const QString caption = QString(menu->text()).remove(QLatin1Char('&'));
+        QVERIFY2(menuBar->rect().contains(title), qPrintable(caption));
+        QVERIFY2(title.width() > menuBar->fontMetrics().horizontalAdvance(caption),
+                 qPrintable(caption));
+    }
 }
 
 void TestMainWindow::screenReaderNames_data()

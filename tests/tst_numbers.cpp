@@ -46,15 +46,47 @@ void TestNumbers::reading_data()
         row(locale, "1e3", true, 1000);
         row(locale, "1E-3", true, 0.001);
         row(locale, "1e400", false, 0);
+        row(locale, "0", true, 0);
+        row(locale, "-0", true, 0);
+        row(locale, "007", true, 7);
+        row(locale, "0e5", true, 0);
     }
     row("C", "1.5", true, 1.5);
     row("C", "1,5", false, 0);
     row("C", "1,000", true, 1000);
+    row("C", "2,048", true, 2048);
+    row("C", "1,000,000", true, 1000000);
+    row("C", "0.125", true, 0.125);
+    // A leading zero is never followed by digit grouping: the other locale's decimal.
+    row("C", "0,125", false, 0);
+    row("C", "00,125", false, 0);
+    row("C", "+0,125", false, 0);
+    row("C", "-0,125", false, 0);
+    row("C", " 0,125 ", false, 0);
+    row("C", "0,125e3", false, 0);
+    row("C", "01,000", false, 0);
+    row("en_US", "0,125", false, 0);
+    row("en_US", "2,048", true, 2048);
     row("de_DE", "1,5", true, 1.5);
     row("de_DE", "0,5", true, 0.5);
     row("de_DE", "1.5", false, 0);
     row("de_DE", "1.000", true, 1000);
     row("de_DE", "1.048.576", true, 1048576);
+    row("de_DE", "2.048", true, 2048);
+    row("de_DE", "1.000.000", true, 1000000);
+    row("de_DE", "-2.048", true, -2048);
+    row("de_DE", "0,125", true, 0.125);
+    row("de_DE", "-0,125", true, -0.125);
+    row("de_DE", "0,125e3", true, 125);
+    row("de_DE", "0.125", false, 0);
+    row("de_DE", "00.125", false, 0);
+    row("de_DE", "-0.125", false, 0);
+    row("de_DE", "+0.125", false, 0);
+    row("de_DE", " 0.125 ", false, 0);
+    row("de_DE", "0.125e3", false, 0);
+    row("de_DE", "0.125,5", false, 0);
+    row("de_DE", "000.000.001", false, 0);
+    row("de_DE", "0.", false, 0);
 
     const QString digits400 = QString(400, QLatin1Char('9'));
     QTest::newRow("C 400 digits") << QStringLiteral("C") << digits400 << false << 0.0;

@@ -64,7 +64,9 @@ MainWindow::~MainWindow() = default;
 
 void MainWindow::applyDesign()
 {
-    setFont(toolkit::windowFont());
+    // The design's font for the form only: the menu bar keeps the platform's
+    // menu font, as the menus' items do.
+    centralWidget()->setFont(toolkit::windowFont());
     toolkit::fitCaptions(this);
 }
 
@@ -184,7 +186,11 @@ QString MainWindow::fieldText(calc::Field f) const
 
 void MainWindow::setFieldText(calc::Field f, const QString &text)
 {
-    field(f)->setText(text);
+    // setText leaves the cursor at the end, so that a result wider than its
+    // field would show its tail ("317460317460316" of "2.0317460317460316").
+    QLineEdit *edit = field(f);
+    edit->setText(text);
+    edit->setCursorPosition(0);
 }
 
 void MainWindow::setFieldColour(calc::Field f, calc::TextColour colour)

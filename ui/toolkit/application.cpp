@@ -41,7 +41,11 @@ void prepareApplication(QApplication &app)
     QFont::insertSubstitution(QStringLiteral("Arial"), QStringLiteral("Liberation Sans"));
     QFont::insertSubstitution(QStringLiteral("Arial Narrow"),
                               QStringLiteral("Liberation Sans Narrow"));
+    useGermanQtTexts(app);
+}
 
+void useGermanQtTexts(QCoreApplication &app)
+{
     // The interface is German whatever the locale, Qt's own texts included.
     auto *translator = new QTranslator(&app);
     if (translator->load(QStringLiteral("qtbase_de"),

@@ -1,0 +1,59 @@
+#!/usr/bin/env bash
+# The command line with no window system at hand: --help and --version answer
+# in German and end with status 0, an unknown option or argument is an error
+# with status 2, and Qt's own options (-platform) still start the program.
+# Usage: command_line.sh PROGRAM COMMAND VERSION
+set -euo pipefail
+program=$1 command=$2 version=$3
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+unset QT_QPA_PLATFORM DISPLAY WAYLAND_DISPLAY
+
+fail() {
+    echo "FAIL: $*" >&2
+    echo "--- standard output:" >&2; cat "$work/out" >&2
+    echo "--- standard error:" >&2; cat "$work/err" >&2
+    exit 1
+}
+
+# Runs the program with the given arguments; a hang ends it with status 124.
+run() {
+    status=0
+    timeout 20 "$program" "$@" >"$work/out" 2>"$work/err" || status=$?
+}
+
+for option in --help -h; do
+    run "$option"
+    [[ $status -eq 0 ]] || fail "$option ended with status $status"
+    [[ ! -s $work/err ]] || fail "$option wrote to standard error"
+    grep -q "^Aufruf: .*$command \[Optionen\]\$" "$work/out" || fail "$option: no usage line"
+    for line in '-h, --help  *Zeigt Hilfe' '-v, --version  *Zeigt Versionsinformation an\.'; do
+        grep -q -- "$line" "$work/out" || fail "$option: no line \"$line\""
+    done
+    ! grep -E -q 'Usage|Options:|Displays' "$work/out" || fail "$option: English text"
+done
+echo "PASS: --help and -h print the German usage text"
+
+for option in --version -v; do
+    run "$option"
+    [[ $status -eq 0 ]] || fail "$option ended with status $status"
+    [[ $(cat "$work/out") == "$command $version" ]] || fail "$option printed the wrong version"
+    [[ ! -s $work/err ]] || fail "$option wrote to standard error"
+done
+echo "PASS: --version and -v print \"$command $version\""
+
+# Qt takes -platform and -style for itself; what is left is the program's to reject.
+run -platform offscreen -style fusion --bogus
+[[ $status -eq 2 ]] || fail "an unknown option ended with status $status, not 2"
+grep -q "^$command: Unbekannte Option 'bogus'\.\$" "$work/err" || fail "no message for --bogus"
+[[ ! -s $work/out ]] || fail "an unknown option wrote to standard output"
+run -platform offscreen stray
+[[ $status -eq 2 ]] || fail "an argument ended with status $status, not 2"
+grep -q "^$command: Unerwartetes Argument „stray“\.\$" "$work/err" || fail "no message for stray"
+echo "PASS: an unknown option or an argument is an error with status 2"
+
+# With Qt's options only, the program starts and keeps running until stopped.
+status=0
+timeout 3 "$program" -platform offscreen -style fusion >"$work/out" 2>"$work/err" || status=$?
+[[ $status -eq 124 ]] || fail "with -platform offscreen the program ended by itself, status $status"
+echo "PASS: with -platform offscreen the program started and ran until it was stopped"

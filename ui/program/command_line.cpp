@@ -1,0 +1,82 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "command_line.h"
+
+#include "application.h"
+#include "program_info.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+
+#include <cstdio>
+
+namespace commandLine {
+
+namespace {
+
+constexpr int UsageError = 2;
+
+// The options and their texts, which are Qt's own: German once Qt's
+// translation is loaded.
+void describe(QCommandLineParser &parser)
+{
+    // "-platform" is one of Qt's options, not -p -l -a -t -f -o -r -m.
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    parser.setApplicationDescription(QStringLiteral("%1, %2.").arg(
+        QString::fromUtf8(program::DisplayName), QString::fromUtf8(program::Description)));
+    parser.addHelpOption();
+    parser.addVersionOption();
+}
+
+void print(std::FILE *stream, const QString &text)
+{
+    std::fputs(text.toLocal8Bit().constData(), stream);
+}
+
+int usageError(const QString &text)
+{
+    print(stderr, QStringLiteral("%1: %2\n").arg(QString::fromUtf8(program::Command), text));
+    return UsageError;
+}
+
+} // namespace
+
+std::optional<int> answerWithoutWindow(int argc, char *argv[])
+{
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    QCommandLineParser parser;
+    describe(parser);
+    parser.parse(arguments); // Qt's own options are unknown here; they are checked later
+
+    if (parser.isSet(QStringLiteral("help"))) {
+        QCoreApplication app(argc, argv); // for Qt's translation and the command's name
+        toolkit::useGermanQtTexts(app);
+        QCommandLineParser german;
+        describe(german);
+        print(stdout, german.helpText());
+        return 0;
+    }
+    if (parser.isSet(QStringLiteral("version"))) {
+        print(stdout, QStringLiteral("%1 %2\n").arg(QString::fromUtf8(program::Command),
+                                                    QString::fromUtf8(program::Version)));
+        return 0;
+    }
+    return std::nullopt;
+}
+
+std::optional<int> rejectUnknown(const QStringList &arguments)
+{
+    QCommandLineParser parser;
+    describe(parser);
+    if (!parser.parse(arguments))
+        return usageError(parser.errorText());
+    if (!parser.positionalArguments().isEmpty())
+        return usageError(QStringLiteral("Unerwartetes Argument „%1“.")
+                              .arg(parser.positionalArguments().first()));
+    if (parser.isSet(QStringLiteral("help-all")))
+        parser.process(arguments); // prints Qt's options too, and ends the program
+    return std::nullopt;
+}
+
+} // namespace commandLine

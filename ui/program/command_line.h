@@ -1,0 +1,23 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <QStringList>
+
+#include <optional>
+
+// The program's command line. -h/--help and -v/--version answer on standard
+// output and end the program before a window system is needed. Qt's own
+// options (-platform, -style, ...) are QApplication's: it takes them out of
+// the arguments, and whatever is left that the program does not know is an
+// error. Both functions give the exit status when the program is to end.
+namespace commandLine {
+
+// Before QApplication is made: 0 after printing the help or the version.
+std::optional<int> answerWithoutWindow(int argc, char *argv[]);
+
+// The arguments QApplication left: 2 after an error on standard error for an
+// unknown option or any argument. --help-all, which lists Qt's own options
+// too, prints them and ends the program here.
+std::optional<int> rejectUnknown(const QStringList &arguments);
+
+} // namespace commandLine
