@@ -13,19 +13,15 @@ packages=(
     xvfb xauth x11-utils xdotool openbox imagemagick dbus
     # what a screen reader sees: the accessibility bus and its Python client
     at-spi2-core python3-pyatspi
-    # the VHD footers the geometry suggestion is checked against
-    qemu-utils
     # checks of the install and the Debian package
     desktop-file-utils appstream dpkg-dev lintian
     # fuzzers, benchmarks and their instruction counts
     clang libclang-rt-14-dev libbenchmark-dev valgrind
-<<<<<<< HEAD
     # the source format that CI checks
     clang-format
-=======
-    # peers whose disk images the image tests read and check: qemu-img, fdisk, mkfs.fat, mtools
+    # peers whose disk images the tests read and check, and who read what the
+    # program writes: qemu-img, fdisk, sfdisk, mkfs.fat, mtools
     qemu-utils fdisk dosfstools mtools
->>>>>>> image
 )
 
 missing=()
