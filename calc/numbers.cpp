@@ -59,4 +59,22 @@ QString numberToGroupedText(double value, const QLocale &locale)
     return text;
 }
 
+double roundedForReading(double value)
+{
+    constexpr int Digits = 4;
+    const double magnitude = std::fabs(value);
+    if (!std::isfinite(value) || value == 0.0)
+        return value;
+    if (magnitude >= 1e4 && magnitude < 1e21) // as numberToText writes whole digits
+        return std::round(value);
+    std::array<char, 32> digits{};
+    const auto end = std::to_chars(digits.data(), digits.data() + digits.size(), value,
+                                   std::chars_format::scientific, Digits - 1)
+                         .ptr;
+    double rounded = value;
+    if (std::from_chars(digits.data(), end, rounded).ec != std::errc())
+        return value; // rounded beyond a double's range
+    return rounded;
+}
+
 } // namespace calc

@@ -21,5 +21,8 @@ QString numberToText(double value, const QLocale &locale = QLocale());
 // The same text with the integer digits grouped in threes, for reading only
 // (where nothing reads it back): "1.032.192" in German.
 QString numberToGroupedText(double value, const QLocale &locale = QLocale());
+// value at the precision a person reads a converted unit by: four significant
+// digits, but whole-number digits are never rounded away (130558.6 gives 130559).
+double roundedForReading(double value);
 
 } // namespace calc
