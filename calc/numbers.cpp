@@ -65,8 +65,9 @@ double roundedForReading(double value)
     const double magnitude = std::fabs(value);
     if (!std::isfinite(value) || value == 0.0)
         return value;
-    if (magnitude >= 1e4 && magnitude < 1e21) // as numberToText writes whole digits
-        return std::round(value);
+    // Whole digits as numberToText writes them stay; ties go to even, as to_chars rounds below.
+    if (magnitude >= 1e4 && magnitude < 1e21)
+        return std::nearbyint(value);
     std::array<char, 32> digits{};
     const auto end = std::to_chars(digits.data(), digits.data() + digits.size(), value,
                                    std::chars_format::scientific, Digits - 1)
