@@ -6,6 +6,7 @@
 #include "window_fixture.h"
 
 #include <QClipboard>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -31,13 +32,18 @@ private Q_SLOTS:
     void closesWithEscAndButton();
 
 private:
-    // The box's cells as "label = value" (a heading alone), as F5 shows them.
+    // The box's cells as "label = value" (a heading alone), as F5 shows them;
+    // each row as high as its wrapped text at the shown column widths.
     QStringList evaluationCells()
     {
         QStringList cells;
         m_dialogs->expectDialog([&](QDialog *box) {
             const auto *table = box->findChild<QTableWidget *>(QStringLiteral("table"));
+            const QAbstractItemView *view = table; // where sizeHintForRow is public
             for (int row = 0; row < table->rowCount(); ++row) {
+                QTRY_COMPARE(table->rowHeight(row),
+                             std::max(view->sizeHintForRow(row),
+                                      table->verticalHeader()->sectionSizeHint(row)));
                 QString line = table->item(row, 0)->text();
                 if (table->item(row, 1))
                     line += QStringLiteral(" = ") + table->item(row, 1)->text();
@@ -151,6 +157,9 @@ void TestEvaluationBox::biosViews_data()
                           "nicht erreichbar: 32,514,048 Byte")
         << QStringLiteral("1024/128/63 (C/H/S), 4,227,858,432 Byte – auf 1024 Zylinder begrenzt, "
                           "nicht erreichbar: 4,227,342,336 Byte");
+    const QString noDisk = QStringLiteral(
+        "Keine Platte: Zylinder, Köpfe und Sektoren je Spur müssen größer als 0 sein.");
+    QTest::newRow("0/16/63, no disk") << QStringLiteral("0/16/63") << noDisk << noDisk;
 }
 
 void TestEvaluationBox::biosViews()

@@ -42,9 +42,11 @@ void EvaluationBox::fillTable(const std::vector<calc::ReportRow> &rows)
     }
     table->horizontalHeader()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
     table->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
-    // Wrapped values take the height of their lines at the column's width.
+    // Wrapped values take the height of their lines at the column's width, once
+    // the header has laid out all its sections (during its layout a row would
+    // be measured against a column width that is about to change).
     connect(table->horizontalHeader(), &QHeaderView::sectionResized, table,
-            &QTableView::resizeRowsToContents);
+            &QTableView::resizeRowsToContents, Qt::QueuedConnection);
     table->resizeRowsToContents();
     table->setCurrentCell(-1, -1);
 }
