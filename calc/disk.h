@@ -24,6 +24,11 @@ struct WholeGeometry
     friend bool operator==(const WholeGeometry &, const WholeGeometry &) = default;
 };
 
+// The most a CHS address of the BIOS interface INT 13h holds.
+inline constexpr WholeGeometry BiosChsLimit{1024, 255, 63};
+// The largest geometry an ATA drive reports (its cylinder register holds 16 bits).
+inline constexpr WholeGeometry AtaGeometryLimit{65535, 16, 63};
+
 // The geometry a VHD footer records for a disk of the given number of
 // sectors, by the format's published rule: the largest of its 17-, 31- or
 // 63-sector shapes (4 to 16 heads) whose C x H x S does not exceed the

@@ -6,6 +6,8 @@
 namespace calc {
 namespace {
 
+const QString OutOfRange = QStringLiteral("außerhalb des Zahlenbereichs dieses Programms");
+
 QString textOrDash(const std::optional<double> &value, const QLocale &locale)
 {
     return value ? numberToText(*value, locale) : QStringLiteral("–");
@@ -14,7 +16,17 @@ QString textOrDash(const std::optional<double> &value, const QLocale &locale)
 // The bytes the evaluation speaks of: the geometry's, else the capacity field's.
 std::optional<double> evaluatedBytes(const Evaluation &analysis)
 {
-    return analysis.geometryBytes ? analysis.geometryBytes : analysis.input.capacityBytes;
+    return analysis.sizeSource == SizeSource::Geometry ? analysis.geometryBytes
+                                                       : analysis.input.capacityBytes;
+}
+
+// Why what the fields hold is no disk, in one sentence.
+QString notADisk(SizeSource source)
+{
+    return source == SizeSource::Geometry
+               ? QStringLiteral("Keine Platte: Zylinder, Köpfe und Sektoren je Spur müssen "
+                                "größer als 0 sein.")
+               : QStringLiteral("Keine Platte: Die Kapazität muss größer als 0 sein.");
 }
 
 class Report
@@ -28,30 +40,35 @@ public:
     void row(const QString &label, const QString &value) { m_rows.push_back({label, value}); }
 
     QString number(double value) const { return numberToGroupedText(value, m_locale); }
-    QString signedNumber(double value) const
+    QString sign(double value) const { return value > 0 ? m_locale.positiveSign() : QString(); }
+    QString signedNumber(double value) const { return sign(value) + number(value); }
+    // A figure in another unit: rounded for reading, and saying so.
+    QString converted(double value, bool withSign = false) const
     {
-        return value > 0 ? m_locale.positiveSign() + number(value) : number(value);
+        const double rounded = roundedForReading(value);
+        return (rounded == value ? QString() : QStringLiteral("≈ "))
+               + (withSign ? signedNumber(rounded) : number(rounded));
     }
     QString bytes(double value) const { return number(value) + QStringLiteral(" Byte"); }
     QString binary(double bytes) const
     {
-        return QStringLiteral("%1 MiB = %2 GiB")
-            .arg(number(bytes / BytesPerMegabyte),
-                 number(bytes / BytesPerMegabyte / BytesPerKilobyte));
+        return QStringLiteral("%1 MiB, %2 GiB")
+            .arg(converted(bytes / BytesPerMegabyte), converted(bytes / BytesPerGigabyte));
     }
     QString decimal(double bytes) const
     {
-        return QStringLiteral("%1 MB = %2 GB").arg(number(bytes / 1e6), number(bytes / 1e9));
+        return QStringLiteral("%1 MB, %2 GB").arg(converted(bytes / 1e6), converted(bytes / 1e9));
     }
-    QString geometry(const Geometry &g) const
+    // C/H/S as a BIOS or a drive writes it: never grouped.
+    QString geometry(const WholeGeometry &g) const
     {
-        return QStringLiteral("%1/%2/%3")
-            .arg(number(g.cylinders), number(g.heads), number(g.sectors));
+        return QStringLiteral("%1/%2/%3").arg(g.cylinders).arg(g.heads).arg(g.sectors);
     }
     QString value(const std::optional<double> &v, const QString &caption) const
     {
         return v ? number(*v) : QStringLiteral("– (im Feld „%1“ steht keine Zahl)").arg(caption);
     }
+    const QLocale &locale() const { return m_locale; }
 
     std::vector<ReportRow> rows() const { return m_rows; }
 
@@ -66,34 +83,71 @@ void reportFields(Report &r, const EvaluationInput &in)
     r.row(QStringLiteral("Zylinder"), r.value(in.cylinders, in.caption(Field::E_Cyl)));
     r.row(QStringLiteral("Köpfe"), r.value(in.heads, in.caption(Field::E_Hea)));
     r.row(QStringLiteral("Sektoren je Spur"), r.value(in.sectors, in.caption(Field::E_Sec)));
-    const QString capacityCaption = in.caption(in.capacityField);
-    r.row(QStringLiteral("Kapazität laut Feld „%1“").arg(capacityCaption),
-          in.capacityBytes ? r.bytes(*in.capacityBytes) : r.value({}, capacityCaption));
+    const QString caption = in.caption(in.capacityField);
+    QString capacity = in.capacityBytes ? r.bytes(*in.capacityBytes) : r.value({}, caption);
+    if (in.capacityBeyondRange())
+        capacity = QStringLiteral("– (die Zahl im Feld „%1“ liegt, in Byte gerechnet, %2)")
+                       .arg(caption, OutOfRange);
+    r.row(QStringLiteral("Kapazität laut Feld „%1“").arg(caption), capacity);
+}
+
+// The geometry's bytes against the capacity field's, with the sign of geometry - field.
+void reportCapacityCheck(Report &r, const Evaluation &a)
+{
+    const EvaluationInput &in = a.input;
+    if (!a.geometryBytes || !in.capacityBytes)
+        return;
+    const QString label
+        = QStringLiteral("Vergleich mit dem Feld „%1“").arg(in.caption(in.capacityField));
+    if (!a.capacityDifference) {
+        r.row(label, QStringLiteral("– (der Unterschied liegt %1)").arg(OutOfRange));
+        return;
+    }
+    const double difference = *a.capacityDifference;
+    const QString verdict
+        = difference > 0   ? QStringLiteral("die Geometrie ist größer als die Kapazität im Feld")
+          : difference < 0 ? QStringLiteral("die Geometrie ist kleiner als die Kapazität im Feld")
+                           : QStringLiteral("die Geometrie ergibt genau die Kapazität im Feld");
+    r.row(label, QStringLiteral("%1 Byte: %2").arg(r.signedNumber(difference), verdict));
 }
 
 void reportSize(Report &r, const Evaluation &a)
 {
-    const std::optional<double> bytes = evaluatedBytes(a);
-    if (!bytes)
+    const bool ofGeometry = a.sizeSource == SizeSource::Geometry;
+    if (a.sizeSource == SizeSource::None)
         return;
-    r.heading(a.geometryBytes ? QStringLiteral("Größe der Geometrie (512 Byte je Sektor)")
-                              : QStringLiteral("Größe laut Kapazitätsfeld"));
-    r.row(QStringLiteral("Sektoren insgesamt"),
-          a.sectorCount ? r.number(*a.sectorCount) + QStringLiteral(" (C × H × S)")
-                        : r.number(*bytes / SectorBytes));
+    r.heading(ofGeometry ? QStringLiteral("Größe der Geometrie (512 Byte je Sektor)")
+                         : QStringLiteral("Größe laut Kapazitätsfeld"));
+    const std::optional<double> bytes = evaluatedBytes(a);
+    if (ofGeometry) {
+        r.row(QStringLiteral("Sektoren insgesamt"),
+              a.sectorCount ? r.number(*a.sectorCount) + QStringLiteral(" (C × H × S)")
+                            : QStringLiteral("– (C × H × S liegt %1)").arg(OutOfRange));
+    } else if (bytes) {
+        r.row(QStringLiteral("Sektoren insgesamt"), r.number(*bytes / SectorBytes));
+    }
+    if (!bytes) {
+        r.row(QStringLiteral("Kapazität"),
+              ofGeometry ? QStringLiteral("– (C × H × S × 512 Byte liegt %1)").arg(OutOfRange)
+                         : QStringLiteral("– (liegt, in Byte gerechnet, %1)").arg(OutOfRange));
+        return;
+    }
     r.row(QStringLiteral("Kapazität"), r.bytes(*bytes));
     r.row(QStringLiteral("binär (1 MiB = 1024 × 1024 Byte)"), r.binary(*bytes));
     r.row(QStringLiteral("dezimal (1 MB = 1 000 000 Byte)"), r.decimal(*bytes));
+    reportCapacityCheck(r, a);
 }
 
 void reportLimits(Report &r, const Evaluation &a)
 {
-    if (a.limits.empty())
+    if (a.sizeSource == SizeSource::None)
         return;
     r.heading(QStringLiteral("Klassische Grenzen"));
+    if (a.notADisk)
+        r.row(QStringLiteral("nicht geprüft"), notADisk(a.sizeSource));
     for (const LimitCheck &check : a.limits) {
         const Limit &limit = check.limit;
-        r.row(QString::fromUtf8(limit.name),
+        r.row(limitName(limit, r.locale()),
               QStringLiteral("%1 – %2: %3 Sektoren, %4")
                   .arg(check.within ? QStringLiteral("innerhalb") : QStringLiteral("überschritten"),
                        QString::fromUtf8(limit.figures), r.number(limit.sectors),
@@ -113,35 +167,75 @@ void reportNeighbours(Report &r, const Evaluation &a)
         QString value = QStringLiteral("%1 (statt %2): %3")
                             .arg(r.number(n.whole), r.number(n.fractional), r.bytes(n.bytes));
         if (n.differenceBytes)
-            value += QStringLiteral(", Abweichung %1 Byte = %2 MiB")
+            value += QStringLiteral(", Abweichung %1 Byte (%2 MiB)")
                          .arg(r.signedNumber(*n.differenceBytes),
-                              r.signedNumber(*n.differenceBytes / BytesPerMegabyte));
+                              r.converted(*n.differenceBytes / BytesPerMegabyte, true));
         r.row(name, value);
     }
 }
 
 QString translated(const Report &r, const Translation &t)
 {
-    const double bytes = t.geometry.cylinders * t.geometry.heads * t.geometry.sectors * SectorBytes;
-    QString text = QStringLiteral("%1 (C/H/S), %2").arg(r.geometry(t.geometry), r.bytes(bytes));
-    if (t.capped)
-        text += QStringLiteral(" – auf 1024 Zylinder begrenzt: nicht die ganze Platte");
+    QString text
+        = QStringLiteral("%1 (C/H/S), %2")
+              .arg(r.geometry(t.geometry), r.bytes(double(t.geometry.sectorCount()) * SectorBytes));
+    if (t.lostSectors > 0) {
+        text += QStringLiteral(" – %1nicht erreichbar: %2")
+                    .arg(t.capped ? QStringLiteral("auf %1 Zylinder begrenzt, ")
+                                        .arg(BiosChsLimit.cylinders)
+                                  : QString(),
+                         r.bytes(t.lostSectors * SectorBytes));
+    }
     return text;
+}
+
+// Why a translation shows nothing, in one sentence.
+QString noView(const Report &r, NoView reason, SizeSource source)
+{
+    switch (reason) {
+    case NoView::NotPositive: return notADisk(source);
+    case NoView::BeyondRange:
+        return QStringLiteral("Keine Ansicht: Die Größe liegt, in Byte gerechnet, %1.")
+            .arg(OutOfRange);
+    case NoView::BelowOneCylinder:
+        return QStringLiteral("Keine Ansicht: Die Platte füllt keinen ganzen übersetzten "
+                              "Zylinder (16 × 63 = %1 Sektoren).")
+            .arg(r.number(16.0 * BiosChsLimit.sectors));
+    case NoView::NotWhole:
+        return QStringLiteral("Keine Ansicht: Bit-Shift übersetzt nur eine Geometrie aus ganzen "
+                              "Zahlen in allen drei Feldern.");
+    case NoView::NotAtaGeometry:
+        return QStringLiteral("Keine Ansicht: Bit-Shift gilt nur für eine ATA-Geometrie bis "
+                              "%1 (C/H/S).")
+            .arg(r.geometry(AtaGeometryLimit));
+    }
+    return {};
+}
+
+QString biosView(const Report &r, const BiosView &view, SizeSource source)
+{
+    if (const auto *t = std::get_if<Translation>(&view))
+        return translated(r, *t);
+    return noView(r, std::get<NoView>(view), source);
 }
 
 void reportTranslations(Report &r, const Evaluation &a)
 {
-    if (!a.lbaAssist && !a.bitShift)
+    if (!a.lbaAssist || !a.bitShift)
         return;
     r.heading(QStringLiteral("Was ein BIOS zeigt"));
-    r.row(QStringLiteral("LBA-Assist"),
-          a.lbaAssist ? translated(r, *a.lbaAssist) : QStringLiteral("–"));
-    r.row(QStringLiteral("Bit-Shift (LARGE)"),
-          a.bitShift ? translated(r, *a.bitShift)
-                     : QStringLiteral("– (nur für ganze Zahlen ab 1 in allen drei Feldern)"));
+    r.row(QStringLiteral("LBA-Assist"), biosView(r, *a.lbaAssist, a.sizeSource));
+    r.row(QStringLiteral("Bit-Shift (LARGE)"), biosView(r, *a.bitShift, a.sizeSource));
 }
 
 } // namespace
+
+QString limitName(const Limit &limit, const QLocale &locale)
+{
+    return QStringLiteral("%1 (%2 %3)")
+        .arg(QString::fromUtf8(limit.name), numberToGroupedText(limit.nameSize, locale),
+             QString::fromUtf8(limit.nameUnit));
+}
 
 std::vector<ReportRow> report(const Evaluation &analysis, const QLocale &locale)
 {
@@ -161,7 +255,7 @@ QString summaryLine(const Evaluation &analysis, const QLocale &locale)
     std::optional<double> megabytes;
     if (bytes)
         megabytes = *bytes / BytesPerMegabyte;
-    return QStringLiteral("Geometrie %1/%2/%3 (C/H/S), %4 Sektoren, %5 Byte, %6 MB")
+    return QStringLiteral("Geometrie %1/%2/%3 (C/H/S), %4 Sektoren, %5 Byte, %6 MiB")
         .arg(textOrDash(in.cylinders, locale), textOrDash(in.heads, locale),
              textOrDash(in.sectors, locale), textOrDash(analysis.sectorCount, locale),
              textOrDash(bytes, locale), textOrDash(megabytes, locale));

@@ -20,10 +20,14 @@ struct ReportRow
     bool heading = false;
 };
 
+// A limit's name with the size it is known by, in the locale: "BIOS mit 4095
+// Zylindern (2,1 GB)" in German.
+QString limitName(const Limit &limit, const QLocale &locale = QLocale());
+
 std::vector<ReportRow> report(const Evaluation &analysis, const QLocale &locale = QLocale());
 
-// One line for the clipboard: geometry, sectors, bytes and megabytes, in
-// numbers the program reads back.
+// One line for the clipboard: geometry, sectors, bytes and MiB (the main
+// window's megabytes), in numbers the program reads back.
 QString summaryLine(const Evaluation &analysis, const QLocale &locale = QLocale());
 
 } // namespace calc

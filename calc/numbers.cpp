@@ -103,4 +103,23 @@ QString wholeNumberToGroupedText(std::uint64_t value, const QLocale &locale)
     return groupIntegerDigits(QString::fromLatin1(digits.data(), end - digits.data()), locale);
 }
 
+double roundedForReading(double value)
+{
+    constexpr int Digits = 4;
+    const double magnitude = std::fabs(value);
+    if (!std::isfinite(value) || value == 0.0)
+        return value;
+    // Whole digits as numberToText writes them stay; ties go to even, as to_chars rounds below.
+    if (magnitude >= 1e4 && magnitude < 1e21)
+        return std::nearbyint(value);
+    std::array<char, 32> digits{};
+    const auto end = std::to_chars(digits.data(), digits.data() + digits.size(), value,
+                                   std::chars_format::scientific, Digits - 1)
+                         .ptr;
+    double rounded = value;
+    if (std::from_chars(digits.data(), end, rounded).ec != std::errc())
+        return value; // rounded beyond a double's range
+    return rounded;
+}
+
 } // namespace calc

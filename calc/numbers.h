@@ -27,4 +27,8 @@ QString numberToGroupedText(double value, const QLocale &locale = QLocale());
 // integers exactly only up to 2^53).
 QString wholeNumberToGroupedText(std::uint64_t value, const QLocale &locale = QLocale());
 
+// value at the precision a person reads a converted unit by: four significant
+// digits, but whole-number digits are never rounded away (130558.6 gives 130559).
+double roundedForReading(double value);
+
 } // namespace calc

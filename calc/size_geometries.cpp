@@ -135,10 +135,12 @@ RuleGeometry qemuVpcGeometry(std::uint64_t sectors)
 
 RuleGeometry lbaAssistGeometry(std::uint64_t sectors)
 {
-    const Translation translation = lbaAssist(double(sectors));
-    const Geometry &g = translation.geometry;
-    return whole({std::uint32_t(g.cylinders), std::uint32_t(g.heads), std::uint32_t(g.sectors)},
-                 translation.capped);
+    const BiosView view = lbaAssist(double(sectors));
+    const auto *translation = std::get_if<Translation>(&view);
+    // Any size in whole sectors is a disk in range: only one too small has no view.
+    if (!translation)
+        return none(Shortfall::BelowOneCylinder);
+    return whole(translation->geometry, translation->capped);
 }
 
 RuleGeometry largestGeometryWithin(std::uint64_t sectors, const WholeGeometry &limit)

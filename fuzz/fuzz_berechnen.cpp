@@ -72,7 +72,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const calc::Evaluation analysis = calc::evaluate(calc::readEvaluationInput(view));
     QStringList shown{calc::summaryLine(analysis, locale)};
     for (const calc::ReportRow &row : calc::report(analysis, locale))
-        shown << row.value;
+        shown << row.label << row.value; // labels carry figures too (limit names)
     for (const QString &text : std::as_const(shown)) {
         if (spellsInfOrNan(text))
             broken("the evaluation shows inf or nan", text);

@@ -6,11 +6,13 @@
 #include "window_fixture.h"
 
 #include <QClipboard>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QTableWidget>
 
 class TestEvaluationBox : public fixture::MainWindowCase
@@ -24,10 +26,34 @@ private Q_SLOTS:
     void menuItem();
     void showsTheFieldsAndChangesNothing();
     void copiesOneLine();
+    void biosViews_data();
+    void biosViews();
     void closesWithEscAndButton_data();
     void closesWithEscAndButton();
 
 private:
+    // The box's cells as "label = value" (a heading alone), as F5 shows them;
+    // each row as high as its wrapped text at the shown column widths.
+    QStringList evaluationCells()
+    {
+        QStringList cells;
+        m_dialogs->expectDialog([&](QDialog *box) {
+            const auto *table = box->findChild<QTableWidget *>(QStringLiteral("table"));
+            const QAbstractItemView *view = table; // where sizeHintForRow is public
+            for (int row = 0; row < table->rowCount(); ++row) {
+                QTRY_COMPARE(table->rowHeight(row),
+                             std::max(view->sizeHintForRow(row),
+                                      table->verticalHeader()->sectionSizeHint(row)));
+                QString line = table->item(row, 0)->text();
+                if (table->item(row, 1))
+                    line += QStringLiteral(" = ") + table->item(row, 1)->text();
+                cells << line;
+            }
+            QTest::keyClick(box, Qt::Key_Escape);
+        });
+        QTest::keyClick(child("E_Cyl"), Qt::Key_F5);
+        return cells;
+    }
     // Types the values, computes the capacity, and returns what the window shows.
     QStringList computeCapacity()
     {
@@ -90,10 +116,10 @@ void TestEvaluationBox::showsTheFieldsAndChangesNothing()
     QVERIFY(cells.contains(QStringLiteral("Zylinder = 1,024")));
     QVERIFY(cells.contains(QStringLiteral("Sektoren insgesamt = 1,032,192 (C × H × S)")));
     QVERIFY(cells.contains(QStringLiteral("Kapazität = 528,482,304 Byte")));
-    QVERIFY(cells.contains(
-        QStringLiteral("binär (1 MiB = 1024 × 1024 Byte) = 504 MiB = 0.4921875 GiB")));
+    QVERIFY(
+        cells.contains(QStringLiteral("binär (1 MiB = 1024 × 1024 Byte) = 504 MiB, ≈ 0.4922 GiB")));
     QVERIFY(cells.contains(QStringLiteral("Klassische Grenzen")));
-    QVERIFY(cells.contains(QStringLiteral("LBA-Assist = 1,024/16/63 (C/H/S), 528,482,304 Byte")));
+    QVERIFY(cells.contains(QStringLiteral("LBA-Assist = 1024/16/63 (C/H/S), 528,482,304 Byte")));
     QCOMPARE(readByScreenReader, QStringLiteral("1,032,192 (C × H × S)"));
     QCOMPARE(windowState(), before);
 }
@@ -108,9 +134,58 @@ void TestEvaluationBox::copiesOneLine()
     });
     QTest::keyClick(child("E_Cyl"), Qt::Key_F5);
     const QString line
-        = QStringLiteral("Geometrie 1024/16/63 (C/H/S), 1032192 Sektoren, 528482304 Byte, 504 MB");
+        = QStringLiteral("Geometrie 1024/16/63 (C/H/S), 1032192 Sektoren, 528482304 Byte, 504 MiB");
     QCOMPARE(QGuiApplication::clipboard()->text(), line);
     QVERIFY(status.endsWith(line));
+}
+
+void TestEvaluationBox::biosViews_data()
+{
+    QTest::addColumn<QString>("geometry");
+    QTest::addColumn<QString>("lbaAssist");
+    QTest::addColumn<QString>("bitShift");
+    QTest::newRow("65535/16/255, beyond an ATA geometry")
+        << QStringLiteral("65535/16/255")
+        << QStringLiteral("1024/255/63 (C/H/S), 8,422,686,720 Byte – auf 1024 Zylinder begrenzt, "
+                          "nicht erreichbar: 128,477,306,880 Byte")
+        << QStringLiteral("Keine Ansicht: Bit-Shift gilt nur für eine ATA-Geometrie bis "
+                          "65535/16/63 (C/H/S).");
+    QTest::newRow("615/4/17, part of a translated cylinder lost")
+        << QStringLiteral("615/4/17")
+        << QStringLiteral("41/16/63 (C/H/S), 21,159,936 Byte – nicht erreichbar: 251,904 Byte")
+        << QStringLiteral("615/4/17 (C/H/S), 21,411,840 Byte");
+    QTest::newRow("16383/16/63, both capped")
+        << QStringLiteral("16383/16/63")
+        << QStringLiteral("1024/255/63 (C/H/S), 8,422,686,720 Byte – auf 1024 Zylinder begrenzt, "
+                          "nicht erreichbar: 32,514,048 Byte")
+        << QStringLiteral("1024/128/63 (C/H/S), 4,227,858,432 Byte – auf 1024 Zylinder begrenzt, "
+                          "nicht erreichbar: 4,227,342,336 Byte");
+    const QString noDisk = QStringLiteral(
+        "Keine Platte: Zylinder, Köpfe und Sektoren je Spur müssen größer als 0 sein.");
+    QTest::newRow("0/16/63, no disk") << QStringLiteral("0/16/63") << noDisk << noDisk;
+}
+
+void TestEvaluationBox::biosViews()
+{
+    QFETCH(QString, geometry);
+    const QStringList chs = geometry.split(QLatin1Char('/'));
+    typeGeometry(qPrintable(chs[0]), qPrintable(chs[1]), qPrintable(chs[2]));
+    QTest::keyClick(child("E_Sec"), Qt::Key_Return);
+    const QStringList cells = evaluationCells();
+
+    QFETCH(QString, lbaAssist);
+    QFETCH(QString, bitShift);
+    QVERIFY2(cells.contains(QStringLiteral("LBA-Assist = ") + lbaAssist),
+             qPrintable(cells.join(QLatin1Char('\n'))));
+    QVERIFY2(cells.contains(QStringLiteral("Bit-Shift (LARGE) = ") + bitShift),
+             qPrintable(cells.join(QLatin1Char('\n'))));
+    // A C/H/S triple is written as BIOS and drive write it, wherever it stands.
+    static const QRegularExpression triple(QStringLiteral("[\\d.,]+/[\\d.,]+/[\\d.,]+"));
+    for (const QString &cell : cells) {
+        for (const QRegularExpressionMatch &match : triple.globalMatch(cell))
+            QVERIFY2(!match.captured().contains(QRegularExpression(QStringLiteral("[.,]"))),
+                     qPrintable(cell));
+    }
 }
 
 void TestEvaluationBox::closesWithEscAndButton_data()

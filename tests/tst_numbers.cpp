@@ -21,6 +21,8 @@ private Q_SLOTS:
     void groupedWriting();
     void writtenTextReadsBack_data();
     void writtenTextReadsBack();
+    void roundedForReading_data();
+    void roundedForReading();
 };
 
 void TestNumbers::reading_data()
@@ -204,6 +206,32 @@ void TestNumbers::writtenTextReadsBack()
         QVERIFY2(back.has_value(), qPrintable(text));
         QCOMPARE(*back, value);
     }
+}
+
+void TestNumbers::roundedForReading_data()
+{
+    QTest::addColumn<double>("value");
+    QTest::addColumn<double>("rounded");
+    QTest::newRow("exact in four digits") << 504.0 << 504.0;
+    QTest::newRow("exact fraction") << 0.125 << 0.125;
+    QTest::newRow("zero") << 0.0 << 0.0;
+    QTest::newRow("four significant digits") << 0.4921875 << 0.4922;
+    QTest::newRow("negative") << -0.3671875 << -0.3672;
+    QTest::newRow("small") << 0.000022530555725097656 << 0.00002253;
+    QTest::newRow("below the plain-digit range") << 4.76837158203125e-8 << 4.768e-8;
+    QTest::newRow("four whole digits, a tie to even") << 8032.5 << 8032.0;
+    QTest::newRow("whole digits kept, a tie to even") << 130557.5 << 130558.0;
+    QTest::newRow("whole digits kept") << 130558.0078125 << 130558.0;
+    QTest::newRow("exponent form") << 9.5367431640625e293 << 9.537e293;
+    QTest::newRow("largest double")
+        << std::numeric_limits<double>::max() << std::numeric_limits<double>::max();
+}
+
+void TestNumbers::roundedForReading()
+{
+    QFETCH(double, value);
+    QFETCH(double, rounded);
+    QCOMPARE(calc::roundedForReading(value), rounded);
 }
 
 QTEST_APPLESS_MAIN(TestNumbers)

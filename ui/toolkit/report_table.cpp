@@ -3,7 +3,6 @@
 
 #include <QHeaderView>
 #include <QTableWidget>
-#include <QTimer>
 
 namespace toolkit {
 
@@ -25,12 +24,12 @@ void showReport(QTableWidget *table, const std::vector<calc::ReportRow> &rows)
     }
     table->horizontalHeader()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
     table->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
-    // Wrapped values take the height of their lines at the column's width.
+    // Wrapped values take the height of their lines at the column's width, once
+    // the header has laid out all its sections (during its layout a row would
+    // be measured against a column width that is about to change).
     QObject::connect(table->horizontalHeader(), &QHeaderView::sectionResized, table,
-                     &QTableView::resizeRowsToContents);
+                     &QTableView::resizeRowsToContents, Qt::QueuedConnection);
     table->resizeRowsToContents();
-    // Once the box is shown, the columns have their final widths.
-    QTimer::singleShot(0, table, &QTableView::resizeRowsToContents);
     table->setCurrentCell(-1, -1);
 }
 
