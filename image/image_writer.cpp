@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "image_writer.h"
 
+#include "program_info.h"
+
 #include "vhd.h"
 
 #include <QFile>
@@ -149,7 +151,7 @@ VhdFooter ImageFile::footer() const
     VhdFooter footer;
     footer.timeStamp = std::uint32_t(std::max<std::time_t>(0, std::time(nullptr) - VhdEpoch));
     footer.creatorApp = {'o', 'r', 'b', 'k'};
-    footer.creatorVersion = (ORBEK_VERSION_MAJOR << 16) | ORBEK_VERSION_MINOR;
+    footer.creatorVersion = (program::VersionMajor << 16) | program::VersionMinor;
     footer.originalSize = m_result.diskBytes;
     footer.currentSize = m_result.diskBytes;
     footer.geometry = m_result.footerGeometry;
