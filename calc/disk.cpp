@@ -7,8 +7,8 @@ namespace calc {
 
 WholeGeometry vhdGeometry(std::uint64_t sectors)
 {
-    constexpr std::uint64_t MaxCylinders = 65535;
-    const std::uint64_t total = std::min<std::uint64_t>(sectors, MaxCylinders * 16 * 255);
+    constexpr std::uint64_t MaxCylinders = VhdLargestRuleGeometry.cylinders;
+    const std::uint64_t total = std::min(sectors, VhdLargestRuleGeometry.sectorCount());
     std::uint64_t perTrack = 0;
     std::uint64_t heads = 0;
     std::uint64_t cylinderHeads = 0; // cylinders x heads

@@ -29,6 +29,13 @@ inline constexpr WholeGeometry BiosChsLimit{1024, 255, 63};
 // The largest geometry an ATA drive reports (its cylinder register holds 16 bits).
 inline constexpr WholeGeometry AtaGeometryLimit{65535, 16, 63};
 
+// A VHD holds at most 2040 GiB; its footer's geometry fields at most
+// 65535/255/255. The published rule's largest geometry, 65535/16/255, also
+// stands for "the current size rules" in footers that tools write.
+inline constexpr std::uint64_t VhdLargestBytes = std::uint64_t(2040) << 30;
+inline constexpr WholeGeometry VhdFooterFieldLimit{65535, 255, 255};
+inline constexpr WholeGeometry VhdLargestRuleGeometry{65535, 16, 255};
+
 // The geometry a VHD footer records for a disk of the given number of
 // sectors, by the format's published rule: the largest of its 17-, 31- or
 // 63-sector shapes (4 to 16 heads) whose C x H x S does not exceed the

@@ -12,7 +12,7 @@ namespace calc {
 namespace {
 
 constexpr std::uint64_t MaxCylinders = std::numeric_limits<std::uint32_t>::max();
-constexpr std::uint64_t QemuVpcMaxSectors = 2040ULL * 1024 * 1024 * 1024 / SectorBytes;
+constexpr std::uint64_t QemuVpcMaxSectors = VhdLargestBytes / SectorBytes;
 constexpr double SectorCountLimit = 18446744073709551616.0; // 2^64
 constexpr WholeGeometry AtaShape{16383, 16, 63};
 
@@ -43,9 +43,7 @@ RuleGeometry shapeWithin(std::uint64_t sectors, std::uint32_t heads, std::uint32
 // The sectors of the VHD rule's largest geometry, 65535/16/255.
 std::uint64_t vhdMaxSectors()
 {
-    static const std::uint64_t sectors
-        = vhdGeometry(std::numeric_limits<std::uint64_t>::max()).sectorCount();
-    return sectors;
+    return VhdLargestRuleGeometry.sectorCount();
 }
 
 // The byte size rounded up to whole sectors, as qemu-img counts it.

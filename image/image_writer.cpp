@@ -26,9 +26,6 @@ namespace image {
 
 namespace {
 
-constexpr std::uint32_t MostVhdCylinders = 65535;
-constexpr std::uint32_t MostVhdHeads = 255;
-constexpr std::uint32_t MostVhdSectors = 255;
 constexpr std::size_t ChunkBytes = 1 << 20;
 constexpr std::time_t VhdEpoch = 946684800; // 2000-01-01 00:00:00 UTC
 constexpr std::uint32_t ExfatMagic = 0x2011BAB0;
@@ -282,8 +279,8 @@ std::optional<Failure> checkRequest(const WriteRequest &request, WriteResult &re
     result.fileBytes = fileBytesFor(request.format, *bytes);
     if (request.format != ImageFormat::Raw) {
         result.footerGeometry = vhdFooterGeometry(g);
-        if (*bytes > VhdMaxBytes) {
-            result.limitBytes = VhdMaxBytes;
+        if (*bytes > calc::VhdLargestBytes) {
+            result.limitBytes = calc::VhdLargestBytes;
             return Failure{WriteError::VhdTooLarge};
         }
         if (!fitsVhdFooter(g) && !request.acceptDerivedVhdGeometry)
@@ -302,8 +299,9 @@ std::optional<Failure> checkRequest(const WriteRequest &request, WriteResult &re
 
 bool fitsVhdFooter(const calc::WholeGeometry &geometry)
 {
-    return geometry.cylinders <= MostVhdCylinders && geometry.heads <= MostVhdHeads
-           && geometry.sectors <= MostVhdSectors;
+    const calc::WholeGeometry &most = calc::VhdFooterFieldLimit;
+    return geometry.cylinders <= most.cylinders && geometry.heads <= most.heads
+           && geometry.sectors <= most.sectors;
 }
 
 calc::WholeGeometry vhdFooterGeometry(const calc::WholeGeometry &geometry)

@@ -12,8 +12,6 @@ namespace image {
 
 namespace {
 
-constexpr calc::WholeGeometry VhdSizeMarkerGeometry = {65535, 16, 255};
-
 // One inspection: the container's own fields first, then the disk's first
 // sectors through it, then what the recorded geometries and sizes disagree on.
 class Inspector
@@ -216,7 +214,7 @@ void Inspector::compareGeometries()
         add(Finding(FindingKind::NotWholeSectors, rest));
     if (const RecordedGeometry *vhd = recorded(GeometrySource::VhdFooter)) {
         const std::uint64_t bytes = vhd->geometry.sectorCount() * SectorSize;
-        if (vhd->geometry == VhdSizeMarkerGeometry)
+        if (vhd->geometry == calc::VhdLargestRuleGeometry)
             add(Finding(FindingKind::VhdSizeMarker));
         else if (bytes != m_result.diskBytes)
             add(Finding(FindingKind::VhdGeometryBytes, bytes, m_result.diskBytes));

@@ -282,7 +282,7 @@ std::optional<VhdImage> readVhd(const ByteSource &file)
         recorded != computed)
         vhd.findings.push_back(Finding(FindingKind::VhdFooterChecksum, recorded, computed)
                                    .at(footerAt + VhdFooterChecksumAt));
-    if (vhd.footer.currentSize > VhdMaxBytes)
+    if (vhd.footer.currentSize > calc::VhdLargestBytes)
         vhd.findings.push_back(Finding(FindingKind::VhdTooLarge, vhd.footer.currentSize));
     switch (VhdType(vhd.footer.diskType)) {
     case VhdType::Fixed: openFixedDisk(file, found->atEnd, vhd); break;

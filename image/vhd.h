@@ -17,7 +17,6 @@
 // which a dynamic or differencing VHD's disk is read. All fields big-endian.
 namespace image {
 
-inline constexpr std::uint64_t VhdMaxBytes = std::uint64_t(2040) << 30;
 inline constexpr std::uint64_t VhdNoOffset = ~std::uint64_t(0);
 inline constexpr std::uint32_t VhdUnallocated = 0xFFFFFFFF;
 inline constexpr std::uint32_t VhdBlockBytes = 2 << 20;
