@@ -440,7 +440,12 @@ void TestHelpAndAbout::aboutBoxIsModalAndFresh()
                  QStringLiteral("1.0"));
         auto *disclaimer = dialog->findChild<QLabel *>(QStringLiteral("Bezeichnung3"));
         QVERIFY(disclaimer->text().contains(QStringLiteral("ohne Gewähr")));
+        QVERIFY(disclaimer->text().endsWith(
+            QStringLiteral("Freie Software unter der GNU GPL, Version 3 oder später; "
+                           "ohne jede Gewährleistung.")));
         QVERIFY(disclaimer->heightForWidth(disclaimer->width()) <= disclaimer->height());
+        QVERIFY(!disclaimer->geometry().intersects(
+            dialog->findChild<QPushButton *>(QStringLiteral("but_Weiter"))->geometry()));
         QCOMPARE(dialog->pos(), QPoint(211, 98)); // 3165, 1470 twips, not centred
         const Qt::WindowFlags flags = dialog->windowFlags();
         QVERIFY(!flags.testFlag(Qt::WindowMinimizeButtonHint));
