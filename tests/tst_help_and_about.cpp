@@ -429,9 +429,16 @@ void TestHelpAndAbout::aboutBoxIsModalAndFresh()
 {
     typeGeometry("1", "1", "1");
 
+    // The style caches its drawing of a button by palette: an About box made
+    // afresh must not bring a new palette, else each opening adds a drawing.
+    const auto buttonPalette = [](QDialog *dialog) {
+        return dialog->findChild<QPushButton *>(QStringLiteral("but_Weiter"))->palette().cacheKey();
+    };
     QPointer<QDialog> first;
+    qint64 firstPalette = 0;
     m_dialogs->expectDialog([&](QDialog *dialog) {
         first = dialog;
+        firstPalette = buttonPalette(dialog);
         QVERIFY(qobject_cast<AboutBox *>(dialog));
         QCOMPARE(dialog->windowTitle(), QStringLiteral("Info über..."));
         QCOMPARE(dialog->findChild<QLabel *>(QStringLiteral("progname"))->text(),
@@ -469,6 +476,7 @@ void TestHelpAndAbout::aboutBoxIsModalAndFresh()
     bool loadedAgain = false;
     m_dialogs->expectDialog([&](QDialog *dialog) {
         loadedAgain = dialog->windowTitle() == QStringLiteral("Info über...");
+        QCOMPARE(buttonPalette(dialog), firstPalette);
         dialog->close(); // the close box
     });
     QTest::keyClick(child("Befehl2"), Qt::Key_I, Qt::ControlModifier);

@@ -4,6 +4,7 @@
 #include "program_info.h"
 
 #include <QApplication>
+#include <QHash>
 #include <QLibraryInfo>
 #include <QTranslator>
 #include <QWidget>
@@ -29,6 +30,20 @@ QPixmap picture(const QString &pathPattern, const std::array<int, N> &sizes, int
     const auto sharp
         = std::find_if(sizes.begin(), sizes.end(), [needed](int size) { return size >= needed; });
     return QPixmap(pathPattern.arg(sharp != sizes.end() ? *sharp : sizes.back()));
+}
+
+// Every colour of every group marked as set: Qt then takes the palette as it
+// is for a widget instead of a new copy resolved against the inherited one.
+QPalette withEveryColourSet(QPalette palette)
+{
+    for (int group = 0; group < QPalette::NColorGroups; ++group) {
+        for (int role = 0; role < QPalette::NColorRoles; ++role) {
+            const auto g = QPalette::ColorGroup(group);
+            const auto r = QPalette::ColorRole(role);
+            palette.setBrush(g, r, palette.brush(g, r));
+        }
+    }
+    return palette;
 }
 
 } // namespace
@@ -97,6 +112,24 @@ QPalette designPalette(const QPalette &from, const QColor &text)
     grey.setColor(QPalette::WindowText, text);
     grey.setColor(QPalette::Button, QApplication::palette().color(QPalette::Base));
     return grey;
+}
+
+void useDesignPalette(QWidget *window, const QColor &text)
+{
+    static qint64 madeFrom = 0;
+    static QHash<QRgb, QPalette> byText;
+    const QPalette application = QApplication::palette();
+    if (application.cacheKey() != madeFrom) {
+        byText.clear();
+        madeFrom = application.cacheKey();
+    }
+    auto shared = byText.find(text.rgba());
+    if (shared == byText.end())
+        shared = byText.insert(text.rgba(), withEveryColourSet(designPalette(application, text)));
+    window->setPalette(*shared);
+    const auto controls = window->findChildren<QWidget *>();
+    for (QWidget *control : controls)
+        control->setPalette(*shared);
 }
 
 void endProgram()

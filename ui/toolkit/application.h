@@ -8,6 +8,7 @@
 #include <QString>
 
 class QApplication;
+class QWidget;
 
 // Program-wide set-up of the toolkit, and the end of the program.
 namespace toolkit {
@@ -41,6 +42,13 @@ QPixmap logoPicture(int logicalSize);
 // The design's light grey window background with the given text colour;
 // buttons keep the system's background.
 QPalette designPalette(const QPalette &from, const QColor &text);
+
+// Gives window and each of its controls the design's palette on the
+// application's, as one palette with every colour set, shared by all windows
+// that ask with the same text colour. The style caches its drawings by
+// palette, so a window made afresh for each showing with a palette made
+// afresh would leave new drawings in that cache every time.
+void useDesignPalette(QWidget *window, const QColor &text);
 
 // Closes every window of the program at once and leaves the event loop with
 // exit status 0; nothing is asked and nothing is saved.
