@@ -5,7 +5,9 @@
 
 #include <QApplication>
 #include <QHash>
+#include <QImageReader>
 #include <QLibraryInfo>
+#include <QPixmapCache>
 #include <QTranslator>
 #include <QWidget>
 #include <QtMath>
@@ -22,6 +24,21 @@ const QString LogoPattern = QStringLiteral(":/assets/logo/orbek-logo-%1.png");
 
 const QColor LightGrey{0xC0, 0xC0, 0xC0};
 
+// A PNG of the program's resources, decoded once and kept in the pixmap cache.
+// Read as PNG outright: told only a file name, Qt first loads every image
+// plugin to ask each whether it reads the file.
+QPixmap loadPicture(const QString &path)
+{
+    QPixmap picture;
+    if (!QPixmapCache::find(path, &picture)) {
+        QImageReader reader(path, "png");
+        reader.setAutoDetectImageFormat(false);
+        picture = QPixmap::fromImage(reader.read());
+        QPixmapCache::insert(path, picture);
+    }
+    return picture;
+}
+
 // pathPattern has %1 for the size in pixels; sizes ascend.
 template<std::size_t N>
 QPixmap picture(const QString &pathPattern, const std::array<int, N> &sizes, int logicalSize)
@@ -29,7 +46,7 @@ QPixmap picture(const QString &pathPattern, const std::array<int, N> &sizes, int
     const int needed = qCeil(logicalSize * qApp->devicePixelRatio());
     const auto sharp
         = std::find_if(sizes.begin(), sizes.end(), [needed](int size) { return size >= needed; });
-    return QPixmap(pathPattern.arg(sharp != sizes.end() ? *sharp : sizes.back()));
+    return loadPicture(pathPattern.arg(sharp != sizes.end() ? *sharp : sizes.back()));
 }
 
 // Every colour of every group marked as set: Qt then takes the palette as it
@@ -70,6 +87,12 @@ QFont designFont(const QString &family, qreal pointSize, bool bold, bool italic)
     font.setPointSizeF(pointSize);
     font.setBold(bold);
     font.setItalic(italic);
+    return withInstalledFamily(font);
+}
+
+QFont withInstalledFamily(QFont font)
+{
+    font.setFamily(QFont::substitute(font.family()));
     return font;
 }
 

@@ -23,6 +23,11 @@ inline const QString DesignFontFamily = QStringLiteral("MS Sans Serif");
 // A font of the design, after substitution ("MS Sans Serif" is not on Linux).
 QFont designFont(const QString &family, qreal pointSize, bool bold, bool italic = false);
 
+// font under the family that stands in for its own (see prepareApplication).
+// Asked for a family it does not have, Qt first works out fallback families
+// for it through fontconfig, a costly search before the first frame.
+QFont withInstalledFamily(QFont font);
+
 // The font of every window and its controls: "MS Sans Serif" 8.25 pt bold.
 QFont windowFont();
 
