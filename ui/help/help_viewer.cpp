@@ -278,7 +278,7 @@ void HelpWindow::placeBeside(const QWidget *owner)
     const bool onRight = roomRight >= roomLeft;
     const int room = std::max(roomRight, roomLeft);
 
-    QSize outer = (size().grownBy(frame)).boundedTo(area.size());
+    QSize outer = size().grownBy(frame).boundedTo(area.size());
     if (room >= NarrowestReadable) // else it overlaps the owner rather than be too narrow
         outer.setWidth(std::min(outer.width(), room));
     resize(outer.shrunkBy(frame));
