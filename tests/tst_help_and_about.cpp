@@ -13,10 +13,12 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTextBlock>
 #include <QTextBrowser>
+#include <QToolButton>
 
 class TestHelpAndAbout : public fixture::MainWindowCase
 {
@@ -35,6 +37,13 @@ private Q_SLOTS:
     void searchFoldersInOrder();
     void findFileTakesFirstReadable();
     void missingFileIsReported();
+    void findGoesThroughHits_data();
+    void findGoesThroughHits();
+    void escapeClosesFindBarThenWindow();
+    void zoomKeys_data();
+    void zoomKeys();
+    void helpKeysInHelpWindow_data();
+    void helpKeysInHelpWindow();
     void aboutBoxIsModalAndFresh();
 
 private:
@@ -48,6 +57,23 @@ private:
     QList<help::HelpWindow *> helpWindows() const
     {
         return m_window->findChildren<help::HelpWindow *>();
+    }
+    help::HelpWindow *helpWindow(const QString &file) const
+    {
+        for (help::HelpWindow *window : helpWindows()) {
+            if (window->fileName() == file)
+                return window;
+        }
+        return nullptr;
+    }
+    // The window of file, opened as by the menu and active; nullptr if it is not.
+    help::HelpWindow *openHelp(const QString &file)
+    {
+        help::showContents(m_window.get(), file);
+        help::HelpWindow *window = helpWindow(file);
+        if (!window || !QTest::qWaitFor([&] { return QApplication::activeWindow() == window; }))
+            return nullptr;
+        return window;
     }
 };
 
@@ -100,6 +126,8 @@ void TestHelpAndAbout::helpKeysWorkAnywhere()
     QVERIFY(window->isVisible());
     QVERIFY(!window->isModal());
     QVERIFY(!QApplication::activeModalWidget());
+    const QRect frame = window->frameGeometry(); // all of it on the screen
+    QCOMPARE(frame.intersected(window->screen()->availableGeometry()), frame);
 
     // The calculator still works beside it.
     typeGeometry("1", "1", "1");
@@ -208,13 +236,210 @@ void TestHelpAndAbout::missingFileIsReported()
     QVERIFY(helpWindows().isEmpty());
 }
 
+void TestHelpAndAbout::findGoesThroughHits_data()
+{
+    QTest::addColumn<QString>("search");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<int>("presses");
+    QTest::addColumn<int>("hit"); // which "Kopf" of the three is selected; -1 none
+    QTest::addColumn<QString>("status");
+
+    const QString kopf = QStringLiteral("Kopf");
+    const QString wrappedToStart = QStringLiteral("vom Anfang an weitergesucht");
+    const QString wrappedToEnd = QStringLiteral("vom Ende an weitergesucht");
+    const QString notFound = QStringLiteral("nicht gefunden");
+    const int none = Qt::NoModifier;
+    const int shift = Qt::ShiftModifier;
+    QTest::newRow("typing selects the first hit") << kopf << 0 << none << 0 << 0 << QString();
+    QTest::newRow("case is ignored") << QStringLiteral("kOPF") << 0 << none << 0 << 0 << QString();
+    QTest::newRow("Enter goes to the next hit")
+        << kopf << int(Qt::Key_Return) << none << 1 << 1 << QString();
+    QTest::newRow("keypad Enter goes to the next hit")
+        << kopf << int(Qt::Key_Enter) << int(Qt::KeypadModifier) << 1 << 1 << QString();
+    QTest::newRow("F3 goes to the next hit")
+        << kopf << int(Qt::Key_F3) << none << 1 << 1 << QString();
+    QTest::newRow("past the last hit Enter wraps to the first")
+        << kopf << int(Qt::Key_Return) << none << 3 << 0 << wrappedToStart;
+    QTest::newRow("Shift+Enter from the first wraps to the last")
+        << kopf << int(Qt::Key_Return) << shift << 1 << 2 << wrappedToEnd;
+    QTest::newRow("Shift+F3 from the first wraps to the last")
+        << kopf << int(Qt::Key_F3) << shift << 1 << 2 << wrappedToEnd;
+    QTest::newRow("Shift+Enter again goes back without a word")
+        << kopf << int(Qt::Key_Return) << shift << 2 << 1 << QString();
+    QTest::newRow("a text not there is not found")
+        << QStringLiteral("Zylinder") << 0 << none << 0 << -1 << notFound;
+    QTest::newRow("Enter finds nothing either")
+        << QStringLiteral("Zylinder") << int(Qt::Key_Return) << none << 1 << -1 << notFound;
+}
+
+void TestHelpAndAbout::findGoesThroughHits()
+{
+    QFETCH(QString, search);
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    QFETCH(int, presses);
+    QFETCH(int, hit);
+    QFETCH(QString, status);
+
+    // A help file of known text, found in the user's data folder.
+    QTemporaryDir data;
+    const QDir folder(data.filePath(QStringLiteral("orbek-prk/help")));
+    QVERIFY(folder.mkpath(QStringLiteral(".")));
+    const QString name = QStringLiteral("SUCHE.HLP");
+    QFile file(folder.filePath(name));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("<p>Eins Kopf. Zwei Kopf. Drei Kopf.</p>");
+    file.close();
+    qputenv("XDG_DATA_HOME", data.path().toLocal8Bit());
+    const auto restore = qScopeGuard([] { qunsetenv("XDG_DATA_HOME"); });
+
+    help::HelpWindow *window = openHelp(name);
+    QVERIFY(window);
+    auto *page = window->findChild<QTextBrowser *>(QStringLiteral("page"));
+    auto *text = window->findChild<QLineEdit *>(QStringLiteral("findText"));
+    QTest::keyClick(page, Qt::Key_F, Qt::ControlModifier);
+    QVERIFY(text->isVisible());
+    QVERIFY(text->hasFocus());
+    QTest::keyClicks(text, search);
+    for (int i = 0; i < presses; ++i)
+        QTest::keyClick(text, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+
+    const QTextCursor selected = page->textCursor();
+    if (hit < 0) {
+        QVERIFY(!selected.hasSelection());
+    } else {
+        const QString plain = page->toPlainText();
+        int expectedStart = -1;
+        for (int i = 0; i <= hit; ++i)
+            expectedStart = plain.indexOf(QStringLiteral("Kopf"), expectedStart + 1);
+        QCOMPARE(selected.selectionStart(), expectedStart);
+        QCOMPARE(selected.selectedText(), QStringLiteral("Kopf"));
+    }
+    QCOMPARE(window->findChild<QLabel *>(QStringLiteral("findStatus"))->text(), status);
+    QCOMPARE(helpWindows().size(), 1); // F3 found, it opened nothing
+}
+
+void TestHelpAndAbout::escapeClosesFindBarThenWindow()
+{
+    help::HelpWindow *window = openHelp(QStringLiteral("ORBEK-prk.hlp"));
+    QVERIFY(window);
+    auto *page = window->findChild<QTextBrowser *>(QStringLiteral("page"));
+    auto *bar = window->findChild<QWidget *>(QStringLiteral("findBar"));
+    auto *text = window->findChild<QLineEdit *>(QStringLiteral("findText"));
+    QVERIFY(!bar->isVisible());
+
+    QTest::keyClick(page, Qt::Key_F, Qt::ControlModifier);
+    QVERIFY(bar->isVisible());
+    QTest::keyClicks(text, QStringLiteral("Xylophon"));
+    QTest::keyClick(text, Qt::Key_Escape);
+    QVERIFY(!bar->isVisible());
+    QVERIFY(window->isVisible());
+    QVERIFY(page->hasFocus());
+
+    QTest::keyClick(page, Qt::Key_F, Qt::ControlModifier);
+    QCOMPARE(text->selectedText(), QStringLiteral("Xylophon")); // typing replaces it
+    QTest::mouseClick(window->findChild<QToolButton *>(QStringLiteral("findClose")),
+                      Qt::LeftButton);
+    QVERIFY(!bar->isVisible());
+
+    QTest::keyClick(page, Qt::Key_Escape); // as before there was a find bar
+    QTRY_VERIFY(helpWindows().isEmpty());
+    QVERIFY(m_window->isVisible());
+}
+
+void TestHelpAndAbout::zoomKeys_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("direction");
+    QTest::newRow("Ctrl++ enlarges the text") << int(Qt::Key_Plus) << 1;
+    QTest::newRow("Ctrl+- reduces the text") << int(Qt::Key_Minus) << -1;
+}
+
+void TestHelpAndAbout::zoomKeys()
+{
+    QFETCH(int, key);
+    QFETCH(int, direction);
+    help::HelpWindow *window = openHelp(QStringLiteral("ORBEK-prk.hlp"));
+    QVERIFY(window);
+    auto *page = window->findChild<QTextBrowser *>(QStringLiteral("page"));
+    const qreal unzoomed = page->font().pointSizeF();
+
+    QTest::keyClick(page, Qt::Key(key), Qt::ControlModifier);
+    const qreal once = page->font().pointSizeF();
+    QVERIFY2((once - unzoomed) * direction > 0, qPrintable(QString::number(once)));
+    QTest::keyClick(page, Qt::Key(key), Qt::ControlModifier);
+    QVERIFY((page->font().pointSizeF() - once) * direction > 0);
+    QCOMPARE(page->document()->defaultFont().pointSizeF(), page->font().pointSizeF());
+
+    QTest::keyClick(page, Qt::Key_0, Qt::ControlModifier);
+    QCOMPARE(page->font().pointSizeF(), unzoomed);
+}
+
+void TestHelpAndAbout::helpKeysInHelpWindow_data()
+{
+    QTest::addColumn<QString>("from");
+    QTest::addColumn<bool>("findBarOpen");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<QString>("opened");
+    QTest::addColumn<int>("windows");
+
+    const QString help = QStringLiteral("ORBEK-prk.hlp");
+    const QString overview = QStringLiteral("ORBEK-PROG.HLP");
+    QTest::newRow("F1 in the overview opens the help")
+        << overview << false << int(Qt::Key_F1) << help << 2;
+    QTest::newRow("F3 in the help opens the overview")
+        << help << false << int(Qt::Key_F3) << overview << 2;
+    QTest::newRow("F3 with an empty find bar opens the overview")
+        << help << true << int(Qt::Key_F3) << overview << 2;
+    QTest::newRow("F1 in the help brings it forward")
+        << help << false << int(Qt::Key_F1) << help << 1;
+}
+
+void TestHelpAndAbout::helpKeysInHelpWindow()
+{
+    QFETCH(QString, from);
+    QFETCH(bool, findBarOpen);
+    QFETCH(int, key);
+    QFETCH(QString, opened);
+    QFETCH(int, windows);
+
+    help::HelpWindow *window = openHelp(from);
+    QVERIFY(window);
+    QWidget *focus = window->findChild<QTextBrowser *>(QStringLiteral("page"));
+    if (findBarOpen) {
+        QTest::keyClick(focus, Qt::Key_F, Qt::ControlModifier);
+        focus = window->findChild<QLineEdit *>(QStringLiteral("findText"));
+        QVERIFY(focus->hasFocus());
+    }
+    auto *page = window->findChild<QTextBrowser *>(QStringLiteral("page"));
+    page->setSource(QUrl(QStringLiteral("#tasten")));
+    QTest::keyClick(focus, Qt::Key(key));
+
+    QCOMPARE(helpWindows().size(), windows);
+    QVERIFY(helpWindow(opened));
+    QTRY_COMPARE(QApplication::activeWindow(), helpWindow(opened));
+    QCOMPARE(helpWindow(opened)
+                 ->findChild<QTextBrowser *>(QStringLiteral("page"))
+                 ->verticalScrollBar()
+                 ->value(),
+             0); // at its contents
+}
+
 void TestHelpAndAbout::aboutBoxIsModalAndFresh()
 {
     typeGeometry("1", "1", "1");
 
+    // The style caches its drawing of a button by palette: an About box made
+    // afresh must not bring a new palette, else each opening adds a drawing.
+    const auto buttonPalette = [](QDialog *dialog) {
+        return dialog->findChild<QPushButton *>(QStringLiteral("but_Weiter"))->palette().cacheKey();
+    };
     QPointer<QDialog> first;
+    qint64 firstPalette = 0;
     m_dialogs->expectDialog([&](QDialog *dialog) {
         first = dialog;
+        firstPalette = buttonPalette(dialog);
         QVERIFY(qobject_cast<AboutBox *>(dialog));
         QCOMPARE(dialog->windowTitle(), QStringLiteral("Info über..."));
         QCOMPARE(dialog->findChild<QLabel *>(QStringLiteral("progname"))->text(),
@@ -223,7 +448,12 @@ void TestHelpAndAbout::aboutBoxIsModalAndFresh()
                  QString::fromUtf8(program::Version));
         auto *disclaimer = dialog->findChild<QLabel *>(QStringLiteral("Bezeichnung3"));
         QVERIFY(disclaimer->text().contains(QStringLiteral("ohne Gewähr")));
+        QVERIFY(disclaimer->text().endsWith(
+            QStringLiteral("Freie Software unter der GNU GPL, Version 3 oder später; "
+                           "ohne jede Gewährleistung.")));
         QVERIFY(disclaimer->heightForWidth(disclaimer->width()) <= disclaimer->height());
+        QVERIFY(!disclaimer->geometry().intersects(
+            dialog->findChild<QPushButton *>(QStringLiteral("but_Weiter"))->geometry()));
         QCOMPARE(dialog->pos(), QPoint(211, 98)); // 3165, 1470 twips, not centred
         const Qt::WindowFlags flags = dialog->windowFlags();
         QVERIFY(!flags.testFlag(Qt::WindowMinimizeButtonHint));
@@ -247,6 +477,7 @@ void TestHelpAndAbout::aboutBoxIsModalAndFresh()
     bool loadedAgain = false;
     m_dialogs->expectDialog([&](QDialog *dialog) {
         loadedAgain = dialog->windowTitle() == QStringLiteral("Info über...");
+        QCOMPARE(buttonPalette(dialog), firstPalette);
         dialog->close(); // the close box
     });
     QTest::keyClick(child("Befehl2"), Qt::Key_I, Qt::ControlModifier);

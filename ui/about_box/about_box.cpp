@@ -33,7 +33,7 @@ void AboutBox::applyDesign()
     setFont(toolkit::windowFont());
     m_ui->progname->setFont(
         toolkit::designFont(toolkit::DesignFontFamily, NamePointSize, true, true));
-    setPalette(toolkit::designPalette(palette(), Qt::black));
+    toolkit::useDesignPalette(this, Qt::black);
 
     const QSize client
         = toolkit::twipsToPixels(QRect(QPoint(), toolkit::clientSizeTwips(DesignedSize, false)))

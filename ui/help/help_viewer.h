@@ -3,6 +3,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <QTextCursor>
 #include <QWidget>
 
 #include <memory>
@@ -28,7 +29,10 @@ QString findFile(const QString &name, const QStringList &folders);
 // its contents. A file not found or not readable is reported here, in German.
 void showContents(QWidget *owner, const QString &name);
 
-// A modeless window showing one help file.
+// A modeless window showing one help file. Ctrl+F opens a find bar under the
+// text; Ctrl++, Ctrl+- and Ctrl+0 zoom the text; F1 and F3 open the program's
+// help files as in the main window, except that F3 goes to the next hit while
+// the find bar is open with a text in it.
 class HelpWindow : public QWidget
 {
     Q_OBJECT
@@ -38,13 +42,31 @@ public:
     ~HelpWindow() override;
 
     QString fileName() const { return m_name; }
-    // Next to owner, on the side with room, within the screen.
+    // Next to owner, on the side with room, its frame within the screen.
     void placeBeside(const QWidget *owner);
     void showAtContents();
 
 private:
+    enum class Direction { Forward, Backward };
+
+    void connectButtons();
+    void createShortcuts();
+    void createFindShortcuts();
+
+    void openFindBar();
+    void closeFindBar();
+    void closeFindBarOrWindow();
+    bool isSearching() const;
+    void findAgain(Direction direction);
+    void findAsTyped();
+    void findFrom(const QTextCursor &start, Direction direction);
+    void nextHitOrOverview();
+    void zoomTo(int step);
+
     std::unique_ptr<Ui::HelpWindow> m_ui;
     QString m_name;
+    qreal m_unzoomedPointSize = 0;
+    int m_zoomStep = 0;
 };
 
 } // namespace help

@@ -46,7 +46,7 @@ void StartScreen::applyDesign()
     QFont font = toolkit::windowFont();
     font.setStyleStrategy(QFont::NoFontMerging);
     setFont(font);
-    QFont nameFont = m_ui->Prog_name->font();
+    QFont nameFont = toolkit::withInstalledFamily(m_ui->Prog_name->font());
     nameFont.setStyleStrategy(QFont::NoFontMerging);
     m_ui->Prog_name->setFont(nameFont);
 

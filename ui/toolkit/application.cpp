@@ -4,7 +4,10 @@
 #include "program_info.h"
 
 #include <QApplication>
+#include <QHash>
+#include <QImageReader>
 #include <QLibraryInfo>
+#include <QPixmapCache>
 #include <QTranslator>
 #include <QWidget>
 #include <QtMath>
@@ -21,6 +24,21 @@ const QString LogoPattern = QStringLiteral(":/assets/logo/orbek-logo-%1.png");
 
 const QColor LightGrey{0xC0, 0xC0, 0xC0};
 
+// A PNG of the program's resources, decoded once and kept in the pixmap cache.
+// Read as PNG outright: told only a file name, Qt first loads every image
+// plugin to ask each whether it reads the file.
+QPixmap loadPicture(const QString &path)
+{
+    QPixmap picture;
+    if (!QPixmapCache::find(path, &picture)) {
+        QImageReader reader(path, "png");
+        reader.setAutoDetectImageFormat(false);
+        picture = QPixmap::fromImage(reader.read());
+        QPixmapCache::insert(path, picture);
+    }
+    return picture;
+}
+
 // pathPattern has %1 for the size in pixels; sizes ascend.
 template<std::size_t N>
 QPixmap picture(const QString &pathPattern, const std::array<int, N> &sizes, int logicalSize)
@@ -28,7 +46,21 @@ QPixmap picture(const QString &pathPattern, const std::array<int, N> &sizes, int
     const int needed = qCeil(logicalSize * qApp->devicePixelRatio());
     const auto sharp
         = std::find_if(sizes.begin(), sizes.end(), [needed](int size) { return size >= needed; });
-    return QPixmap(pathPattern.arg(sharp != sizes.end() ? *sharp : sizes.back()));
+    return loadPicture(pathPattern.arg(sharp != sizes.end() ? *sharp : sizes.back()));
+}
+
+// Every colour of every group marked as set: Qt then takes the palette as it
+// is for a widget instead of a new copy resolved against the inherited one.
+QPalette withEveryColourSet(QPalette palette)
+{
+    for (int group = 0; group < QPalette::NColorGroups; ++group) {
+        for (int role = 0; role < QPalette::NColorRoles; ++role) {
+            const auto g = QPalette::ColorGroup(group);
+            const auto r = QPalette::ColorRole(role);
+            palette.setBrush(g, r, palette.brush(g, r));
+        }
+    }
+    return palette;
 }
 
 } // namespace
@@ -59,6 +91,12 @@ QFont designFont(const QString &family, qreal pointSize, bool bold, bool italic)
     font.setPointSizeF(pointSize);
     font.setBold(bold);
     font.setItalic(italic);
+    return withInstalledFamily(font);
+}
+
+QFont withInstalledFamily(QFont font)
+{
+    font.setFamily(QFont::substitute(font.family()));
     return font;
 }
 
@@ -101,6 +139,24 @@ QPalette designPalette(const QPalette &from, const QColor &text)
     grey.setColor(QPalette::WindowText, text);
     grey.setColor(QPalette::Button, QApplication::palette().color(QPalette::Base));
     return grey;
+}
+
+void useDesignPalette(QWidget *window, const QColor &text)
+{
+    static qint64 madeFrom = 0;
+    static QHash<QRgb, QPalette> byText;
+    const QPalette application = QApplication::palette();
+    if (application.cacheKey() != madeFrom) {
+        byText.clear();
+        madeFrom = application.cacheKey();
+    }
+    auto shared = byText.find(text.rgba());
+    if (shared == byText.end())
+        shared = byText.insert(text.rgba(), withEveryColourSet(designPalette(application, text)));
+    window->setPalette(*shared);
+    const auto controls = window->findChildren<QWidget *>();
+    for (QWidget *control : controls)
+        control->setPalette(*shared);
 }
 
 void endProgram()

@@ -9,6 +9,7 @@
 
 class QApplication;
 class QCoreApplication;
+class QWidget;
 
 // Program-wide set-up of the toolkit, and the end of the program.
 namespace toolkit {
@@ -25,6 +26,11 @@ inline const QString DesignFontFamily = QStringLiteral("MS Sans Serif");
 
 // A font of the design, after substitution ("MS Sans Serif" is not on Linux).
 QFont designFont(const QString &family, qreal pointSize, bool bold, bool italic = false);
+
+// font under the family that stands in for its own (see prepareApplication).
+// Asked for a family it does not have, Qt first works out fallback families
+// for it through fontconfig, a costly search before the first frame.
+QFont withInstalledFamily(QFont font);
 
 // The font of every window and its controls: "MS Sans Serif" 8.25 pt bold.
 QFont windowFont();
@@ -45,6 +51,13 @@ QPixmap logoPicture(int logicalSize);
 // The design's light grey window background with the given text colour;
 // buttons keep the system's background.
 QPalette designPalette(const QPalette &from, const QColor &text);
+
+// Gives window and each of its controls the design's palette on the
+// application's, as one palette with every colour set, shared by all windows
+// that ask with the same text colour. The style caches its drawings by
+// palette, so a window made afresh for each showing with a palette made
+// afresh would leave new drawings in that cache every time.
+void useDesignPalette(QWidget *window, const QColor &text);
 
 // Closes every window of the program at once and leaves the event loop with
 // exit status 0; nothing is asked and nothing is saved.
