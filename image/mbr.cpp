@@ -105,7 +105,9 @@ ImpliedGeometry impliedGeometry(const PartitionTable &table)
     }
     if (fits(addresses, least))
         return {ImpliedStatus::Found, least};
-    for (std::uint32_t sectors = least.sectors; sectors <= MostSectors; ++sectors) {
+    // Where the addresses leave the choice open, the most sectors per track
+    // win: 63 is what BIOSes and partitioning tools have used for decades.
+    for (std::uint32_t sectors = MostSectors; sectors >= least.sectors; --sectors) {
         for (std::uint32_t heads = least.heads; heads <= MostHeads; ++heads) {
             if (fits(addresses, {heads, sectors}))
                 return {ImpliedStatus::Found, {heads, sectors}};

@@ -229,6 +229,12 @@ void TestImageReader::partitioned_data()
         << raw << Disk1024x16x63 << 255 << 63 << QString() << qint64(-1)
         << QStringList{QStringLiteral("Partitionstabelle (MBR) 64/255/63")}
         << kinds({FindingKind::NotWholeCylinders});
+    // Aligned to 1 MiB and ending mid-cylinder: every address has head 0, and
+    // any heads x sectors of 1008 fits them; 63 sectors is what tools assume.
+    QTest::newRow("fdisk for 16/63, partition ending mid-cylinder")
+        << raw << qint64(64 << 20) << 16 << 63 << QString() << qint64(-1)
+        << QStringList{QStringLiteral("Partitionstabelle (MBR) 130/16/63")}
+        << kinds({FindingKind::NotWholeCylinders});
     QTest::newRow("fdisk and FAT for 16/63")
         << raw << Disk1024x16x63 << 16 << 63 << fat16x63 << qint64(-1)
         << QStringList{table1024, boot1024} << QList<int>();
