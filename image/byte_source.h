@@ -5,6 +5,7 @@
 
 #include <QString>
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -108,5 +109,24 @@ private:
     std::uint64_t m_size;
     FileKind m_kind;
 };
+
+// Reads into from a disk that a container maps in units of unitBytes (qcow2
+// clusters, VHD blocks): the range is split at unit boundaries, and each
+// piece goes to readWithinUnit, which never sees a piece that crosses one.
+template<typename ReadWithinUnit>
+ReadStatus readByUnits(std::uint64_t offset, std::span<std::uint8_t> into, std::uint64_t unitBytes,
+                       ReadWithinUnit readWithinUnit)
+{
+    while (!into.empty()) {
+        const std::size_t piece
+            = std::size_t(std::min<std::uint64_t>(into.size(), unitBytes - offset % unitBytes));
+        if (const ReadStatus status = readWithinUnit(offset, into.first(piece));
+            status != ReadStatus::Ok)
+            return status;
+        offset += piece;
+        into = into.subspan(piece);
+    }
+    return ReadStatus::Ok;
+}
 
 } // namespace image

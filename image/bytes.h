@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "disk.h"
+
 #include <QtEndian>
 
 #include <array>
@@ -11,7 +13,7 @@
 // callers keep every offset within the fixed-size buffers they pass.
 namespace image {
 
-inline constexpr std::size_t SectorSize = 512;
+inline constexpr std::size_t SectorSize = calc::SectorBytes;
 using Sector = std::array<std::uint8_t, SectorSize>;
 
 inline std::uint16_t be16(std::span<const std::uint8_t> bytes, std::size_t at)

@@ -56,17 +56,10 @@ ReadStatus Qcow2Disk::read(std::uint64_t offset, std::span<std::uint8_t> into) c
 {
     if (!fitsWithin(offset, into.size(), size()))
         return ReadStatus::PastEnd;
-    const std::uint64_t clusterBytes = std::uint64_t(1) << m_header.clusterBits;
-    while (!into.empty()) {
-        const std::size_t piece = std::size_t(
-            std::min<std::uint64_t>(into.size(), clusterBytes - offset % clusterBytes));
-        if (const ReadStatus status = readWithinCluster(offset, into.first(piece));
-            status != ReadStatus::Ok)
-            return status;
-        offset += piece;
-        into = into.subspan(piece);
-    }
-    return ReadStatus::Ok;
+    return readByUnits(offset, into, std::uint64_t(1) << m_header.clusterBits,
+                       [this](std::uint64_t at, std::span<std::uint8_t> piece) {
+                           return readWithinCluster(at, piece);
+                       });
 }
 
 std::optional<std::uint64_t> Qcow2Disk::tableEntry(std::uint64_t at) const

@@ -141,17 +141,10 @@ ReadStatus VhdDisk::read(std::uint64_t offset, std::span<std::uint8_t> into) con
 {
     if (!fitsWithin(offset, into.size(), m_diskSize))
         return ReadStatus::PastEnd;
-    while (!into.empty()) {
-        const std::uint64_t inBlock = offset % m_header.blockSize;
-        const std::size_t piece
-            = std::size_t(std::min<std::uint64_t>(into.size(), m_header.blockSize - inBlock));
-        if (const ReadStatus status = readWithinBlock(offset, into.first(piece));
-            status != ReadStatus::Ok)
-            return status;
-        offset += piece;
-        into = into.subspan(piece);
-    }
-    return ReadStatus::Ok;
+    return readByUnits(offset, into, m_header.blockSize,
+                       [this](std::uint64_t at, std::span<std::uint8_t> piece) {
+                           return readWithinBlock(at, piece);
+                       });
 }
 
 ReadStatus VhdDisk::readWithinBlock(std::uint64_t offset, std::span<std::uint8_t> into) const
