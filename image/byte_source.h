@@ -2,6 +2,7 @@
 #pragma once
 
 #include "finding.h"
+#include "platform.h"
 
 #include <QString>
 
@@ -77,8 +78,8 @@ enum class OpenError {
 
 enum class FileKind { RegularFile, BlockDevice };
 
-// A file or block device, opened O_RDONLY and never written or locked; the
-// size of a block device comes from the kernel.
+// A file or block device, opened read-only and never written or locked; the
+// size of a block device comes from the system.
 class FileSource : public ByteSource
 {
 public:
@@ -90,7 +91,6 @@ public:
     };
     static Opened open(const QString &path);
 
-    ~FileSource() override;
     FileSource(const FileSource &) = delete;
     FileSource &operator=(const FileSource &) = delete;
 
@@ -99,13 +99,13 @@ public:
     ReadStatus read(std::uint64_t offset, std::span<std::uint8_t> into) const override;
 
 private:
-    FileSource(int fd, std::uint64_t size, FileKind kind)
-        : m_fd(fd)
+    FileSource(platform::File file, std::uint64_t size, FileKind kind)
+        : m_file(std::move(file))
         , m_size(size)
         , m_kind(kind)
     {}
 
-    int m_fd;
+    platform::File m_file;
     std::uint64_t m_size;
     FileKind m_kind;
 };

@@ -3,23 +3,15 @@
 
 #include "program_info.h"
 
+#include "platform.h"
 #include "vhd.h"
 
-#include <QFile>
-#include <QFileInfo>
 #include <QRandomGenerator>
 
 #include <algorithm>
 #include <cerrno>
 #include <ctime>
-#include <fcntl.h>
-#include <limits>
-#include <linux/magic.h>
 #include <span>
-#include <sys/resource.h>
-#include <sys/stat.h>
-#include <sys/statfs.h>
-#include <unistd.h>
 #include <vector>
 
 namespace image {
@@ -28,8 +20,6 @@ namespace {
 
 constexpr std::size_t ChunkBytes = 1 << 20;
 constexpr std::time_t VhdEpoch = 946684800; // 2000-01-01 00:00:00 UTC
-constexpr std::uint32_t ExfatMagic = 0x2011BAB0;
-constexpr std::uint64_t FatLargestFile = 0xFFFFFFFF;
 constexpr std::uint64_t DynamicHeaderAt = SectorSize;
 constexpr std::uint64_t DynamicTableAt = DynamicHeaderAt + VhdHeaderSize;
 
@@ -55,9 +45,11 @@ WriteError errorFor(int error)
     }
 }
 
-Failure systemFailure()
+std::optional<Failure> systemFailure(int error)
 {
-    return {errorFor(errno), errno};
+    if (error == 0)
+        return std::nullopt;
+    return Failure{errorFor(error), error};
 }
 
 std::uint64_t dynamicTableBytes(std::uint64_t disk)
@@ -76,28 +68,8 @@ std::uint64_t fileBytesFor(ImageFormat format, std::uint64_t disk)
     return disk;
 }
 
-bool holesPossible(int fd, std::uint64_t &limitBytes)
-{
-    struct statfs info = {};
-    if (::fstatfs(fd, &info) != 0)
-        return true;
-    if (info.f_type == MSDOS_SUPER_MAGIC)
-        limitBytes = FatLargestFile;
-    return info.f_type != MSDOS_SUPER_MAGIC && std::uint32_t(info.f_type) != ExfatMagic;
-}
-
-mode_t newFileMode(const QByteArray &target)
-{
-    struct stat status = {};
-    if (::stat(target.constData(), &status) == 0 && S_ISREG(status.st_mode))
-        return status.st_mode & 07777;
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    return 0666 & ~mask;
-}
-
 // Writes the whole range, the pattern over and over, or fails.
-std::optional<Failure> writeRepeated(int fd, std::uint64_t at, std::uint64_t length,
+std::optional<Failure> writeRepeated(const platform::File &file, std::uint64_t at, std::uint64_t length,
                                      std::span<const std::uint8_t> pattern,
                                      const WriteProgress &progress = {}, std::uint64_t total = 0)
 {
@@ -105,21 +77,19 @@ std::optional<Failure> writeRepeated(int fd, std::uint64_t at, std::uint64_t len
     while (done < length) {
         const std::size_t piece
             = std::size_t(std::min<std::uint64_t>(length - done, pattern.size()));
-        const ssize_t written = ::pwrite(fd, pattern.data(), piece, off_t(at + done));
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written < 0)
-            return systemFailure();
-        done += std::uint64_t(written);
+        if (auto failure = systemFailure(platform::writeAt(file, at + done, pattern.first(piece))))
+            return failure;
+        done += piece;
         if (progress && !progress(at + done, total))
             return Failure{WriteError::Cancelled};
     }
     return std::nullopt;
 }
 
-std::optional<Failure> writeBytes(int fd, std::uint64_t at, std::span<const std::uint8_t> bytes)
+std::optional<Failure> writeBytes(const platform::File &file, std::uint64_t at,
+                                  std::span<const std::uint8_t> bytes)
 {
-    return writeRepeated(fd, at, bytes.size(), bytes);
+    return writeRepeated(file, at, bytes.size(), bytes);
 }
 
 // The contents of one image, written into an open temporary file.
@@ -131,11 +101,11 @@ public:
         , m_progress(progress)
         , m_result(result)
     {}
-    std::optional<Failure> write(int fd);
+    std::optional<Failure> write(const platform::File &file);
 
 private:
-    std::optional<Failure> writeDisk(int fd);
-    std::optional<Failure> writeDynamic(int fd);
+    std::optional<Failure> writeDisk(const platform::File &file);
+    std::optional<Failure> writeDynamic(const platform::File &file);
     VhdFooter footer() const;
 
     const WriteRequest &m_request;
@@ -160,26 +130,28 @@ VhdFooter ImageFile::footer() const
     return footer;
 }
 
-std::optional<Failure> ImageFile::writeDisk(int fd)
+std::optional<Failure> ImageFile::writeDisk(const platform::File &file)
 {
-    std::uint64_t limit = 0;
-    m_result.sparse = holesPossible(fd, limit) && !m_request.fill;
-    if (limit != 0 && m_result.fileBytes > limit) {
-        m_result.limitBytes = limit;
+    const platform::Volume volume = platform::volumeOf(file);
+    m_result.sparse = volume.holes && !m_request.fill;
+    if (volume.largestFile != 0 && m_result.fileBytes > volume.largestFile) {
+        m_result.limitBytes = volume.largestFile;
         return Failure{WriteError::FileSystemLimit, EFBIG};
     }
     if (m_result.sparse) {
-        if (::ftruncate(fd, off_t(m_result.diskBytes)) != 0)
-            return systemFailure();
-        return std::nullopt;
+        if (auto failure = systemFailure(platform::allowHoles(file)))
+            return failure;
+        return systemFailure(platform::resize(file, m_result.diskBytes));
     }
     const std::vector<std::uint8_t> zeros(ChunkBytes, 0);
-    return writeRepeated(fd, 0, m_result.diskBytes, zeros, m_progress, m_result.diskBytes);
+    return writeRepeated(file, 0, m_result.diskBytes, zeros, m_progress, m_result.diskBytes);
 }
 
-std::optional<Failure> ImageFile::writeDynamic(int fd)
+std::optional<Failure> ImageFile::writeDynamic(const platform::File &file)
 {
     m_result.sparse = true;
+    if (auto failure = systemFailure(platform::allowHoles(file)))
+        return failure;
     const Sector footerBytes = makeVhdFooter(footer());
     VhdDynamicHeader header;
     header.tableOffset = DynamicTableAt;
@@ -188,80 +160,54 @@ std::optional<Failure> ImageFile::writeDynamic(int fd)
     const std::uint64_t tableBytes = dynamicTableBytes(m_result.diskBytes);
     const std::vector<std::uint8_t> unallocated(std::min<std::uint64_t>(tableBytes, ChunkBytes),
                                                 0xFF);
-    if (auto failure = writeBytes(fd, 0, footerBytes))
+    if (auto failure = writeBytes(file, 0, footerBytes))
         return failure;
-    if (auto failure = writeBytes(fd, DynamicHeaderAt, makeVhdDynamicHeader(header)))
+    if (auto failure = writeBytes(file, DynamicHeaderAt, makeVhdDynamicHeader(header)))
         return failure;
-    if (auto failure = writeRepeated(fd, DynamicTableAt, tableBytes, unallocated))
+    if (auto failure = writeRepeated(file, DynamicTableAt, tableBytes, unallocated))
         return failure;
-    return writeBytes(fd, DynamicTableAt + tableBytes, footerBytes);
+    return writeBytes(file, DynamicTableAt + tableBytes, footerBytes);
 }
 
-std::optional<Failure> ImageFile::write(int fd)
+std::optional<Failure> ImageFile::write(const platform::File &file)
 {
     if (m_request.format == ImageFormat::VhdDynamic)
-        return writeDynamic(fd);
-    if (auto failure = writeDisk(fd))
+        return writeDynamic(file);
+    if (auto failure = writeDisk(file))
         return failure;
     if (m_request.format == ImageFormat::VhdFixed)
-        return writeBytes(fd, m_result.diskBytes, makeVhdFooter(footer()));
+        return writeBytes(file, m_result.diskBytes, makeVhdFooter(footer()));
     return std::nullopt;
 }
 
-std::optional<Failure> checkTarget(const QByteArray &target)
+std::optional<Failure> checkTarget(const QString &target)
 {
-    struct stat status = {};
-    if (::stat(target.constData(), &status) != 0)
+    const platform::PathStatus status = platform::pathStatus(target);
+    if (!status.exists)
         return std::nullopt;
-    if (S_ISDIR(status.st_mode))
-        return Failure{WriteError::IsDirectory, EISDIR};
-    if (!S_ISREG(status.st_mode))
-        return Failure{WriteError::IsDevice};
+    switch (status.kind) {
+    case platform::Kind::Regular: return std::nullopt;
+    case platform::Kind::Directory: return Failure{WriteError::IsDirectory, EISDIR};
+    case platform::Kind::BlockDevice:
+    case platform::Kind::Other: return Failure{WriteError::IsDevice};
+    }
     return std::nullopt;
 }
 
-std::optional<Failure> syncFolder(const QByteArray &folder)
-{
-    const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-        return systemFailure();
-    const bool synced = ::fsync(fd) == 0;
-    const Failure failure = systemFailure();
-    ::close(fd);
-    if (!synced)
-        return failure;
-    return std::nullopt;
-}
-
-// The whole file under a temporary name, flushed, then renamed over the target.
+// The whole file under a temporary name, flushed, then put in the target's place.
 std::optional<Failure> writeAndReplace(const WriteRequest &request, const WriteProgress &progress,
                                        WriteResult &result)
 {
-    const QByteArray target = QFile::encodeName(request.path);
-    if (auto failure = checkTarget(target))
+    if (auto failure = checkTarget(request.path))
         return failure;
-    const QFileInfo info(request.path);
-    const QByteArray folder = QFile::encodeName(info.absolutePath());
-    QByteArray temporary = folder + "/." + QFile::encodeName(info.fileName()) + ".XXXXXX";
-    const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
-    if (fd < 0)
-        return systemFailure();
-    std::optional<Failure> failure;
-    if (::fchmod(fd, newFileMode(target)) != 0)
-        failure = systemFailure();
-    if (!failure)
-        failure = ImageFile(request, progress, result).write(fd);
-    if (!failure && ::fsync(fd) != 0)
-        failure = systemFailure();
-    if (::close(fd) != 0 && !failure)
-        failure = systemFailure();
-    if (!failure && ::rename(temporary.constData(), target.constData()) != 0)
-        failure = systemFailure();
-    if (failure) {
-        ::unlink(temporary.constData());
+    platform::Temporary temporary = platform::createBeside(request.path);
+    if (auto failure = systemFailure(temporary.error))
+        return failure;
+    if (auto failure = ImageFile(request, progress, result).write(temporary.file)) {
+        platform::discard(temporary);
         return failure;
     }
-    return syncFolder(folder);
+    return systemFailure(platform::replace(temporary, request.path));
 }
 
 std::optional<Failure> checkRequest(const WriteRequest &request, WriteResult &result)
@@ -270,9 +216,9 @@ std::optional<Failure> checkRequest(const WriteRequest &request, WriteResult &re
     if (g.cylinders < 1 || g.heads < 1 || g.sectors < 1)
         return Failure{WriteError::GeometryInvalid};
     const auto bytes = diskBytes(g);
-    constexpr std::uint64_t LargestFile = std::uint64_t(std::numeric_limits<off_t>::max());
-    if (!bytes || *bytes > LargestFile - SectorSize) {
-        result.limitBytes = LargestFile;
+    const std::uint64_t largestFile = platform::largestOffset();
+    if (!bytes || *bytes > largestFile - SectorSize) {
+        result.limitBytes = largestFile;
         return Failure{WriteError::FileSystemLimit, EFBIG};
     }
     result.diskBytes = *bytes;
@@ -286,10 +232,9 @@ std::optional<Failure> checkRequest(const WriteRequest &request, WriteResult &re
         if (!fitsVhdFooter(g) && !request.acceptDerivedVhdGeometry)
             return Failure{WriteError::NeedsDerivedGeometry};
     }
-    struct rlimit limit = {};
-    if (::getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY
-        && result.fileBytes > limit.rlim_cur) {
-        result.limitBytes = limit.rlim_cur;
+    if (const std::uint64_t limit = platform::processFileLimit();
+        limit != 0 && result.fileBytes > limit) {
+        result.limitBytes = limit;
         return Failure{WriteError::FileSizeLimit, EFBIG};
     }
     return std::nullopt;

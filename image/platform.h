@@ -1,0 +1,119 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <disk.h>
+
+#include <QString>
+
+#include <cstdint>
+#include <optional>
+#include <span>
+
+// Every call into the operating system that reading and writing images make:
+// one implementation per system (platform_posix.cpp, platform_windows.cpp),
+// and no system header anywhere else. Failures come back as errno values
+// (ENOENT, EACCES, ENOSPC, EFBIG, ...), translated from the system's own
+// codes where it has others, so that callers and messages are the same on
+// every system.
+namespace image::platform {
+
+// An open file of the system: a descriptor or a handle, closed when dropped.
+class File
+{
+public:
+    File() = default;
+    explicit File(std::intptr_t native)
+        : m_native(native)
+    {}
+    ~File() { close(); }
+    File(File &&other) noexcept
+        : m_native(other.release())
+    {}
+    File &operator=(File &&other) noexcept;
+    File(const File &) = delete;
+    File &operator=(const File &) = delete;
+
+    bool isOpen() const { return m_native != Closed; }
+    std::intptr_t native() const { return m_native; }
+    std::intptr_t release();
+    // errno of a failed close (a write that only now failed), or 0.
+    int close();
+
+    static constexpr std::intptr_t Closed = -1;
+
+private:
+    std::intptr_t m_native = Closed;
+};
+
+enum class Kind { Regular, Directory, BlockDevice, Other };
+
+// The geometry the system itself reports for a drive, as one more record.
+struct ReportedGeometry
+{
+    calc::WholeGeometry geometry;
+    QString source; // where it came from, as the system names it
+};
+
+struct OpenedFile
+{
+    File file;
+    int error = 0; // errno of the failure
+    Kind kind = Kind::Other;
+    std::uint64_t size = 0;
+    std::uint32_t sectorBytes = 0; // a block device's logical sector, else 0
+    std::optional<ReportedGeometry> reported;
+};
+
+// Opens an image or a drive for reading only, sharing it with every other
+// reader and writer; its access time and contents stay as they were.
+OpenedFile openReadOnly(const QString &path);
+
+// Reads or writes the whole range at offset or fails with an errno value;
+// got is set to what was read before the end of the file.
+int readAt(const File &file, std::uint64_t offset, std::span<std::uint8_t> into,
+           std::size_t &got);
+int writeAt(const File &file, std::uint64_t offset, std::span<const std::uint8_t> bytes);
+int resize(const File &file, std::uint64_t bytes);
+int flush(const File &file);
+
+// What is at a path now, without opening it; Kind::Other also for nothing.
+struct PathStatus
+{
+    bool exists = false;
+    Kind kind = Kind::Other;
+};
+PathStatus pathStatus(const QString &path);
+
+// What the file system under an open file can hold.
+struct Volume
+{
+    bool holes = true;              // a file may have unwritten, unallocated ranges
+    std::uint64_t largestFile = 0;  // the file system's limit, 0 when none is known
+};
+Volume volumeOf(const File &file);
+// Prepares a file for holes where the system must be told (NTFS).
+int allowHoles(const File &file);
+
+// The largest file this process may write (ulimit -f), 0 for no limit.
+std::uint64_t processFileLimit();
+// The largest offset a file can have here.
+std::uint64_t largestOffset();
+
+// A new file beside a target: invisible to others or removed by the system
+// should the program be killed before it replaces the target.
+struct Temporary
+{
+    File file;
+    QString path;
+    int error = 0;
+};
+Temporary createBeside(const QString &target);
+// Flushes and closes the temporary file, gives it the mode an existing
+// target has (or a new file's), and puts it in the target's place in one step
+// that is itself flushed. On failure the target is as it was and the
+// temporary file is gone.
+int replace(Temporary &temporary, const QString &target);
+// Removes the temporary file; the target stays as it was.
+void discard(Temporary &temporary);
+
+} // namespace image::platform

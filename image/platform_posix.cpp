@@ -1,0 +1,247 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The system calls of reading and writing images on Linux.
+#include "platform.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <limits>
+#include <linux/fs.h>
+#include <linux/magic.h>
+#include <sys/ioctl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/statfs.h>
+#include <unistd.h>
+
+namespace image::platform {
+
+namespace {
+
+constexpr std::uint32_t ExfatMagic = 0x2011BAB0;
+constexpr std::uint64_t FatLargestFile = 0xFFFFFFFF;
+
+int fd(const File &file)
+{
+    return int(file.native());
+}
+
+Kind kindOf(mode_t mode)
+{
+    if (S_ISREG(mode))
+        return Kind::Regular;
+    if (S_ISDIR(mode))
+        return Kind::Directory;
+    if (S_ISBLK(mode))
+        return Kind::BlockDevice;
+    return Kind::Other;
+}
+
+// O_NOATIME keeps even the access time as it was; only the owner (or root)
+// may ask for it, so others open without it.
+int openWithoutAccessTime(const QByteArray &name)
+{
+    constexpr int Flags = O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
+    const int opened = ::open(name.constData(), Flags | O_NOATIME);
+    if (opened >= 0 || errno != EPERM)
+        return opened;
+    return ::open(name.constData(), Flags);
+}
+
+mode_t newFileMode(const QByteArray &target)
+{
+    struct stat status = {};
+    if (::stat(target.constData(), &status) == 0 && S_ISREG(status.st_mode))
+        return status.st_mode & 07777;
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return 0666 & ~mask;
+}
+
+int syncFolder(const QByteArray &folder)
+{
+    const int opened = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (opened < 0)
+        return errno;
+    const int error = ::fsync(opened) == 0 ? 0 : errno;
+    ::close(opened);
+    return error;
+}
+
+} // namespace
+
+File &File::operator=(File &&other) noexcept
+{
+    if (this != &other) {
+        close();
+        m_native = other.release();
+    }
+    return *this;
+}
+
+std::intptr_t File::release()
+{
+    const std::intptr_t native = m_native;
+    m_native = Closed;
+    return native;
+}
+
+int File::close()
+{
+    if (!isOpen())
+        return 0;
+    const int error = ::close(int(release())) == 0 ? 0 : errno;
+    return error;
+}
+
+OpenedFile openReadOnly(const QString &path)
+{
+    OpenedFile opened;
+    const int descriptor = openWithoutAccessTime(QFile::encodeName(path));
+    if (descriptor < 0) {
+        opened.error = errno;
+        return opened;
+    }
+    opened.file = File(descriptor);
+    struct stat status = {};
+    if (::fstat(descriptor, &status) != 0) {
+        opened.error = errno;
+        return opened;
+    }
+    opened.kind = kindOf(status.st_mode);
+    if (opened.kind == Kind::Regular)
+        opened.size = std::uint64_t(status.st_size);
+    if (opened.kind == Kind::BlockDevice) {
+        int sectorBytes = 0;
+        if (::ioctl(descriptor, BLKGETSIZE64, &opened.size) != 0
+            || ::ioctl(descriptor, BLKSSZGET, &sectorBytes) != 0)
+            opened.error = errno;
+        opened.sectorBytes = std::uint32_t(sectorBytes);
+    }
+    return opened;
+}
+
+int readAt(const File &file, std::uint64_t offset, std::span<std::uint8_t> into, std::size_t &got)
+{
+    got = 0;
+    while (got < into.size()) {
+        const ssize_t read
+            = ::pread(fd(file), into.data() + got, into.size() - got, off_t(offset + got));
+        if (read < 0 && errno == EINTR)
+            continue;
+        if (read < 0)
+            return errno;
+        if (read == 0)
+            return 0;
+        got += std::size_t(read);
+    }
+    return 0;
+}
+
+int writeAt(const File &file, std::uint64_t offset, std::span<const std::uint8_t> bytes)
+{
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t written
+            = ::pwrite(fd(file), bytes.data() + done, bytes.size() - done, off_t(offset + done));
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written < 0)
+            return errno;
+        done += std::size_t(written);
+    }
+    return 0;
+}
+
+int resize(const File &file, std::uint64_t bytes)
+{
+    return ::ftruncate(fd(file), off_t(bytes)) == 0 ? 0 : errno;
+}
+
+int flush(const File &file)
+{
+    return ::fsync(fd(file)) == 0 ? 0 : errno;
+}
+
+PathStatus pathStatus(const QString &path)
+{
+    struct stat status = {};
+    if (::stat(QFile::encodeName(path).constData(), &status) != 0)
+        return {};
+    return {true, kindOf(status.st_mode)};
+}
+
+Volume volumeOf(const File &file)
+{
+    struct statfs info = {};
+    if (::fstatfs(fd(file), &info) != 0)
+        return {};
+    if (info.f_type == MSDOS_SUPER_MAGIC)
+        return {false, FatLargestFile};
+    return {std::uint32_t(info.f_type) != ExfatMagic, 0};
+}
+
+int allowHoles(const File &)
+{
+    return 0; // every Linux file system that has holes makes them unasked
+}
+
+std::uint64_t processFileLimit()
+{
+    struct rlimit limit = {};
+    if (::getrlimit(RLIMIT_FSIZE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
+        return 0;
+    return limit.rlim_cur;
+}
+
+std::uint64_t largestOffset()
+{
+    return std::uint64_t(std::numeric_limits<off_t>::max());
+}
+
+Temporary createBeside(const QString &target)
+{
+    Temporary temporary;
+    const QFileInfo info(target);
+    QByteArray name = QFile::encodeName(info.absolutePath()) + "/."
+                      + QFile::encodeName(info.fileName()) + ".XXXXXX";
+    const int descriptor = ::mkostemp(name.data(), O_CLOEXEC);
+    if (descriptor < 0) {
+        temporary.error = errno;
+        return temporary;
+    }
+    temporary.file = File(descriptor);
+    temporary.path = QFile::decodeName(name);
+    return temporary;
+}
+
+int replace(Temporary &temporary, const QString &target)
+{
+    const QByteArray from = QFile::encodeName(temporary.path);
+    const QByteArray to = QFile::encodeName(target);
+    int error = ::fchmod(fd(temporary.file), newFileMode(to)) == 0 ? 0 : errno;
+    if (!error)
+        error = flush(temporary.file);
+    if (const int closed = temporary.file.close(); !error)
+        error = closed;
+    if (!error && ::rename(from.constData(), to.constData()) != 0)
+        error = errno;
+    if (error) {
+        discard(temporary);
+        return error;
+    }
+    temporary.path.clear();
+    return syncFolder(QFile::encodeName(QFileInfo(target).absolutePath()));
+}
+
+void discard(Temporary &temporary)
+{
+    temporary.file.close();
+    if (!temporary.path.isEmpty())
+        ::unlink(QFile::encodeName(temporary.path).constData());
+    temporary.path.clear();
+}
+
+} // namespace image::platform

@@ -1,0 +1,326 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The system calls of reading and writing images on Windows.
+#include "platform.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QRandomGenerator>
+
+#include <cerrno>
+#include <windows.h>
+#include <winioctl.h>
+
+namespace image::platform {
+
+namespace {
+
+constexpr std::uint64_t FatLargestFile = 0xFFFFFFFF;
+constexpr DWORD LargestPiece = 1 << 30; // ReadFile and WriteFile count in 32 bits
+
+HANDLE handle(const File &file)
+{
+    return reinterpret_cast<HANDLE>(file.native());
+}
+
+std::intptr_t native(HANDLE opened)
+{
+    return opened == INVALID_HANDLE_VALUE ? File::Closed : reinterpret_cast<std::intptr_t>(opened);
+}
+
+std::wstring wide(const QString &path)
+{
+    return QDir::toNativeSeparators(path).toStdWString();
+}
+
+// The errno value that says the same as the system's error code.
+int errnoFor(DWORD error)
+{
+    switch (error) {
+    case ERROR_SUCCESS: return 0;
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_INVALID_NAME:
+    case ERROR_BAD_NETPATH:
+    case ERROR_INVALID_DRIVE: return ENOENT;
+    case ERROR_ACCESS_DENIED:
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION:
+    case ERROR_PRIVILEGE_NOT_HELD: return EACCES;
+    case ERROR_WRITE_PROTECT: return EROFS;
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL:
+    case ERROR_DISK_QUOTA_EXCEEDED: return ENOSPC;
+    case ERROR_FILE_TOO_LARGE: return EFBIG;
+    case ERROR_DIRECTORY: return EISDIR;
+    case ERROR_NOT_READY:
+    case ERROR_DEV_NOT_EXIST: return ENODEV;
+    default: return EIO;
+    }
+}
+
+int lastError()
+{
+    return errnoFor(GetLastError());
+}
+
+OVERLAPPED at(std::uint64_t offset)
+{
+    OVERLAPPED where = {};
+    where.Offset = DWORD(offset);
+    where.OffsetHigh = DWORD(offset >> 32);
+    return where;
+}
+
+bool isDrive(const QString &path)
+{
+    return path.startsWith(QLatin1String("\\\\.\\")) || path.startsWith(QLatin1String("//./"));
+}
+
+int driveSize(HANDLE drive, OpenedFile &opened)
+{
+    GET_LENGTH_INFORMATION length = {};
+    DWORD returned = 0;
+    if (!DeviceIoControl(drive, IOCTL_DISK_GET_LENGTH_INFO, nullptr, 0, &length, sizeof length,
+                         &returned, nullptr))
+        return lastError();
+    opened.size = std::uint64_t(length.Length.QuadPart);
+    DISK_GEOMETRY_EX geometry = {};
+    if (!DeviceIoControl(drive, IOCTL_DISK_GET_DRIVE_GEOMETRY_EX, nullptr, 0, &geometry,
+                         sizeof geometry, &returned, nullptr))
+        return lastError();
+    opened.sectorBytes = geometry.Geometry.BytesPerSector;
+    const std::uint64_t cylinders = std::uint64_t(geometry.Geometry.Cylinders.QuadPart);
+    if (cylinders > 0 && cylinders <= 0xFFFFFFFF && geometry.Geometry.TracksPerCylinder > 0
+        && geometry.Geometry.SectorsPerTrack > 0)
+        opened.reported = ReportedGeometry{
+            {std::uint32_t(cylinders), geometry.Geometry.TracksPerCylinder,
+             geometry.Geometry.SectorsPerTrack},
+            QStringLiteral("IOCTL_DISK_GET_DRIVE_GEOMETRY_EX")};
+    return 0;
+}
+
+DWORD newFileAttributes(const QString &target)
+{
+    const DWORD old = GetFileAttributesW(wide(target).c_str());
+    if (old == INVALID_FILE_ATTRIBUTES || (old & FILE_ATTRIBUTE_DIRECTORY))
+        return FILE_ATTRIBUTE_NORMAL;
+    return old & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_ARCHIVE);
+}
+
+// While set, the system removes the file when its last handle closes, even
+// that of a killed program.
+bool deleteOnClose(const File &file, bool remove)
+{
+    FILE_DISPOSITION_INFO disposition = {};
+    disposition.DeleteFile = remove;
+    return SetFileInformationByHandle(handle(file), FileDispositionInfo, &disposition,
+                                      sizeof disposition);
+}
+
+} // namespace
+
+File &File::operator=(File &&other) noexcept
+{
+    if (this != &other) {
+        close();
+        m_native = other.release();
+    }
+    return *this;
+}
+
+std::intptr_t File::release()
+{
+    const std::intptr_t native = m_native;
+    m_native = Closed;
+    return native;
+}
+
+int File::close()
+{
+    if (!isOpen())
+        return 0;
+    return CloseHandle(reinterpret_cast<HANDLE>(release())) ? 0 : lastError();
+}
+
+OpenedFile openReadOnly(const QString &path)
+{
+    OpenedFile opened;
+    const HANDLE file = CreateFileW(wide(path).c_str(), GENERIC_READ,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                    OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        opened.error = lastError();
+        return opened;
+    }
+    opened.file = File(native(file));
+    // Reading leaves the last access time as it was.
+    FILETIME unchanged = {0xFFFFFFFF, 0xFFFFFFFF};
+    SetFileTime(file, nullptr, &unchanged, nullptr);
+    if (isDrive(path)) {
+        opened.kind = Kind::BlockDevice;
+        opened.error = driveSize(file, opened);
+        return opened;
+    }
+    BY_HANDLE_FILE_INFORMATION info = {};
+    if (!GetFileInformationByHandle(file, &info)) {
+        opened.error = lastError();
+        return opened;
+    }
+    if (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+        opened.kind = Kind::Directory;
+        return opened;
+    }
+    opened.kind = GetFileType(file) == FILE_TYPE_DISK ? Kind::Regular : Kind::Other;
+    opened.size = (std::uint64_t(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
+    return opened;
+}
+
+int readAt(const File &file, std::uint64_t offset, std::span<std::uint8_t> into, std::size_t &got)
+{
+    got = 0;
+    while (got < into.size()) {
+        OVERLAPPED where = at(offset + got);
+        DWORD read = 0;
+        const DWORD piece = DWORD(std::min<std::size_t>(into.size() - got, LargestPiece));
+        if (!ReadFile(handle(file), into.data() + got, piece, &read, &where)) {
+            if (GetLastError() == ERROR_HANDLE_EOF)
+                return 0;
+            return lastError();
+        }
+        if (read == 0)
+            return 0;
+        got += read;
+    }
+    return 0;
+}
+
+int writeAt(const File &file, std::uint64_t offset, std::span<const std::uint8_t> bytes)
+{
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        OVERLAPPED where = at(offset + done);
+        DWORD written = 0;
+        const DWORD piece = DWORD(std::min<std::size_t>(bytes.size() - done, LargestPiece));
+        if (!WriteFile(handle(file), bytes.data() + done, piece, &written, &where))
+            return lastError();
+        done += written;
+    }
+    return 0;
+}
+
+int resize(const File &file, std::uint64_t bytes)
+{
+    FILE_END_OF_FILE_INFO end = {};
+    end.EndOfFile.QuadPart = LONGLONG(bytes);
+    return SetFileInformationByHandle(handle(file), FileEndOfFileInfo, &end, sizeof end)
+               ? 0
+               : lastError();
+}
+
+int flush(const File &file)
+{
+    return FlushFileBuffers(handle(file)) ? 0 : lastError();
+}
+
+PathStatus pathStatus(const QString &path)
+{
+    const DWORD attributes = GetFileAttributesW(wide(path).c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES)
+        return {};
+    if (attributes & FILE_ATTRIBUTE_DIRECTORY)
+        return {true, Kind::Directory};
+    if (attributes & FILE_ATTRIBUTE_DEVICE)
+        return {true, Kind::Other};
+    return {true, Kind::Regular};
+}
+
+Volume volumeOf(const File &file)
+{
+    wchar_t system[MAX_PATH + 1] = {};
+    DWORD flags = 0;
+    if (!GetVolumeInformationByHandleW(handle(file), nullptr, 0, nullptr, nullptr, &flags, system,
+                                       MAX_PATH + 1))
+        return {};
+    const std::wstring name(system);
+    if (name == L"FAT" || name == L"FAT32")
+        return {false, FatLargestFile};
+    return {(flags & FILE_SUPPORTS_SPARSE_FILES) != 0, 0};
+}
+
+int allowHoles(const File &file)
+{
+    DWORD returned = 0;
+    return DeviceIoControl(handle(file), FSCTL_SET_SPARSE, nullptr, 0, nullptr, 0, &returned,
+                           nullptr)
+               ? 0
+               : lastError();
+}
+
+std::uint64_t processFileLimit()
+{
+    return 0; // Windows has no limit per process
+}
+
+std::uint64_t largestOffset()
+{
+    return std::uint64_t(INT64_MAX);
+}
+
+Temporary createBeside(const QString &target)
+{
+    Temporary temporary;
+    const QFileInfo info(target);
+    const QString name = info.absolutePath() + QLatin1Char('/') + info.fileName()
+                         + QStringLiteral(".%1.tmp").arg(QRandomGenerator::system()->generate(),
+                                                          8, 16, QLatin1Char('0'));
+    const HANDLE file = CreateFileW(wide(name).c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, 0,
+                                    nullptr, CREATE_NEW, FILE_ATTRIBUTE_TEMPORARY, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        temporary.error = lastError();
+        return temporary;
+    }
+    temporary.file = File(native(file));
+    temporary.path = name;
+    if (!deleteOnClose(temporary.file, true)) {
+        temporary.error = lastError();
+        discard(temporary);
+    }
+    return temporary;
+}
+
+int replace(Temporary &temporary, const QString &target)
+{
+    const DWORD attributes = newFileAttributes(target);
+    int error = flush(temporary.file);
+    // From here until the move, a killed program leaves the named file.
+    if (!error && !deleteOnClose(temporary.file, false))
+        error = lastError();
+    if (const int closed = temporary.file.close(); !error)
+        error = closed;
+    const std::wstring from = wide(temporary.path);
+    if (!error && !SetFileAttributesW(from.c_str(), attributes & ~FILE_ATTRIBUTE_READONLY))
+        error = lastError();
+    if (!error
+        && !MoveFileExW(from.c_str(), wide(target).c_str(),
+                        MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+        error = lastError();
+    if (error) {
+        discard(temporary);
+        return error;
+    }
+    temporary.path.clear();
+    if ((attributes & FILE_ATTRIBUTE_READONLY)
+        && !SetFileAttributesW(wide(target).c_str(), attributes))
+        return lastError();
+    return 0;
+}
+
+void discard(Temporary &temporary)
+{
+    temporary.file.close();
+    if (!temporary.path.isEmpty())
+        DeleteFileW(wide(temporary.path).c_str());
+    temporary.path.clear();
+}
+
+} // namespace image::platform
