@@ -37,8 +37,10 @@ WriteError errorFor(int error)
     case EACCES:
     case EPERM: return WriteError::NotPermitted;
     case EROFS: return WriteError::ReadOnlyFileSystem;
-    case ENOSPC:
+    case ENOSPC: return WriteError::NoSpace;
+#ifdef EDQUOT // not on Windows, where a full quota is ENOSPC
     case EDQUOT: return WriteError::NoSpace;
+#endif
     case EFBIG: return WriteError::FileSystemLimit;
     case EISDIR: return WriteError::IsDirectory;
     default: return WriteError::Failed;

@@ -48,8 +48,7 @@ int errnoFor(DWORD error)
     case ERROR_PRIVILEGE_NOT_HELD: return EACCES;
     case ERROR_WRITE_PROTECT: return EROFS;
     case ERROR_DISK_FULL:
-    case ERROR_HANDLE_DISK_FULL:
-    case ERROR_DISK_QUOTA_EXCEEDED: return ENOSPC;
+    case ERROR_HANDLE_DISK_FULL: return ENOSPC;
     case ERROR_FILE_TOO_LARGE: return EFBIG;
     case ERROR_DIRECTORY: return EISDIR;
     case ERROR_NOT_READY:

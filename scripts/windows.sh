@@ -91,3 +91,12 @@ if [[ ! -d $qt_prefix ]]; then
     build_qt "$qt_version" "$qt_prefix"
     echo "Qt for Windows built in $((SECONDS - start)) s"
 fi
+
+# The program and its tests, against that Qt, with every warning an error.
+start=$SECONDS
+# -O2 as on Linux: GCC 12 warns falsely of std::string at -O3 (its bug 105651).
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
+    -DCMAKE_PREFIX_PATH="$qt_prefix" -DQT_HOST_PATH=/usr -DCMAKE_COMPILE_WARNING_AS_ERROR=ON \
+    >/dev/null
+cmake --build "$build" --parallel "$jobs"
+echo "Program and tests built for Windows in $((SECONDS - start)) s"
