@@ -28,6 +28,15 @@ foreach(dll libstdc++-6.dll libgcc_s_seh-1.dll libwinpthread-1.dll)
     list(APPEND ORBEK_MINGW_RUNTIME ${found})
 endforeach()
 
+# Qt's German texts and the fonts the windows are fitted to, which Windows
+# (and Wine) may not have; qt.conf tells Qt where its texts are.
+set(ORBEK_QT_TEXTS /usr/share/qt6/translations/qtbase_de.qm)
+set(ORBEK_FONTS)
+foreach(face Sans-Regular Sans-Bold Sans-Italic Sans-BoldItalic SansNarrow-Regular SansNarrow-Bold)
+    list(APPEND ORBEK_FONTS /usr/share/fonts/truetype/liberation/Liberation${face}.ttf)
+endforeach()
+file(WRITE ${PROJECT_BINARY_DIR}/qt.conf "[Paths]\nPrefix=.\nTranslations=translations\n")
+
 # What the program needs beside it, by folder (. is the executable's), and the
 # zip and the installer of it; called once the targets exist.
 function(orbek_windows_package)
@@ -47,12 +56,19 @@ function(orbek_windows_package)
         COMMAND ${CMAKE_COMMAND} -E copy_if_different ${platform_plugins}
             ${test_platform_plugins} ${bin}/platforms
         COMMAND ${CMAKE_COMMAND} -E copy_if_different ${style_plugins} ${bin}/styles
+        COMMAND ${CMAKE_COMMAND} -E make_directory ${bin}/translations ${bin}/fonts
+        COMMAND ${CMAKE_COMMAND} -E copy_if_different ${ORBEK_QT_TEXTS} ${bin}/translations
+        COMMAND ${CMAKE_COMMAND} -E copy_if_different ${ORBEK_FONTS} ${bin}/fonts
+        COMMAND ${CMAKE_COMMAND} -E copy_if_different ${PROJECT_BINARY_DIR}/qt.conf ${bin}
         VERBATIM)
 
     install(TARGETS ${PROJECT_NAME} ${PROJECT_NAME}_console RUNTIME DESTINATION .)
     install(FILES ${shipped_dlls} ${ORBEK_HELP_FILES} DESTINATION .)
     install(FILES ${platform_plugins} DESTINATION platforms)
     install(FILES ${style_plugins} DESTINATION styles)
+    install(FILES ${ORBEK_QT_TEXTS} DESTINATION translations)
+    install(FILES ${ORBEK_FONTS} DESTINATION fonts)
+    install(FILES ${PROJECT_BINARY_DIR}/qt.conf DESTINATION .)
     install(FILES ${PROJECT_SOURCE_DIR}/packaging/copyright DESTINATION . RENAME copyright.txt)
 
     # cpack in the build folder. Name and version are the project's.

@@ -71,8 +71,8 @@ std::uint64_t fileBytesFor(ImageFormat format, std::uint64_t disk)
 }
 
 // Writes the whole range, the pattern over and over, or fails.
-std::optional<Failure> writeRepeated(const platform::File &file, std::uint64_t at, std::uint64_t length,
-                                     std::span<const std::uint8_t> pattern,
+std::optional<Failure> writeRepeated(const platform::File &file, std::uint64_t at,
+                                     std::uint64_t length, std::span<const std::uint8_t> pattern,
                                      const WriteProgress &progress = {}, std::uint64_t total = 0)
 {
     std::uint64_t done = 0;

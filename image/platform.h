@@ -70,8 +70,7 @@ OpenedFile openReadOnly(const QString &path);
 
 // Reads or writes the whole range at offset or fails with an errno value;
 // got is set to what was read before the end of the file.
-int readAt(const File &file, std::uint64_t offset, std::span<std::uint8_t> into,
-           std::size_t &got);
+int readAt(const File &file, std::uint64_t offset, std::span<std::uint8_t> into, std::size_t &got);
 int writeAt(const File &file, std::uint64_t offset, std::span<const std::uint8_t> bytes);
 int resize(const File &file, std::uint64_t bytes);
 int flush(const File &file);
@@ -87,8 +86,8 @@ PathStatus pathStatus(const QString &path);
 // What the file system under an open file can hold.
 struct Volume
 {
-    bool holes = true;              // a file may have unwritten, unallocated ranges
-    std::uint64_t largestFile = 0;  // the file system's limit, 0 when none is known
+    bool holes = true;             // a file may have unwritten, unallocated ranges
+    std::uint64_t largestFile = 0; // the file system's limit, 0 when none is known
 };
 Volume volumeOf(const File &file);
 // Prepares a file for holes where the system must be told (NTFS).

@@ -91,10 +91,10 @@ int driveSize(HANDLE drive, OpenedFile &opened)
     const std::uint64_t cylinders = std::uint64_t(geometry.Geometry.Cylinders.QuadPart);
     if (cylinders > 0 && cylinders <= 0xFFFFFFFF && geometry.Geometry.TracksPerCylinder > 0
         && geometry.Geometry.SectorsPerTrack > 0)
-        opened.reported = ReportedGeometry{
-            {std::uint32_t(cylinders), geometry.Geometry.TracksPerCylinder,
-             geometry.Geometry.SectorsPerTrack},
-            QStringLiteral("IOCTL_DISK_GET_DRIVE_GEOMETRY_EX")};
+        opened.reported
+            = ReportedGeometry{{std::uint32_t(cylinders), geometry.Geometry.TracksPerCylinder,
+                                geometry.Geometry.SectorsPerTrack},
+                               QStringLiteral("IOCTL_DISK_GET_DRIVE_GEOMETRY_EX")};
     return 0;
 }
 
@@ -270,8 +270,8 @@ Temporary createBeside(const QString &target)
     Temporary temporary;
     const QFileInfo info(target);
     const QString name = info.absolutePath() + QLatin1Char('/') + info.fileName()
-                         + QStringLiteral(".%1.tmp").arg(QRandomGenerator::system()->generate(),
-                                                          8, 16, QLatin1Char('0'));
+                         + QStringLiteral(".%1.tmp").arg(QRandomGenerator::system()->generate(), 8,
+                                                         16, QLatin1Char('0'));
     const HANDLE file = CreateFileW(wide(name).c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, 0,
                                     nullptr, CREATE_NEW, FILE_ATTRIBUTE_TEMPORARY, nullptr);
     if (file == INVALID_HANDLE_VALUE) {

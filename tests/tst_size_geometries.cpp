@@ -382,6 +382,9 @@ void TestSizeGeometries::qemuImgWritesTheseFooters_data()
 void TestSizeGeometries::qemuImgWritesTheseFooters()
 {
     QFETCH(qint64, bytes);
+#ifdef Q_OS_WIN
+    QSKIP("qemu-img runs on Linux: these footers are checked by the Linux build's test");
+#endif
     QVERIFY2(!QStandardPaths::findExecutable(QStringLiteral("qemu-img")).isEmpty(),
              "qemu-img is missing (Debian package qemu-utils)");
     QTemporaryDir folder;
