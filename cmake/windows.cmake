@@ -79,6 +79,7 @@ function(orbek_windows_package)
     set(CPACK_PACKAGE_INSTALL_DIRECTORY ${ORBEK_DISPLAY_NAME})
     set(CPACK_PACKAGE_INSTALL_REGISTRY_KEY ${ORBEK_DISPLAY_NAME})
     set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY ON)
+    set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/cpack_generator.cmake)
     set(CPACK_STRIP_FILES ON)
     set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/packaging/copyright)
     # The Start menu entry, under the program's name, with the icon in the .exe.

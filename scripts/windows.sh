@@ -100,3 +100,16 @@ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_REL
     >/dev/null
 cmake --build "$build" --parallel "$jobs"
 echo "Program and tests built for Windows in $((SECONDS - start)) s"
+
+if [[ $run_tests == 1 ]]; then
+    start=$SECONDS
+    (cd "$build" && ctest --output-on-failure --parallel "$jobs")
+    echo "Tests under Wine passed in $((SECONDS - start)) s"
+fi
+
+# The zip and the installer, named with the project's version.
+(cd "$build" && cpack -B "$build/packages" >/dev/null)
+for package in "$build"/packages/*.zip "$build"/packages/*.exe; do
+    mv -f "$package" "$build/"
+    echo "Made $build/$(basename "$package")"
+done
