@@ -84,6 +84,9 @@ function(orbek_windows_package)
     set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/packaging/copyright)
     # The Start menu entry, under the program's name, with the icon in the .exe.
     set(CPACK_PACKAGE_EXECUTABLES ${PROJECT_NAME} ${ORBEK_DISPLAY_NAME})
+    # A 64-bit installer for a 64-bit program (and Wine without its 32-bit half runs it).
+    set(CPACK_NSIS_DEFINES "Target amd64-unicode")
+    set(CPACK_NSIS_INSTALL_ROOT "$PROGRAMFILES64")
     set(CPACK_NSIS_DISPLAY_NAME ${ORBEK_DISPLAY_NAME})
     set(CPACK_NSIS_PACKAGE_NAME ${ORBEK_DISPLAY_NAME})
     set(CPACK_NSIS_MUI_ICON ${ORBEK_ICO})

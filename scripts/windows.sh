@@ -108,8 +108,17 @@ if [[ $run_tests == 1 ]]; then
 fi
 
 # The zip and the installer, named with the project's version.
+rm -rf "$build/packages"
 (cd "$build" && cpack -B "$build/packages" >/dev/null)
+package_name=
 for package in "$build"/packages/*.zip "$build"/packages/*.exe; do
     mv -f "$package" "$build/"
+    package_name=$(basename "${package%.*}")
     echo "Made $build/$(basename "$package")"
 done
+
+# The zip's program and the installer under Wine on a virtual display.
+if [[ $run_tests == 1 ]]; then
+    tests/windows_package.sh "$build/$package_name.zip" "$build/$package_name.exe" \
+        "$build/screenshots"
+fi
