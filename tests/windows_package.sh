@@ -69,5 +69,5 @@ link=$(find "$WINEPREFIX/drive_c" -path '*Start Menu*' -name 'ORBEK-PlattenRechn
 "$wine" "$installed/Uninstall.exe" /S >/dev/null 2>&1
 # The uninstaller copies itself away and returns at once: wait for it.
 wait_for 60 test ! -e "$installed/orbek-prk.exe" || fail "not uninstalled"
-[[ ! -e $link ]] || fail "the Start menu entry is left behind"
+wait_for 30 test ! -e "$link" || fail "the Start menu entry is left behind"
 echo "The installer installed into $target with a Start menu entry, and uninstalled"

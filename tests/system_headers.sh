@@ -1,0 +1,32 @@
+#!/usr/bin/env bash
+# Only image/platform_posix.cpp and image/platform_windows.cpp talk to the
+# operating system: no other file of calc/, image/ or ui/ includes a header
+# that is not Qt's, the C++ library's, a library's the build links, or ours.
+# Usage: system_headers.sh SOURCE_FOLDER
+set -euo pipefail
+cd "$1"
+platform_room='^image/platform_(posix|windows)\.cpp$'
+# Libraries the readers link (compression), not the system.
+libraries='^(zlib\.h|zstd\.h|lzma\.h|FLAC/[a-z_]+\.h)$'
+
+# Ours: headers, those generated from .h.in files and Qt Designer's forms.
+ours=$( (find calc image ui -name '*.h' -printf '%f\n'
+         find calc image ui -name '*.h.in' -printf '%f\n' | sed 's/\.in$//'
+         find calc image ui -name '*.ui' -printf 'ui_%f\n' | sed 's/\.ui$/.h/') | sort -u)
+found=0
+while IFS= read -r file; do
+    [[ $file =~ $platform_room ]] && continue
+    while IFS= read -r header; do
+        name=${header:1:-1}
+        case $header in
+            \<Q*) continue ;;                         # Qt
+            \<*) [[ $name != *.* && $name != */* ]] && continue ;; # <algorithm>, <cstdio>
+        esac
+        grep -qxF "$(basename "$name")" <<<"$ours" && continue
+        [[ $name =~ $libraries ]] && continue
+        echo "$file includes $header: system calls belong in image/platform.h's implementations"
+        found=1
+    done < <(sed -n 's/^[[:space:]]*#[[:space:]]*include[[:space:]]*\([<"][^>"]*[>"]\).*/\1/p' "$file")
+done < <(find calc image ui -type f \( -name '*.cpp' -o -name '*.h' -o -name '*.in' \) | sort)
+[[ $found == 0 ]] && echo "No file outside image/platform_*.cpp includes a system header"
+exit "$found"
