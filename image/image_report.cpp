@@ -293,7 +293,7 @@ std::vector<calc::ReportRow> report(const QString &path, const Inspection &inspe
     if (inspection.format != Format::Raw)
         rows.push_back({german("Größe der Datei"), bytesText(inspection.fileBytes, locale)});
     if (!inspection.parent.isEmpty())
-        rows.push_back({german("Elterndatei (nicht geöffnet)"), inspection.parent});
+        rows.push_back({german("Elterndatei (nicht geöffnet)"), visibleName(inspection.parent)});
     rows.push_back({german("Partitionstabelle"), partitioningText(inspection)});
 
     rows.push_back({german("Verzeichnete Geometrien"), {}, true});
@@ -307,6 +307,29 @@ std::vector<calc::ReportRow> report(const QString &path, const Inspection &inspe
     for (const Finding &finding : inspection.findings)
         rows.push_back({severityLabel(finding.kind), findingSentence(finding, inspection, locale)});
     return rows;
+}
+
+QString visibleName(const QString &name)
+{
+    QString shown;
+    for (qsizetype i = 0; i < name.size(); ++i) {
+        const QChar c = name.at(i);
+        if (c.isHighSurrogate() && i + 1 < name.size() && name.at(i + 1).isLowSurrogate()) {
+            shown += c;
+            shown += name.at(++i);
+            continue;
+        }
+        const QChar::Category category = c.category();
+        const bool hidden = category == QChar::Other_Control || category == QChar::Other_Format
+                            || category == QChar::Other_Surrogate
+                            || category == QChar::Separator_Line
+                            || category == QChar::Separator_Paragraph;
+        if (hidden)
+            shown += QStringLiteral("<U+%1>").arg(c.unicode(), 4, 16, QLatin1Char('0')).toUpper();
+        else
+            shown += c;
+    }
+    return shown;
 }
 
 QString openErrorText(const QString &path, OpenError error, int systemError)

@@ -25,6 +25,12 @@ QString geometrySourceLabel(const RecordedGeometry &geometry);
 QString geometryText(const calc::WholeGeometry &geometry);
 QString formatText(const Inspection &inspection);
 
+// A name read from a file (a parent or backing file) as it may be shown:
+// control, format and bidirectional characters, which could hide or reorder
+// what follows ("\u202Egpj.exe" reads "exe.jpg"), and unpaired surrogates
+// are written as "<U+202E>".
+QString visibleName(const QString &name);
+
 QString openErrorText(const QString &path, OpenError error, int systemError);
 
 } // namespace image

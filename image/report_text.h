@@ -18,8 +18,7 @@ inline QString german(const char *text)
 
 inline QString grouped(std::uint64_t value, const QLocale &locale)
 {
-    // Every byte count of a disk is below 2^53 and so exact as a double.
-    return calc::numberToGroupedText(double(value), locale);
+    return calc::wholeNumberToGroupedText(value, locale);
 }
 
 inline QString bytesText(std::uint64_t value, const QLocale &locale)

@@ -99,6 +99,9 @@ private Q_SLOTS:
     void gptFirstPartitionBootSector();
     void blockDevice();
     void reportRowsInGerman();
+    void namesShownVisibly_data();
+    void namesShownVisibly();
+    void figuresExactAtAnySize();
     void inspectionTimes();
 
 private:
@@ -537,6 +540,40 @@ void TestImageReader::reportRowsInGerman()
                        "aktuelle Größe“; wer nach der Geometrie geht, sieht eine andere Platte."),
     };
     QCOMPARE(rows, expected);
+}
+
+void TestImageReader::namesShownVisibly_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("plain") << QStringLiteral("Eltern.vhd") << QStringLiteral("Eltern.vhd");
+    QTest::newRow("umlauts and a non-BMP letter")
+        << QStringLiteral("Größe-\U0001D400.vhd") << QStringLiteral("Größe-\U0001D400.vhd");
+    QTest::newRow("right-to-left override")
+        << QStringLiteral("\u202Egpj.exe") << QStringLiteral("<U+202E>gpj.exe");
+    QTest::newRow("isolate and mark")
+        << QStringLiteral("a\u2067b\u200Fc") << QStringLiteral("a<U+2067>b<U+200F>c");
+    QTest::newRow("control characters")
+        << QStringLiteral("a\nb\x1B[2Jc\u0085") << QStringLiteral("a<U+000A>b<U+001B>[2Jc<U+0085>");
+    QTest::newRow("unpaired surrogate")
+        << QString(QChar(0xD800)) + QStringLiteral("x") << QStringLiteral("<U+D800>x");
+}
+
+void TestImageReader::namesShownVisibly()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, shown);
+    QCOMPARE(image::visibleName(name), shown);
+}
+
+// Figures beyond 2^53 are written digit for digit, not through a double.
+void TestImageReader::figuresExactAtAnySize()
+{
+    const image::Inspection inspection;
+    const image::Finding finding(FindingKind::ReadFailed, ~std::uint64_t(0));
+    QVERIFY2(image::findingSentence(finding, inspection, QLocale(QLocale::German, QLocale::Germany))
+                 .contains(QStringLiteral("18.446.744.073.709.551.615")),
+             qPrintable(image::findingSentence(finding, inspection)));
 }
 
 // Figures only: how long an inspection of a large image takes.
