@@ -4,7 +4,7 @@
 #include "byte_source.h"
 #include "inspection.h"
 
-#include <evaluation_report.h>
+#include <report_row.h>
 
 #include <QLocale>
 #include <QString>
@@ -22,6 +22,8 @@ std::vector<calc::ReportRow> report(const QString &path, const Inspection &inspe
 QString findingSentence(const Finding &finding, const Inspection &inspection,
                         const QLocale &locale = QLocale());
 QString geometrySourceLabel(const RecordedGeometry &geometry);
+// A row of the box's list of geometries to take: source and geometry as offered.
+QString geometryChoiceText(const RecordedGeometry &geometry);
 QString geometryText(const calc::WholeGeometry &geometry);
 QString formatText(const Inspection &inspection);
 

@@ -218,9 +218,8 @@ void TestGeometryBox::takesTheChosenRow()
     QCOMPARE(m_box->result(), int(QDialog::Accepted));
     const auto choice = m_box->choice();
     QVERIFY(choice);
-    QCOMPARE(choice->heads, 16u);
-    QCOMPARE(choice->sectors, 63u);
-    QCOMPARE(choice->bytes, 1e9);
+    QCOMPARE(choice->geometry, (calc::WholeGeometry{1938, 16, 63}));
+    QVERIFY(!choice->fromVhdRule);
 }
 
 void TestGeometryBox::closesWithoutAChoice_data()

@@ -48,7 +48,7 @@ QStringList geometriesFound(const image::Inspection &inspection)
 {
     QStringList result;
     for (const image::RecordedGeometry &entry : inspection.geometries)
-        result << entry.label + u' ' + image::geometryText(entry.geometry);
+        result << image::geometrySourceLabel(entry) + u' ' + image::geometryText(entry.geometry);
     return result;
 }
 
@@ -157,7 +157,8 @@ void TestImageReader::containers_data()
     const QString billion = QStringLiteral("1000000000");
     const QStringList footer1024{QStringLiteral("VHD-Fußzeile 1024/16/63")};
     const QStringList footer1938{QStringLiteral("VHD-Fußzeile 1938/16/63")};
-    const QStringList marker{QStringLiteral("VHD-Fußzeile 65535/16/255")};
+    // The marker is no geometry: offered is what the VHD rule gives for 10^9 bytes.
+    const QStringList marker{QStringLiteral("VHD-Fußzeile 1937/16/63")};
 
     QTest::newRow("raw of 1024/16/63")
         << create(QStringLiteral("raw"), {}, exact) << int(Format::Raw) << Disk1024x16x63
@@ -220,7 +221,7 @@ void TestImageReader::partitioned_data()
 
     const QString raw = QStringLiteral("raw");
     const QString table1024 = QStringLiteral("Partitionstabelle (MBR) 1024/16/63");
-    const QString boot1024 = QStringLiteral("Bootsektor (FAT) 1024/16/63");
+    const QString boot1024 = QStringLiteral("Bootsektor (FAT16, Partition 1) 1024/16/63");
     const QString fat16x63 = QStringLiteral("16/63");
 
     QTest::newRow("fdisk for 16/63") << raw << Disk1024x16x63 << 16 << 63 << QString() << qint64(-1)
@@ -233,24 +234,24 @@ void TestImageReader::partitioned_data()
         << QStringList{QStringLiteral("Partitionstabelle (MBR) 64/255/63")}
         << kinds({FindingKind::NotWholeCylinders});
     // Aligned to 1 MiB and ending mid-cylinder: every address has head 0, and
-    // any heads x sectors of 1008 fits them; 63 sectors is what tools assume.
+    // any heads x sectors of 1008 with 33 sectors or more fits them; nothing
+    // decides, so the fits are named and none is taken.
     QTest::newRow("fdisk for 16/63, partition ending mid-cylinder")
-        << raw << qint64(64 << 20) << 16 << 63 << QString() << qint64(-1)
-        << QStringList{QStringLiteral("Partitionstabelle (MBR) 130/16/63")}
-        << kinds({FindingKind::NotWholeCylinders});
+        << raw << qint64(64 << 20) << 16 << 63 << QString() << qint64(-1) << QStringList()
+        << kinds({FindingKind::PartitionChsAmbiguous});
     QTest::newRow("fdisk and FAT for 16/63")
         << raw << Disk1024x16x63 << 16 << 63 << fat16x63 << qint64(-1)
         << QStringList{table1024, boot1024} << QList<int>();
     QTest::newRow("FAT for 255/63 in a partition for 16/63")
         << raw << Disk1024x16x63 << 16 << 63 << QStringLiteral("255/63") << qint64(-1)
-        << QStringList{table1024, QStringLiteral("Bootsektor (FAT) 64/255/63")}
+        << QStringList{table1024, QStringLiteral("Bootsektor (FAT16, Partition 1) 64/255/63")}
         << kinds({FindingKind::GeometriesDiffer, FindingKind::NotWholeCylinders});
     QTest::newRow("FAT without hidden sectors")
         << raw << Disk1024x16x63 << 16 << 63 << fat16x63 << qint64(0)
         << QStringList{table1024, boot1024} << kinds({FindingKind::BootSectorHiddenSectors});
     QTest::newRow("FAT for 64/32 on the whole disk")
         << raw << qint64(64 << 20) << 0 << 0 << QStringLiteral("64/32") << qint64(-1)
-        << QStringList{QStringLiteral("Bootsektor (FAT) 64/64/32")} << QList<int>();
+        << QStringList{QStringLiteral("Bootsektor (FAT16) 64/64/32")} << QList<int>();
     QTest::newRow("fdisk and FAT for 16/63 in qcow2")
         << QStringLiteral("qcow2") << Disk1024x16x63 << 16 << 63 << fat16x63 << qint64(-1)
         << QStringList{table1024, boot1024} << QList<int>();
@@ -485,7 +486,7 @@ void TestImageReader::gptFirstPartitionBootSector()
     const image::Inspection inspection = *image::inspectFile(file).inspection;
     QVERIFY(inspection.gpt);
     QCOMPARE(geometriesFound(inspection),
-             QStringList{QStringLiteral("Bootsektor (FAT) 64/255/63")});
+             QStringList{QStringLiteral("Bootsektor (FAT16, Partition 1) 64/255/63")});
     QCOMPARE(kindsFound(inspection),
              kinds({FindingKind::GptNoGeometry, FindingKind::NotWholeCylinders}));
 }
@@ -534,7 +535,9 @@ void TestImageReader::reportRowsInGerman()
             + QStringLiteral(" Byte"),
         QStringLiteral("Partitionstabelle|keine"),
         QStringLiteral("#Verzeichnete Geometrien"),
-        QStringLiteral("VHD-Fußzeile|65535/16/255 (136.899.993.600 Byte)"),
+        QStringLiteral("VHD-Fußzeile|65535/16/255 steht für „es gilt die aktuelle Größe“; "
+                       "angeboten wird 1937/16/63, was die VHD-Regel aus der aktuellen Größe "
+                       "ableitet (999.677.952 Byte)"),
         QStringLiteral("#Befunde"),
         QStringLiteral("Hinweis|Die Geometrie 65535/16/255 der VHD-Fußzeile heißt „es gilt die "
                        "aktuelle Größe“; wer nach der Geometrie geht, sieht eine andere Platte."),
