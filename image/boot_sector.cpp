@@ -11,7 +11,6 @@ namespace {
 constexpr std::uint32_t SmallestSectorBytes = 512;
 constexpr std::uint32_t LargestSectorBytes = 4096;
 constexpr std::uint32_t MostFat12Clusters = 4084;
-constexpr std::uint32_t MostFat16Clusters = 65524;
 
 bool startsWithJump(const Sector &sector)
 {
@@ -25,19 +24,21 @@ bool plausibleFatBpb(const Sector &sector)
            && sector[0x15] >= 0xF0;
 }
 
-// FAT12, 16 or 32 by the count of data clusters, as the format defines it
+// FAT32 by its layout (no 16-bit FAT size: the BPB of FAT32 follows), as
+// systems mount it even with fewer clusters than the format asks for;
+// FAT12 or 16 by the count of data clusters, as the format defines them
 // (the type name in the boot sector is only a label).
 FileSystem fatType(const Sector &sector, std::uint32_t bytesPerSector)
 {
+    const std::uint64_t fatSectors = le16(sector, 0x16);
+    if (fatSectors == 0)
+        return FileSystem::Fat32;
     const std::uint64_t rootSectors
         = (std::uint64_t(le16(sector, 0x11)) * 32 + bytesPerSector - 1) / bytesPerSector;
-    const std::uint64_t fatSectors = le16(sector, 0x16) ? le16(sector, 0x16) : le32(sector, 0x24);
     const std::uint64_t total = le16(sector, 0x13) ? le16(sector, 0x13) : le32(sector, 0x20);
     const std::uint64_t overhead = le16(sector, 0x0E) + sector[0x10] * fatSectors + rootSectors;
     const std::uint64_t clusters = total > overhead ? (total - overhead) / sector[0x0D] : 0;
-    if (clusters <= MostFat12Clusters)
-        return FileSystem::Fat12;
-    return clusters <= MostFat16Clusters ? FileSystem::Fat16 : FileSystem::Fat32;
+    return clusters <= MostFat12Clusters ? FileSystem::Fat12 : FileSystem::Fat16;
 }
 
 std::optional<BootSector> parseExfat(const Sector &sector)

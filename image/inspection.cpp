@@ -176,7 +176,8 @@ void Inspector::readPartitionTable(const PartitionTable &table)
     m_result.gpt = table.gptProtective;
     if (table.gptProtective) {
         for (const PartitionEntry &entry : table.entries)
-            m_result.partitions.push_back({PartitionScheme::Mbr, entry, {}, {}, {}});
+            m_result.partitions.push_back(
+                {PartitionScheme::Mbr, entry, {}, ChsFit::NotRecorded, ChsFit::NotRecorded});
         add(Finding(FindingKind::GptNoGeometry));
         readGptPartitions();
         return;
@@ -378,9 +379,8 @@ void Inspector::checkWholeCylinders(const RecordedGeometry &entry)
         return (row.mbr.firstSector + row.mbr.sectorCount) * m_result.sectorBytes;
     };
     const auto endsOnCylinder = [&entry](const PartitionRow &row) {
-        return row.lastFit == ChsFit::Clamped
-               || (row.lastFit == ChsFit::Exact && row.mbr.last.head + 1 == entry.geometry.heads
-                   && row.mbr.last.sector == entry.geometry.sectors);
+        return row.lastFit == ChsFit::Exact && row.mbr.last.head + 1 == entry.geometry.heads
+               && row.mbr.last.sector == entry.geometry.sectors;
     };
     std::vector<const PartitionRow *> inside;
     std::vector<const PartitionRow *> reaching;

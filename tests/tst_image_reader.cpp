@@ -52,6 +52,50 @@ QStringList geometriesFound(const image::Inspection &inspection)
     return result;
 }
 
+QString fitName(image::ChsFit fit)
+{
+    switch (fit) {
+    case image::ChsFit::Exact: return QStringLiteral("exact");
+    case image::ChsFit::Clamped: return QStringLiteral("clamped");
+    case image::ChsFit::BeyondMarker: return QStringLiteral("beyond");
+    case image::ChsFit::Differs: return QStringLiteral("differs");
+    case image::ChsFit::NotRecorded: return QStringLiteral("-");
+    }
+    return {};
+}
+
+// Each partition as "number type first+count fit/fit" (a GPT entry "G",
+// a logical partition "L" after its number), then each boot sector as
+// "B<partition> file-system heads/sectors hidden bytes-per-sector".
+QStringList partitionsFound(const image::Inspection &inspection)
+{
+    QStringList result;
+    for (const image::PartitionRow &row : inspection.partitions) {
+        const QString extent
+            = QStringLiteral("%1+%2").arg(row.firstSector()).arg(row.sectorCount());
+        if (row.scheme == image::PartitionScheme::Gpt) {
+            result << QStringLiteral("G%1 %2").arg(row.number()).arg(extent);
+            continue;
+        }
+        result << QStringLiteral("%1%2 %3 %4 %5/%6")
+                      .arg(row.number())
+                      .arg(row.mbr.logical ? QStringLiteral("L") : QString())
+                      .arg(row.mbr.type, 2, 16, QLatin1Char('0'))
+                      .arg(extent, fitName(row.firstFit), fitName(row.lastFit));
+    }
+    static const char *const FileSystems[] = {"FAT12", "FAT16", "FAT32", "NTFS", "exFAT"};
+    for (const image::FoundBootSector &found : inspection.bootSectors) {
+        result << QStringLiteral("B%1 %2 %3/%4 h%5 %6")
+                      .arg(found.partition)
+                      .arg(QLatin1String(FileSystems[int(found.fields.fileSystem)]))
+                      .arg(found.fields.heads)
+                      .arg(found.fields.sectorsPerTrack)
+                      .arg(found.fields.hiddenSectors)
+                      .arg(found.fields.bytesPerSector);
+    }
+    return result;
+}
+
 QString findingTexts(const image::Inspection &inspection)
 {
     QStringList texts;
@@ -92,6 +136,8 @@ private Q_SLOTS:
     void partitioned();
     void damaged_data();
     void damaged();
+    void peerLayouts_data();
+    void peerLayouts();
     void openErrors_data();
     void openErrors();
     void backingFileNamedNotOpened();
@@ -390,6 +436,139 @@ void TestImageReader::damaged()
         if (finding.fileOffset)
             QVERIFY(*finding.fileOffset < inspection.fileBytes);
     }
+}
+
+// What partitioning tools and file systems write every day, each made by
+// the peer itself: IMG is the image, PART a scratch file for a file system
+// copied into a partition. Each row is a layout once answered wrongly.
+void TestImageReader::peerLayouts_data()
+{
+    QTest::addColumn<QString>("script");
+    QTest::addColumn<QStringList>("geometries");
+    QTest::addColumn<QList<int>>("findings");
+    QTest::addColumn<QStringList>("partitions");
+
+    const QString twoPartitions
+        = QStringLiteral("printf 'o\\nn\\np\\n1\\n\\n+600M\\nn\\np\\n2\\n\\n\\nw\\n' | ");
+    const auto fdiskTwo = [&](const char *size, int heads, int sectors) {
+        return QStringLiteral("truncate -s %1 IMG && ").arg(QLatin1String(size)) + twoPartitions
+               + QStringLiteral("fdisk -H %1 -S %2 IMG").arg(heads).arg(sectors);
+    };
+    const QString sfdiskOne = QStringLiteral("printf 'label: dos\\n,,83\\n' | sfdisk -q IMG");
+    const QList<int> note = kinds({FindingKind::NotWholeCylinders});
+
+    QTest::newRow("fdisk -H 16 -S 63, 1 GiB, the second partition past cylinder 1023")
+        << fdiskTwo("1G", 16, 63)
+        << QStringList{QStringLiteral("Partitionstabelle (MBR) 2080/16/63")} << note
+        << QStringList{QStringLiteral("1 83 2048+1228800 exact/clamped"),
+                       QStringLiteral("2 83 1230848+866304 clamped/clamped")};
+    QTest::newRow("fdisk -H 64 -S 32, 2 GiB")
+        << fdiskTwo("2G", 64, 32)
+        << QStringList{QStringLiteral("Partitionstabelle (MBR) 2048/64/32")} << QList<int>()
+        << QStringList{QStringLiteral("1 83 2048+1228800 exact/exact"),
+                       QStringLiteral("2 83 1230848+2963456 exact/clamped")};
+    QTest::newRow("fdisk -H 128 -S 32, 4 GiB")
+        << fdiskTwo("4G", 128, 32)
+        << QStringList{QStringLiteral("Partitionstabelle (MBR) 2048/128/32")} << QList<int>()
+        << QStringList{QStringLiteral("1 83 2048+1228800 exact/exact"),
+                       QStringLiteral("2 83 1230848+7157760 exact/clamped")};
+    QTest::newRow("fdisk -H 240 -S 63, 8 GiB")
+        << fdiskTwo("8G", 240, 63)
+        << QStringList{QStringLiteral("Partitionstabelle (MBR) 1109/240/63")} << note
+        << QStringList{QStringLiteral("1 83 2048+1228800 exact/exact"),
+                       QStringLiteral("2 83 1230848+15546368 exact/clamped")};
+    QTest::newRow("fdisk -c=dos -u=cylinders, 8 GiB")
+        << QStringLiteral(
+               "truncate -s 8G IMG && printf 'o\\nn\\np\\n1\\n\\n+500\\nn\\np\\n2\\n\\n\\nw\\n' | "
+               "fdisk -c=dos -u=cylinders IMG")
+        << QStringList{QStringLiteral("Partitionstabelle (MBR) 1044/255/63")} << note
+        << QStringList{QStringLiteral("1 83 63+8048502 exact/exact"),
+                       QStringLiteral("2 83 8048565+8723295 exact/clamped")};
+    QTest::newRow("parted mklabel msdos mkpart primary 1MiB 100%, 1 GiB")
+        << QStringLiteral(
+               "truncate -s 1G IMG && parted -s IMG mklabel msdos mkpart primary 1MiB 100%")
+        << QStringList{QStringLiteral("Partitionstabelle (MBR) 16384/4/32")} << QList<int>()
+        << QStringList{QStringLiteral("1 83 2048+2095104 exact/clamped")};
+    QTest::newRow("sfdisk, one partition on 1 GiB")
+        << QStringLiteral("truncate -s 1G IMG && ") + sfdiskOne
+        << QStringList{QStringLiteral("Partitionstabelle (MBR) 130/255/63")} << note
+        << QStringList{QStringLiteral("1 83 2048+2095104 exact/exact")};
+    QTest::newRow("sfdisk, one partition on 16 GiB")
+        << QStringLiteral("truncate -s 16G IMG && ") + sfdiskOne
+        << QStringList{QStringLiteral("Partitionstabelle (MBR) 2088/255/63")} << note
+        << QStringList{QStringLiteral("1 83 2048+33552384 exact/clamped")};
+    QTest::newRow("sfdisk, one partition on 2 TiB")
+        << QStringLiteral("truncate -s 2T IMG && ") + sfdiskOne
+        << QStringList{QStringLiteral("Partitionstabelle (MBR) 267349/255/63")} << note
+        << QStringList{QStringLiteral("1 83 2048+4294965248 exact/clamped")};
+    // Cylinder-aligned as DOS did, but the second partition runs on to the
+    // disk's last sector: into the cylinder its geometry leaves unaddressed.
+    QTest::newRow("sfdisk, a cylinder-aligned table, the last partition into the part-cylinder")
+        << QStringLiteral(
+               "truncate -s 1G IMG && printf 'label: dos\\n63,1044162,83\\n1044225,,83\\n'"
+               " | sfdisk -q IMG")
+        << QStringList{QStringLiteral("Partitionstabelle (MBR) 130/255/63")}
+        << kinds({FindingKind::NotWholeCylinders, FindingKind::PartitionInPartCylinder})
+        << QStringList{QStringLiteral("1 83 63+1044162 exact/exact"),
+                       QStringLiteral("2 83 1044225+1052927 exact/exact")};
+    QTest::newRow("fdisk, an extended partition with two logical ones")
+        << QStringLiteral("truncate -s 1G IMG && printf "
+                          "'o\\nn\\np\\n1\\n\\n+100M\\nn\\ne\\n2\\n\\n\\nn\\n\\n+"
+                          "200M\\nn\\n\\n\\nw\\n' | fdisk IMG")
+        << QStringList{QStringLiteral("Partitionstabelle (MBR) 130/255/63")} << note
+        << QStringList{QStringLiteral("1 83 2048+204800 exact/exact"),
+                       QStringLiteral("2 05 206848+1890304 exact/exact"),
+                       QStringLiteral("5L 83 208896+409600 exact/exact"),
+                       QStringLiteral("6L 83 620544+1476608 exact/exact")};
+    QTest::newRow("sfdisk GPT, FAT32 and NTFS and exFAT in its partitions")
+        << QStringLiteral(
+               "truncate -s 1G IMG && printf 'label: gpt\\n,100M,U\\n,100M,L\\n,100M,L\\n' | "
+               "sfdisk -q IMG"
+               " && mkfs.fat -F 32 -g 255/63 --offset 2048 -h 2048 IMG 102400 >/dev/null"
+               " && truncate -s 100M PART && mkntfs -Q -F -q -p 206848 -H 255 -S 63 PART"
+               " && dd if=PART of=IMG bs=512 seek=206848 conv=notrunc,sparse status=none"
+               " && rm PART && truncate -s 100M PART && mkfs.exfat PART >/dev/null"
+               " && dd if=PART of=IMG bs=512 seek=411648 conv=notrunc,sparse status=none")
+        << QStringList{QStringLiteral("Bootsektor (FAT32, Partition 1) 130/255/63"),
+                       QStringLiteral("Bootsektor (NTFS, Partition 2) 130/255/63")}
+        << kinds({FindingKind::GptNoGeometry, FindingKind::NotWholeCylinders})
+        << QStringList{QStringLiteral("1 ee 1+2097151 -/-"),
+                       QStringLiteral("G1 2048+204800"),
+                       QStringLiteral("G2 206848+204800"),
+                       QStringLiteral("G3 411648+204800"),
+                       QStringLiteral("B1 FAT32 255/63 h2048 512"),
+                       QStringLiteral("B2 NTFS 255/63 h206848 512"),
+                       QStringLiteral("B3 exFAT 0/0 h0 512")};
+    QTest::newRow("mkntfs on the whole file, no geometry given")
+        << QStringLiteral("truncate -s 64M IMG && mkntfs -Q -F -q IMG") << QStringList{}
+        << kinds({FindingKind::BootSectorNoGeometry})
+        << QStringList{QStringLiteral("B0 NTFS 0/0 h0 512")};
+    QTest::newRow("mkfs.exfat on the whole file, boot code 0xF4")
+        << QStringLiteral("truncate -s 64M IMG && mkfs.exfat IMG >/dev/null && "
+                          "head -c 390 /dev/zero | tr '\\0' '\\364' | dd of=IMG bs=1 seek=120 "
+                          "conv=notrunc status=none")
+        << QStringList{} << QList<int>() << QStringList{QStringLiteral("B0 exFAT 0/0 h0 512")};
+}
+
+void TestImageReader::peerLayouts()
+{
+    QFETCH(QString, script);
+    QFETCH(QStringList, geometries);
+    QFETCH(QList<int>, findings);
+    QFETCH(QStringList, partitions);
+
+    const QString file = path(QStringLiteral("peer.img"));
+    QFile::remove(file);
+    QFile::remove(path(QStringLiteral("part.img")));
+    QString commands = script;
+    commands.replace(QStringLiteral("IMG"), u'\'' + file + u'\'')
+        .replace(QStringLiteral("PART"), u'\'' + path(QStringLiteral("part.img")) + u'\'');
+    QVERIFY(tools::run(QStringLiteral("sh"), {QStringLiteral("-c"), commands}).ok);
+
+    const image::Inspection inspection = *image::inspectFile(file).inspection;
+    QCOMPARE(geometriesFound(inspection), geometries);
+    QVERIFY2(kindsFound(inspection) == findings, qPrintable(findingTexts(inspection)));
+    QCOMPARE(partitionsFound(inspection), partitions);
 }
 
 void TestImageReader::openErrors_data()
