@@ -2,6 +2,7 @@
 // Inspecting disk images that Debian's qemu-img, fdisk, sfdisk and mkfs.fat
 // made, whole and damaged: format, size, the geometries recorded and what
 // disagrees. Prints how long large images take; asserts no times.
+#include "crc32.h"
 #include "image_report.h"
 #include "image_tools.h"
 #include "inspection.h"
@@ -117,6 +118,126 @@ QByteArray be32Bytes(quint32 value)
     return bytes;
 }
 
+// Crafted disks for the edges no peer tool writes.
+namespace crafted {
+
+constexpr int Sector = 512;
+
+QByteArray chs(int cylinder, int head, int sector)
+{
+    QByteArray bytes(3, '\0');
+    bytes[0] = char(head);
+    bytes[1] = char((sector & 0x3F) | ((cylinder >> 2) & 0xC0));
+    bytes[2] = char(cylinder & 0xFF);
+    return bytes;
+}
+
+void put32(QByteArray &disk, qint64 at, quint32 value)
+{
+    qToLittleEndian(value, disk.data() + at);
+}
+
+void put16(QByteArray &disk, qint64 at, quint16 value)
+{
+    qToLittleEndian(value, disk.data() + at);
+}
+
+// Entry index (0 to 3) of the table in the sector at tableAt.
+void putEntry(QByteArray &disk, qint64 tableAt, int index, quint8 type, const QByteArray &first,
+              const QByteArray &last, quint32 lba, quint32 count, quint8 flag = 0)
+{
+    const qint64 at = tableAt + 446 + 16 * index;
+    disk[at] = char(flag);
+    disk.replace(at + 1, 3, first);
+    disk[at + 4] = char(type);
+    disk.replace(at + 5, 3, last);
+    put32(disk, at + 8, lba);
+    put32(disk, at + 12, count);
+    disk[tableAt + 510] = char(0x55);
+    disk[tableAt + 511] = char(0xAA);
+}
+
+// A FAT16 boot sector at byte at recording heads/sectors.
+void putFat(QByteArray &disk, qint64 at, quint16 heads, quint16 sectors, quint32 hidden,
+            quint16 bytesPerSector = Sector)
+{
+    disk[at] = char(0xEB);
+    disk[at + 1] = char(0x3C);
+    disk[at + 2] = char(0x90);
+    put16(disk, at + 0x0B, bytesPerSector);
+    disk[at + 0x0D] = 4;
+    put16(disk, at + 0x0E, 4);
+    disk[at + 0x10] = 2;
+    put16(disk, at + 0x11, 512);
+    put16(disk, at + 0x13, 60000);
+    disk[at + 0x15] = char(0xF8);
+    put16(disk, at + 0x16, 64);
+    put16(disk, at + 0x18, sectors);
+    put16(disk, at + 0x1A, heads);
+    put32(disk, at + 0x1C, hidden);
+    disk[at + 510] = char(0x55);
+    disk[at + 511] = char(0xAA);
+}
+
+// The bytes, then zeros up to size: a large disk of which only the first
+// sectors matter.
+class ZeroTail : public image::ByteSource
+{
+public:
+    ZeroTail(const QByteArray &bytes, qint64 size)
+        : m_bytes(bytes)
+        , m_size(std::uint64_t(size))
+    {}
+    std::uint64_t size() const override { return m_size; }
+    image::ReadStatus read(std::uint64_t offset, std::span<std::uint8_t> into) const override
+    {
+        if (!image::fitsWithin(offset, into.size(), m_size))
+            return image::ReadStatus::PastEnd;
+        for (std::size_t i = 0; i < into.size(); ++i) {
+            const std::uint64_t at = offset + i;
+            into[i] = at < std::uint64_t(m_bytes.size()) ? std::uint8_t(m_bytes[qsizetype(at)]) : 0;
+        }
+        return image::ReadStatus::Ok;
+    }
+
+private:
+    QByteArray m_bytes;
+    std::uint64_t m_size;
+};
+
+// A protective MBR and a GPT header at LBA 1 whose entry array of count
+// entries of size bytes starts at LBA 2, the first entry in use; both
+// checksums right.
+QByteArray gpt(quint32 count, quint32 size)
+{
+    const qint64 arrayBytes = qint64(count) * size;
+    const qint64 sectors = 2 + (arrayBytes + Sector - 1) / Sector + 2048;
+    QByteArray disk(Sector * sectors, '\0');
+    putEntry(disk, 0, 0, 0xEE, chs(0, 0, 2), chs(1023, 255, 63), 1, quint32(sectors - 1));
+    const qint64 entries = 2 * Sector;
+    disk[entries] = 1; // a type GUID that is not all zero
+    qToLittleEndian<quint64>(quint64(sectors - 1024), disk.data() + entries + 32);
+    qToLittleEndian<quint64>(quint64(sectors - 2), disk.data() + entries + 40);
+    QByteArray header = QByteArrayLiteral("EFI PART");
+    header.resize(92, '\0');
+    put32(header, 8, 0x00010000);
+    put32(header, 12, 92);
+    qToLittleEndian<quint64>(1, header.data() + 24);
+    qToLittleEndian<quint64>(2, header.data() + 72);
+    put32(header, 80, count);
+    put32(header, 84, size);
+    const auto span = [](const QByteArray &bytes, qint64 at, qint64 length) {
+        return std::span(reinterpret_cast<const std::uint8_t *>(bytes.constData() + at),
+                         std::size_t(length));
+    };
+    put32(header, 88, image::crc32(span(disk, entries, arrayBytes)));
+    put32(header, 16, image::crc32(span(header, 0, 92)));
+    disk.replace(Sector, 92, header);
+    return disk;
+}
+
+} // namespace crafted
+
 // Changes an image after its tool made it; false if that failed.
 using Damage = std::function<bool(const QString &path)>;
 
@@ -138,6 +259,8 @@ private Q_SLOTS:
     void damaged();
     void peerLayouts_data();
     void peerLayouts();
+    void craftedEdges_data();
+    void craftedEdges();
     void openErrors_data();
     void openErrors();
     void backingFileNamedNotOpened();
@@ -569,6 +692,192 @@ void TestImageReader::peerLayouts()
     QCOMPARE(geometriesFound(inspection), geometries);
     QVERIFY2(kindsFound(inspection) == findings, qPrintable(findingTexts(inspection)));
     QCOMPARE(partitionsFound(inspection), partitions);
+}
+
+void TestImageReader::craftedEdges_data()
+{
+    using namespace crafted;
+    QTest::addColumn<QByteArray>("disk");
+    QTest::addColumn<qint64>("diskBytes");      // zeros follow the bytes up to it
+    QTest::addColumn<int>("deviceSectorBytes"); // 0: a file
+    QTest::addColumn<QString>("implied");       // by the MBR's addresses
+    QTest::addColumn<QStringList>("geometries");
+    QTest::addColumn<QList<int>>("findings");
+    QTest::addColumn<int>("partitions");
+
+    const qint64 large = qint64(17) << 30; // beyond 1024 cylinders of 255/63
+    const quint32 lastSector = quint32(large / Sector - 1);
+    const QByteArray none(3, '\0');
+    const auto onePartition = [&](const QByteArray &end) {
+        QByteArray disk(Sector, '\0');
+        putEntry(disk, 0, 0, 0x83, chs(0, 32, 33), end, 2048, lastSector - 2047);
+        return disk;
+    };
+    const QList<int> note = kinds({FindingKind::NotWholeCylinders});
+    QTest::newRow("1023/254/63 clamped: evidence of 255/63")
+        << onePartition(chs(1023, 254, 63)) << large << 0 << QStringLiteral("255/63")
+        << QStringList{QStringLiteral("Partitionstabelle (MBR) 2219/255/63")} << note << 1;
+    QTest::newRow("1023/255/63 beyond CHS: nothing decides among 33 to 255 heads")
+        << onePartition(chs(1023, 255, 63)) << large << 0 << QString() << QStringList()
+        << kinds({FindingKind::PartitionChsAmbiguous}) << 1;
+    QTest::newRow("1023/15/63 clamped, yet 255/63 elsewhere: no geometry")
+        <<
+        [&] {
+            QByteArray disk = onePartition(chs(1023, 15, 63));
+            putEntry(disk, 0, 1, 0x83, chs(1, 0, 1), chs(1, 254, 63), 16065, 16065);
+            return disk;
+        }()
+        << large << 0 << QString() << QStringList() << kinds({FindingKind::PartitionChsUnusable})
+        << 2;
+    QTest::newRow("1023/254/63 where the LBA lies within CHS: no geometry")
+        <<
+        [&] {
+            QByteArray disk(Sector, '\0');
+            putEntry(disk, 0, 0, 0x83, chs(0, 32, 33), chs(1023, 254, 63), 2048, 1000000);
+            return disk;
+        }()
+        << large << 0 << QString() << QStringList() << kinds({FindingKind::PartitionChsUnusable})
+        << 1;
+    QTest::newRow("a boot flag of 0x01: no partition table") <<
+        [&] {
+            QByteArray disk = onePartition(chs(1023, 254, 63));
+            disk[446] = 0x01;
+            return disk;
+        }() << large << 0 << QString() << QStringList() << QList<int>()
+                                                             << 0;
+
+    const auto chainOf = [&](int links, int linkBackTo) {
+        QByteArray disk(Sector * (2048 + 2 * links + 2), '\0');
+        putEntry(disk, 0, 0, 0x05, none, none, 2048, quint32(2 * links + 2));
+        for (int i = 0; i < links; ++i) {
+            const qint64 at = qint64(2048 + 2 * i) * Sector;
+            putEntry(disk, at, 0, 0x83, none, none, 1, 1);
+            const int next = i + 1 < links ? i + 1 : linkBackTo;
+            if (next >= 0)
+                putEntry(disk, at, 1, 0x05, none, none, quint32(2 * next), 2);
+        }
+        return disk;
+    };
+    QTest::newRow("a chain of 128 links") << chainOf(128, -1) << qint64(0) << 0 << QString()
+                                          << QStringList() << QList<int>() << 1 + 128;
+    QTest::newRow("a chain of 129 links: cut at 128")
+        << chainOf(129, -1) << qint64(0) << 0 << QString() << QStringList()
+        << kinds({FindingKind::ExtendedChainTooLong}) << 1 + 128;
+    QTest::newRow("a chain that links back to its first EBR")
+        << chainOf(3, 0) << qint64(0) << 0 << QString() << QStringList()
+        << kinds({FindingKind::ExtendedChainLoop}) << 1 + 3;
+    QTest::newRow("a chain that links to itself")
+        << chainOf(1, 0) << qint64(0) << 0 << QString() << QStringList()
+        << kinds({FindingKind::ExtendedChainLoop}) << 1 + 1;
+    QTest::newRow("a chain that links past the disk") <<
+        [&] {
+            QByteArray disk = chainOf(2, -1);
+            putEntry(disk, 2050 * Sector, 1, 0x05, none, none, 1 << 30, 2);
+            return disk;
+        }() << qint64(0) << 0 << QString() << QStringList()
+                                                      << kinds({FindingKind::ExtendedChainBroken})
+                                                      << 1 + 2;
+
+    const QList<int> gptNote = kinds({FindingKind::GptNoGeometry});
+    const QList<int> gptInvalid
+        = kinds({FindingKind::GptNoGeometry, FindingKind::GptEntriesInvalid});
+    const quint32 mostEntries = quint32(image::MostGptArrayBytes / 128);
+    QTest::newRow("GPT, an entry array of exactly the most bytes read")
+        << gpt(mostEntries, 128) << qint64(0) << 0 << QString() << QStringList() << gptNote << 2;
+    QTest::newRow("GPT, an entry array one entry larger")
+        << gpt(mostEntries + 1, 128) << qint64(0) << 0 << QString() << QStringList() << gptInvalid
+        << 1;
+    QTest::newRow("GPT, entries of 4096 bytes")
+        << gpt(4, 4096) << qint64(0) << 0 << QString() << QStringList() << gptNote << 2;
+    QTest::newRow("GPT, entries of 4104 bytes")
+        << gpt(4, 4104) << qint64(0) << 0 << QString() << QStringList() << gptInvalid << 1;
+    QTest::newRow("GPT, a header byte changed, no backup")
+        <<
+        [] {
+            QByteArray disk = gpt(128, 128);
+            disk[Sector + 40] = 1;
+            return disk;
+        }()
+        << qint64(0) << 0 << QString() << QStringList()
+        << kinds({FindingKind::GptNoGeometry, FindingKind::GptHeaderChecksum}) << 1;
+    QTest::newRow("GPT, an entry byte changed")
+        <<
+        [] {
+            QByteArray disk = gpt(128, 128);
+            disk[2 * Sector + 200] = 1;
+            return disk;
+        }()
+        << qint64(0) << 0 << QString() << QStringList()
+        << kinds({FindingKind::GptNoGeometry, FindingKind::GptEntriesChecksum}) << 1;
+
+    const auto superfloppy = [](quint16 heads, quint16 sectors) {
+        QByteArray disk(Sector, '\0');
+        putFat(disk, 0, heads, sectors, 0);
+        return disk;
+    };
+    const qint64 twoCylinders = 2LL * 255 * 63 * Sector;
+    QTest::newRow("boot sector 255/63")
+        << superfloppy(255, 63) << twoCylinders << 0 << QString()
+        << QStringList{QStringLiteral("Bootsektor (FAT16) 2/255/63")} << QList<int>() << 0;
+    QTest::newRow("boot sector 16/63, the cylinders rounded down")
+        << superfloppy(16, 63) << twoCylinders << 0 << QString()
+        << QStringList{QStringLiteral("Bootsektor (FAT16) 31/16/63")} << note << 0;
+    QTest::newRow("boot sector 256/63: no geometry")
+        << superfloppy(256, 63) << twoCylinders << 0 << QString() << QStringList()
+        << kinds({FindingKind::BootSectorImpossible}) << 0;
+    QTest::newRow("boot sector 255/64: no geometry")
+        << superfloppy(255, 64) << twoCylinders << 0 << QString() << QStringList()
+        << kinds({FindingKind::BootSectorImpossible}) << 0;
+    QTest::newRow("boot sector 65535/65535: no geometry")
+        << superfloppy(65535, 65535) << twoCylinders << 0 << QString() << QStringList()
+        << kinds({FindingKind::BootSectorImpossible}) << 0;
+    QTest::newRow("513 bytes with a boot sector: no geometry of 0 cylinders")
+        << superfloppy(255, 63) << qint64(513) << 0 << QString() << QStringList()
+        << kinds({FindingKind::NotWholeSectors}) << 0;
+
+    // 1 GiB of 4096-byte sectors as sfdisk partitions `losetup -b 4096`,
+    // with a FAT boot sector of 4096-byte sectors in the partition.
+    QByteArray fourK(257 * 4096, '\0');
+    putEntry(fourK, 0, 0, 0x83, chs(0, 4, 5), chs(16, 81, 1), 256, 261888);
+    putFat(fourK, 256 * 4096, 255, 63, 256, 4096);
+    const QStringList fourKGeometries{QStringLiteral("Partitionstabelle (MBR) 16/255/63"),
+                                      QStringLiteral("Bootsektor (FAT16, Partition 1) 16/255/63")};
+    const QList<int> fourKFindings
+        = kinds({FindingKind::LargeSectors, FindingKind::NotWholeCylinders});
+    QTest::newRow("4096-byte sectors of a block device")
+        << fourK << (qint64(1) << 30) << 4096 << QStringLiteral("255/63") << fourKGeometries
+        << fourKFindings << 1;
+    QTest::newRow("4096-byte sectors of a file, told by the boot sector")
+        << fourK << (qint64(1) << 30) << 0 << QStringLiteral("255/63") << fourKGeometries
+        << fourKFindings << 1;
+    QTest::newRow("4096-byte boot sector, but the device has 512-byte sectors")
+        << fourK << (qint64(1) << 30) << 512 << QStringLiteral("255/63")
+        << QStringList{QStringLiteral("Partitionstabelle (MBR) 130/255/63")}
+        << kinds({FindingKind::NotWholeCylinders}) << 1;
+}
+
+void TestImageReader::craftedEdges()
+{
+    QFETCH(QByteArray, disk);
+    QFETCH(qint64, diskBytes);
+    QFETCH(int, deviceSectorBytes);
+    QFETCH(QString, implied);
+    QFETCH(QStringList, geometries);
+    QFETCH(QList<int>, findings);
+    QFETCH(int, partitions);
+
+    const crafted::ZeroTail source(disk, diskBytes ? diskBytes : disk.size());
+    const image::Inspection inspection = image::inspect(
+        source, deviceSectorBytes ? image::FileKind::BlockDevice : image::FileKind::RegularFile,
+        std::uint32_t(deviceSectorBytes));
+    const auto &table = inspection.tableGeometry;
+    QCOMPARE(table ? QStringLiteral("%1/%2").arg(table->heads).arg(table->sectors) : QString(),
+             implied);
+    QCOMPARE(geometriesFound(inspection), geometries);
+    QVERIFY2(kindsFound(inspection) == findings, qPrintable(findingTexts(inspection)));
+    QCOMPARE(int(inspection.partitions.size()), partitions);
+    for (const image::Finding &finding : inspection.findings)
+        QVERIFY(!image::findingSentence(finding, inspection).isEmpty());
 }
 
 void TestImageReader::openErrors_data()
