@@ -266,6 +266,7 @@ private Q_SLOTS:
     void backingFileNamedNotOpened();
     void differencingVhdNamesParent();
     void gptFirstPartitionBootSector();
+    void blockDevice_data();
     void blockDevice();
     void reportRowsInGerman();
     void namesShownVisibly_data();
@@ -979,25 +980,74 @@ void TestImageReader::gptFirstPartitionBootSector()
              kinds({FindingKind::GptNoGeometry, FindingKind::NotWholeCylinders}));
 }
 
-// A read-only loop device over a partitioned image, where the system allows one.
+// A loop device over an image, where the system allows one: partitioned
+// through the device (fdisk for 16/63 on 512-byte sectors; sfdisk and
+// mkfs.fat on 4096-byte ones), then inspected read-only as the device and
+// as the file, which only its boot sector's bytes per sector tells apart.
+void TestImageReader::blockDevice_data()
+{
+    QTest::addColumn<int>("sectorBytes");
+    QTest::addColumn<QString>("script"); // DEV is the device
+    QTest::addColumn<QStringList>("geometries");
+    QTest::addColumn<QList<int>>("findings");
+
+    QTest::newRow("512-byte sectors, fdisk for 16/63")
+        << 512
+        << QStringLiteral("printf 'o\\nn\\np\\n1\\n\\n\\nt\\n6\\nw\\n' | fdisk -H 16 -S 63 DEV")
+        << QStringList{QStringLiteral("Partitionstabelle (MBR) 1024/16/63")} << QList<int>();
+    QTest::newRow("4096-byte sectors, sfdisk and mkfs.fat -S 4096")
+        << 4096
+        << QStringLiteral("printf 'label: dos\\n,,c\\n' | sfdisk -q DEV;"
+                          " mkfs.fat -S 4096 -g 255/63 --offset 256 -h 256 DEV 515072 >/dev/null")
+        << QStringList{QStringLiteral("Partitionstabelle (MBR) 8/255/63"),
+                       QStringLiteral("Bootsektor (FAT16, Partition 1) 8/255/63")}
+        << kinds({FindingKind::LargeSectors, FindingKind::NotWholeCylinders});
+}
+
 void TestImageReader::blockDevice()
 {
+    QFETCH(int, sectorBytes);
+    QFETCH(QString, script);
+    QFETCH(QStringList, geometries);
+    QFETCH(QList<int>, findings);
+
     const QString file = path(QStringLiteral("device.img"));
-    QVERIFY(makePartitioned(file, Disk1024x16x63, 16, 63));
-    const tools::Run attached
-        = tools::run(QStringLiteral("losetup"), {QStringLiteral("--find"), QStringLiteral("--show"),
-                                                 QStringLiteral("--read-only"), file});
-    if (!attached.ok)
+    QFile::remove(file);
+    QVERIFY(tools::makeSparse(file, Disk1024x16x63));
+    const auto attach = [&](bool readOnly) {
+        QStringList arguments{QStringLiteral("--find"), QStringLiteral("--show"),
+                              QStringLiteral("--sector-size"), QString::number(sectorBytes)};
+        if (readOnly)
+            arguments << QStringLiteral("--read-only");
+        const tools::Run attached = tools::run(QStringLiteral("losetup"), arguments << file);
+        return attached.ok ? QString::fromLocal8Bit(attached.output.trimmed()) : QString();
+    };
+    const auto detach = [](const QString &device) {
+        tools::run(QStringLiteral("losetup"), {QStringLiteral("--detach"), device});
+    };
+    QString device = attach(false);
+    if (device.isEmpty())
         QSKIP("no loop device to be had here");
-    const QString device = QString::fromLocal8Bit(attached.output.trimmed());
+    // sfdisk's re-reading of the table fails without partition scanning; the table is written.
+    tools::run(QStringLiteral("sh"),
+               {QStringLiteral("-c"), QString(script).replace(QStringLiteral("DEV"), device)});
+    detach(device);
+    device = attach(true);
+    QVERIFY(!device.isEmpty());
     const image::FileInspection result = image::inspectFile(device);
-    tools::run(QStringLiteral("losetup"), {QStringLiteral("--detach"), device});
+    detach(device);
 
     QVERIFY(result.inspection);
-    QCOMPARE(result.inspection->fileKind, image::FileKind::BlockDevice);
-    QCOMPARE(result.inspection->diskBytes, std::uint64_t(Disk1024x16x63));
-    QCOMPARE(geometriesFound(*result.inspection),
-             QStringList{QStringLiteral("Partitionstabelle (MBR) 1024/16/63")});
+    const image::Inspection &inspection = *result.inspection;
+    QCOMPARE(inspection.fileKind, image::FileKind::BlockDevice);
+    QCOMPARE(inspection.sectorBytes, std::uint32_t(sectorBytes));
+    QCOMPARE(inspection.diskBytes, std::uint64_t(Disk1024x16x63));
+    QCOMPARE(geometriesFound(inspection), geometries);
+    QVERIFY2(kindsFound(inspection) == findings, qPrintable(findingTexts(inspection)));
+
+    const image::Inspection copy = *image::inspectFile(file).inspection;
+    QCOMPARE(copy.sectorBytes, std::uint32_t(sectorBytes));
+    QCOMPARE(geometriesFound(copy), geometries);
 }
 
 void TestImageReader::reportRowsInGerman()
