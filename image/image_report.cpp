@@ -399,8 +399,9 @@ QString sizeText(std::uint64_t bytes, std::uint32_t sectorBytes, const QLocale &
 {
     QString text = bytesText(bytes, locale);
     const std::uint64_t sectors = bytes / sectorBytes;
-    const QString unit
-        = sectorBytes == calc::SectorBytes ? QString() : german(" zu %1 Byte").arg(sectorBytes);
+    const QString unit = sectorBytes == calc::SectorBytes
+                             ? QString()
+                             : german(" zu %1 Byte").arg(grouped(sectorBytes, locale));
     if (sectors == 1)
         text += german(" (1 Sektor%1)").arg(unit);
     else if (sectors > 1)
@@ -567,11 +568,14 @@ calc::ReportRow bootSectorRow(const FoundBootSector &found, const QLocale &local
     const QString label = found.partition == 0
                               ? german("Bootsektor der Platte")
                               : german("Bootsektor von Partition %1").arg(found.partition);
-    if (boot.fileSystem == FileSystem::Exfat)
-        return {label, german("exFAT (ohne Geometriefelder): Partitionsbeginn laut Bootsektor "
-                              "Sektor %1, %2 Byte je Sektor")
-                           .arg(grouped(boot.hiddenSectors, locale),
-                                grouped(boot.bytesPerSector, locale))};
+    if (boot.fileSystem == FileSystem::Exfat) {
+        const QString offset
+            = boot.hiddenSectors == 0
+                  ? german("nennt keinen Partitionsbeginn (0)")
+                  : german("Partitionsbeginn Sektor %1").arg(grouped(boot.hiddenSectors, locale));
+        return {label, german("exFAT (ohne Geometriefelder): %1, %2 Byte je Sektor")
+                           .arg(offset, grouped(boot.bytesPerSector, locale))};
+    }
     return {label,
             german("%1: %2 Köpfe, %3 Sektoren je Spur, %4 verborgene Sektoren, %5 Byte je "
                    "Sektor")
@@ -631,7 +635,7 @@ QString geometryChoiceText(const RecordedGeometry &geometry)
                                                       geometryText(geometry.geometry));
     if (geometry.sizeMarker)
         return text
-               + german(" (nach der VHD-Regel aus der aktuellen Größe; verzeichnet ist %1)")
+               + german(" nach der VHD-Regel (statt %1)")
                      .arg(geometryText(calc::VhdLargestRuleGeometry));
     return text;
 }

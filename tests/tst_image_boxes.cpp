@@ -40,6 +40,7 @@ private Q_SLOTS:
     void takesTheChosenGeometry_data();
     void takesTheChosenGeometry();
     void closingChangesNothing();
+    void largeSectorsAreNotTaken();
     void unreadableFileIsExplained();
     void createsWhatThePeerReads_data();
     void createsWhatThePeerReads();
@@ -181,6 +182,43 @@ void TestImageBoxes::closingChangesNothing()
     child<QAction>("openImageAction")->trigger();
     QCOMPARE(fields(), before);
     QVERIFY(child<QRadioButton>("O_cap")->isChecked());
+}
+
+// A disk of 4096-byte sectors (a superfloppy of mkfs.fat -S 4096): its
+// geometry is listed, but the fields count 512-byte sectors, so it cannot
+// be taken, and a row of the box says why.
+void TestImageBoxes::largeSectorsAreNotTaken()
+{
+    const QString path = m_folder->filePath(QStringLiteral("large-sectors.img"));
+    QVERIFY(
+        tools::run(QStringLiteral("mkfs.fat"),
+                   {QStringLiteral("-S"), QStringLiteral("4096"), QStringLiteral("-g"),
+                    QStringLiteral("64/32"), QStringLiteral("-C"), path, QStringLiteral("65536")})
+            .ok);
+    typeGeometry("1024", "16", "63");
+    const QStringList before = fields();
+    QStringList values;
+    bool applyEnabled = true;
+    int listed = 0;
+    pickFile(path, {}, [&](QDialog *box) {
+        auto *table = box->findChild<QTableWidget *>(QStringLiteral("table"));
+        for (int row = 0; row < table->rowCount(); ++row) {
+            if (QTableWidgetItem *item = table->item(row, 1))
+                values << item->text();
+        }
+        listed = box->findChild<QListWidget *>(QStringLiteral("geometries"))->count();
+        applyEnabled = box->findChild<QPushButton *>(QStringLiteral("applyButton"))->isEnabled();
+        QTest::keyClick(box, Qt::Key_Return);
+    });
+    child<QAction>("openImageAction")->trigger();
+
+    QCOMPARE(listed, 1);
+    QVERIFY(!applyEnabled);
+    QVERIFY2(values.join(u'\n').contains(
+                 QStringLiteral("Der Rechner zählt Sektoren zu 512 Byte, daher lässt sich keine "
+                                "Geometrie übernehmen.")),
+             qPrintable(values.join(u'\n')));
+    QCOMPARE(fields(), before);
 }
 
 void TestImageBoxes::unreadableFileIsExplained()
