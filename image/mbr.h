@@ -99,5 +99,9 @@ struct ImpliedGeometry
 // address of the entries agrees with its LBA, exactly or clamped; a clamped
 // address 1023/h/s is evidence of exactly h + 1 heads and s sectors.
 ImpliedGeometry impliedGeometry(const std::vector<PartitionEntry> &entries);
+inline ImpliedGeometry impliedGeometry(const PartitionTable &table)
+{
+    return impliedGeometry(table.entries);
+}
 
 } // namespace image
