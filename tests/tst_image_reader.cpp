@@ -269,6 +269,7 @@ private Q_SLOTS:
     void blockDevice_data();
     void blockDevice();
     void reportRowsInGerman();
+    void partitionRowsInGerman();
     void namesShownVisibly_data();
     void namesShownVisibly();
     void figuresExactAtAnySize();
@@ -1079,6 +1080,43 @@ void TestImageReader::reportRowsInGerman()
         QStringLiteral("#Befunde"),
         QStringLiteral("Hinweis|Die Geometrie 65535/16/255 der VHD-Fußzeile heißt „es gilt die "
                        "aktuelle Größe“; wer nach der Geometrie geht, sieht eine andere Platte."),
+    };
+    QCOMPARE(rows, expected);
+}
+
+// The "Partitionen" section: each entry with its type, its CHS addresses as
+// recorded and how they stand to the table's geometry, and its extent; the
+// boot sector under its partition.
+void TestImageReader::partitionRowsInGerman()
+{
+    const QString file = path(QStringLiteral("rows.img"));
+    QFile::remove(file);
+    QVERIFY(tools::makeSparse(file, qint64(1) << 30));
+    QVERIFY(tools::run(QStringLiteral("fdisk"),
+                       {QStringLiteral("-H"), QStringLiteral("16"), QStringLiteral("-S"),
+                        QStringLiteral("63"), file},
+                       "o\nn\np\n1\n\n+600M\nt\n6\nn\np\n2\n\n\nw\n")
+                .ok);
+    QVERIFY(tools::makeFat(file, QStringLiteral("16/63"), 600 * 1024, 2048));
+    const image::Inspection inspection = *image::inspectFile(file).inspection;
+
+    QStringList rows;
+    bool inSection = false;
+    for (const calc::ReportRow &row :
+         image::report(file, inspection, QLocale(QLocale::German, QLocale::Germany))) {
+        if (row.heading)
+            inSection = row.label == u"Partitionen";
+        else if (inSection)
+            rows << row.label + u'|' + row.value;
+    }
+    const QStringList expected{
+        QStringLiteral("Partition 1|Typ 0x06 (FAT16); Beginn 2/0/33 (passt), Ende 1023/15/63 "
+                       "(gekappt, passt); ab Sektor 2.048, 1.228.800 Sektoren (629.145.600 Byte)"),
+        QStringLiteral("Bootsektor von Partition 1|FAT32: 16 Köpfe, 63 Sektoren je Spur, 2.048 "
+                       "verborgene Sektoren, 512 Byte je Sektor"),
+        QStringLiteral("Partition 2|Typ 0x83 (Linux); Beginn 1023/15/63 (gekappt, passt), Ende "
+                       "1023/15/63 (gekappt, passt); ab Sektor 1.230.848, 866.304 Sektoren "
+                       "(443.547.648 Byte)"),
     };
     QCOMPARE(rows, expected);
 }
