@@ -149,8 +149,118 @@ QString moreOrLess(std::uint64_t bytes, std::uint64_t against, const QLocale &lo
                            : german("%1 Byte mehr").arg(grouped(bytes - against, locale));
 }
 
-// The German sentence of each kind of finding.
-QString sentence(const Finding &f, const Inspection &inspection, const QLocale &locale)
+QString fileFaultSentence(const Finding &f, const QLocale &locale)
+{
+    const QString value = grouped(f.value, locale);
+    const QString other = grouped(f.other, locale);
+    switch (f.kind) {
+    case FindingKind::ReadFailed:
+        return german("Das Abbild ließ sich bei Byte %1 nicht lesen.").arg(value);
+    case FindingKind::VhdFooterChecksum:
+        return german("Die Prüfsumme der VHD-Fußzeile stimmt nicht (verzeichnet %1, berechnet %2): "
+                      "die Fußzeile ist beschädigt.")
+            .arg(hexText(f.value), hexText(f.other));
+    case FindingKind::VhdFooterAtStartOnly:
+        return german(
+            "Am Ende der Datei fehlt die VHD-Fußzeile, gelesen wird ihre Kopie am Anfang: "
+            "die Datei ist wohl abgeschnitten.");
+    case FindingKind::VhdFootersDiffer:
+        return german("Die Kopie der VHD-Fußzeile am Anfang der Datei weicht von der Fußzeile am "
+                      "Ende ab.");
+    case FindingKind::VhdUnknownType:
+        return german("Die VHD-Fußzeile nennt die unbekannte Plattenart %1, die Platte wird nicht "
+                      "gelesen.")
+            .arg(f.value);
+    case FindingKind::VhdTooLarge:
+        return german("Die VHD ist mit %1 Byte größer als die höchstens zulässigen %2 GiB.")
+            .arg(value, grouped(calc::VhdLargestBytes >> 30, locale));
+    case FindingKind::VhdFixedDataShort:
+        return german("Der Datei fehlen %1 Byte der Platte: sie ist kürzer, als die VHD-Fußzeile "
+                      "angibt.")
+            .arg(value);
+    case FindingKind::VhdHeaderMissing:
+        return german(
+            "Der Kopf der dynamischen VHD fehlt an der Stelle, die die Fußzeile nennt; die "
+            "Platte wird nicht gelesen.");
+    case FindingKind::VhdHeaderChecksum:
+        return german("Die Prüfsumme des Kopfes der dynamischen VHD stimmt nicht (verzeichnet %1, "
+                      "berechnet %2).")
+            .arg(hexText(f.value), hexText(f.other));
+    case FindingKind::VhdBlockSizeInvalid:
+        return german("Die Blockgröße von %1 Byte im Kopf der dynamischen VHD ist ungültig, die "
+                      "Platte wird nicht gelesen.")
+            .arg(value);
+    case FindingKind::VhdTableTooSmall:
+        return german("Die Blocktabelle der VHD hat %1 Einträge, ihre Größe braucht aber %2.")
+            .arg(value, other);
+    case FindingKind::VhdTablePastEnd:
+        return german(
+                   "Die Blocktabelle der VHD reicht bis Byte %1, die Datei hat aber nur %2 Byte: "
+                   "sie ist abgeschnitten.")
+            .arg(value, other);
+    case FindingKind::VhdBlockOutside:
+        return german("Ein Eintrag der Blocktabelle zeigt auf Byte %1, hinter das Ende der Datei "
+                      "(%2 Byte).")
+            .arg(value, other);
+    case FindingKind::Qcow2HeaderInvalid:
+        return german(
+            "Der qcow2-Kopf nennt eine ungültige Version oder Clustergröße, die Platte wird "
+            "nicht gelesen.");
+    case FindingKind::Qcow2Encrypted:
+        return german(
+            "Das qcow2-Abbild ist verschlüsselt, Partitionstabelle und Bootsektor bleiben "
+            "ungelesen.");
+    case FindingKind::Qcow2UnknownFeatures:
+        return german("Das qcow2-Abbild verlangt Merkmale, die hier nicht gelesen werden (%1), die "
+                      "Platte wird nicht gelesen.")
+            .arg(hexText(f.value));
+    case FindingKind::Qcow2TablePastEnd:
+        return german("Die L1-Tabelle des qcow2-Abbilds reicht bis Byte %1, die Datei hat aber nur "
+                      "%2 Byte: sie ist abgeschnitten.")
+            .arg(value, other);
+    case FindingKind::Qcow2TableTooSmall:
+        return german(
+                   "Die L1-Tabelle des qcow2-Abbilds reicht nur für %1 Byte, die Platte soll aber "
+                   "%2 Byte groß sein.")
+            .arg(value, other);
+    case FindingKind::Qcow2ClusterOutside:
+        return german("Ein Eintrag der L1- oder L2-Tabelle zeigt auf Byte %1, hinter das Ende der "
+                      "Datei (%2 Byte).")
+            .arg(value, other);
+    case FindingKind::Qcow2Compressed:
+        return german(
+            "Die ersten Sektoren des qcow2-Abbilds sind komprimiert und werden hier nicht "
+            "gelesen.");
+    case FindingKind::DataInParent:
+    case FindingKind::VhdSizeMarker:
+    case FindingKind::VhdGeometryBytes:
+    case FindingKind::PartitionChsUnusable:
+    case FindingKind::PartitionChsBeyond:
+    case FindingKind::PartitionChsAmbiguous:
+    case FindingKind::GptNoGeometry:
+    case FindingKind::GptHeaderMissing:
+    case FindingKind::GptHeaderChecksum:
+    case FindingKind::GptBackupHeaderUsed:
+    case FindingKind::GptEntriesInvalid:
+    case FindingKind::GptEntriesChecksum:
+    case FindingKind::ExtendedChainLoop:
+    case FindingKind::ExtendedChainTooLong:
+    case FindingKind::ExtendedChainBroken:
+    case FindingKind::PartitionPastEnd:
+    case FindingKind::PartitionInPartCylinder:
+    case FindingKind::GeometriesDiffer:
+    case FindingKind::BootSectorHiddenSectors:
+    case FindingKind::BootSectorImpossible:
+    case FindingKind::BootSectorNoGeometry:
+    case FindingKind::BootSectorSectorSize:
+    case FindingKind::LargeSectors:
+    case FindingKind::NotWholeSectors:
+    case FindingKind::NotWholeCylinders: return {}; // the disk's, said below
+    }
+    return {};
+}
+
+QString disagreementSentence(const Finding &f, const Inspection &inspection, const QLocale &locale)
 {
     const QString value = grouped(f.value, locale);
     const QString other = grouped(f.other, locale);
@@ -262,82 +372,25 @@ QString sentence(const Finding &f, const Inspection &inspection, const QLocale &
                       "LBA-Adressen üblich.")
             .arg(sourceName(f.source), other, value);
     case FindingKind::ReadFailed:
-        return german("Das Abbild ließ sich bei Byte %1 nicht lesen.").arg(value);
     case FindingKind::VhdFooterChecksum:
-        return german("Die Prüfsumme der VHD-Fußzeile stimmt nicht (verzeichnet %1, berechnet %2): "
-                      "die Fußzeile ist beschädigt.")
-            .arg(hexText(f.value), hexText(f.other));
     case FindingKind::VhdFooterAtStartOnly:
-        return german(
-            "Am Ende der Datei fehlt die VHD-Fußzeile, gelesen wird ihre Kopie am Anfang: "
-            "die Datei ist wohl abgeschnitten.");
     case FindingKind::VhdFootersDiffer:
-        return german("Die Kopie der VHD-Fußzeile am Anfang der Datei weicht von der Fußzeile am "
-                      "Ende ab.");
     case FindingKind::VhdUnknownType:
-        return german("Die VHD-Fußzeile nennt die unbekannte Plattenart %1, die Platte wird nicht "
-                      "gelesen.")
-            .arg(f.value);
     case FindingKind::VhdTooLarge:
-        return german("Die VHD ist mit %1 Byte größer als die höchstens zulässigen %2 GiB.")
-            .arg(value, grouped(calc::VhdLargestBytes >> 30, locale));
     case FindingKind::VhdFixedDataShort:
-        return german("Der Datei fehlen %1 Byte der Platte: sie ist kürzer, als die VHD-Fußzeile "
-                      "angibt.")
-            .arg(value);
     case FindingKind::VhdHeaderMissing:
-        return german(
-            "Der Kopf der dynamischen VHD fehlt an der Stelle, die die Fußzeile nennt; die "
-            "Platte wird nicht gelesen.");
     case FindingKind::VhdHeaderChecksum:
-        return german("Die Prüfsumme des Kopfes der dynamischen VHD stimmt nicht (verzeichnet %1, "
-                      "berechnet %2).")
-            .arg(hexText(f.value), hexText(f.other));
     case FindingKind::VhdBlockSizeInvalid:
-        return german("Die Blockgröße von %1 Byte im Kopf der dynamischen VHD ist ungültig, die "
-                      "Platte wird nicht gelesen.")
-            .arg(value);
     case FindingKind::VhdTableTooSmall:
-        return german("Die Blocktabelle der VHD hat %1 Einträge, ihre Größe braucht aber %2.")
-            .arg(value, other);
     case FindingKind::VhdTablePastEnd:
-        return german(
-                   "Die Blocktabelle der VHD reicht bis Byte %1, die Datei hat aber nur %2 Byte: "
-                   "sie ist abgeschnitten.")
-            .arg(value, other);
     case FindingKind::VhdBlockOutside:
-        return german("Ein Eintrag der Blocktabelle zeigt auf Byte %1, hinter das Ende der Datei "
-                      "(%2 Byte).")
-            .arg(value, other);
     case FindingKind::Qcow2HeaderInvalid:
-        return german(
-            "Der qcow2-Kopf nennt eine ungültige Version oder Clustergröße, die Platte wird "
-            "nicht gelesen.");
     case FindingKind::Qcow2Encrypted:
-        return german(
-            "Das qcow2-Abbild ist verschlüsselt, Partitionstabelle und Bootsektor bleiben "
-            "ungelesen.");
     case FindingKind::Qcow2UnknownFeatures:
-        return german("Das qcow2-Abbild verlangt Merkmale, die hier nicht gelesen werden (%1), die "
-                      "Platte wird nicht gelesen.")
-            .arg(hexText(f.value));
     case FindingKind::Qcow2TablePastEnd:
-        return german("Die L1-Tabelle des qcow2-Abbilds reicht bis Byte %1, die Datei hat aber nur "
-                      "%2 Byte: sie ist abgeschnitten.")
-            .arg(value, other);
     case FindingKind::Qcow2TableTooSmall:
-        return german(
-                   "Die L1-Tabelle des qcow2-Abbilds reicht nur für %1 Byte, die Platte soll aber "
-                   "%2 Byte groß sein.")
-            .arg(value, other);
     case FindingKind::Qcow2ClusterOutside:
-        return german("Ein Eintrag der L1- oder L2-Tabelle zeigt auf Byte %1, hinter das Ende der "
-                      "Datei (%2 Byte).")
-            .arg(value, other);
-    case FindingKind::Qcow2Compressed:
-        return german(
-            "Die ersten Sektoren des qcow2-Abbilds sind komprimiert und werden hier nicht "
-            "gelesen.");
+    case FindingKind::Qcow2Compressed: return fileFaultSentence(f, locale);
     }
     return {};
 }
@@ -603,7 +656,7 @@ QString formatText(const Inspection &inspection)
 
 QString findingSentence(const Finding &finding, const Inspection &inspection, const QLocale &locale)
 {
-    return sentence(finding, inspection, locale);
+    return disagreementSentence(finding, inspection, locale);
 }
 
 std::vector<calc::ReportRow> report(const QString &path, const Inspection &inspection,
