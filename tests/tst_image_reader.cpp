@@ -231,8 +231,14 @@ QByteArray gpt(quint32 count, quint32 size)
                          std::size_t(length));
     };
     put32(header, 88, image::crc32(span(disk, entries, arrayBytes)));
+    QByteArray backup = header;
     put32(header, 16, image::crc32(span(header, 0, 92)));
     disk.replace(Sector, 92, header);
+    // The backup in the last sector, naming itself and the same array.
+    qToLittleEndian<quint64>(quint64(sectors - 1), backup.data() + 24);
+    qToLittleEndian<quint64>(1, backup.data() + 32);
+    put32(backup, 16, image::crc32(span(backup, 0, 92)));
+    disk.replace((sectors - 1) * Sector, 92, backup);
     return disk;
 }
 
@@ -664,6 +670,11 @@ void TestImageReader::peerLayouts_data()
                        QStringLiteral("B1 FAT32 255/63 h2048 512"),
                        QStringLiteral("B2 NTFS 255/63 h206848 512"),
                        QStringLiteral("B3 exFAT 0/0 h0 512")};
+    QTest::newRow("sfdisk GPT, a byte of its header changed: the backup holds")
+        << QStringLiteral("truncate -s 64M IMG && printf 'label: gpt\\n,,L\\n' | sfdisk -q IMG"
+                          " && printf '\\001' | dd of=IMG bs=1 seek=552 conv=notrunc status=none")
+        << QStringList{} << kinds({FindingKind::GptNoGeometry, FindingKind::GptBackupHeaderUsed})
+        << QStringList{QStringLiteral("1 ee 1+131071 -/-"), QStringLiteral("G1 2048+126976")};
     QTest::newRow("mkntfs on the whole file, no geometry given")
         << QStringLiteral("truncate -s 64M IMG && mkntfs -Q -F -q IMG") << QStringList{}
         << kinds({FindingKind::BootSectorNoGeometry})
@@ -793,11 +804,21 @@ void TestImageReader::craftedEdges_data()
         << gpt(4, 4096) << qint64(0) << 0 << QString() << QStringList() << gptNote << 2;
     QTest::newRow("GPT, entries of 4104 bytes")
         << gpt(4, 4104) << qint64(0) << 0 << QString() << QStringList() << gptInvalid << 1;
-    QTest::newRow("GPT, a header byte changed, no backup")
+    QTest::newRow("GPT, a header byte changed: the backup is read")
         <<
         [] {
             QByteArray disk = gpt(128, 128);
             disk[Sector + 40] = 1;
+            return disk;
+        }()
+        << qint64(0) << 0 << QString() << QStringList()
+        << kinds({FindingKind::GptNoGeometry, FindingKind::GptBackupHeaderUsed}) << 2;
+    QTest::newRow("GPT, a header byte changed, and one of the backup")
+        <<
+        [] {
+            QByteArray disk = gpt(128, 128);
+            disk[Sector + 40] = 1;
+            disk[disk.size() - Sector + 40] = 1;
             return disk;
         }()
         << qint64(0) << 0 << QString() << QStringList()
