@@ -642,15 +642,20 @@ void TestImageReader::peerLayouts_data()
         << kinds({FindingKind::NotWholeCylinders, FindingKind::PartitionInPartCylinder})
         << QStringList{QStringLiteral("1 83 63+1044162 exact/exact"),
                        QStringLiteral("2 83 1044225+1052927 exact/exact")};
-    QTest::newRow("fdisk, an extended partition with two logical ones")
-        << QStringLiteral("truncate -s 1G IMG && printf "
-                          "'o\\nn\\np\\n1\\n\\n+100M\\nn\\ne\\n2\\n\\n\\nn\\n\\n+"
-                          "200M\\nn\\n\\n\\nw\\n' | fdisk IMG")
-        << QStringList{QStringLiteral("Partitionstabelle (MBR) 130/255/63")} << note
+    QTest::newRow("fdisk, an extended partition with two logical ones, FAT in the first")
+        << QStringLiteral(
+               "truncate -s 1G IMG && printf "
+               "'o\\nn\\np\\n1\\n\\n+100M\\nn\\ne\\n2\\n\\n\\nn\\n\\n+"
+               "200M\\nn\\n\\n\\nw\\n' | fdisk IMG"
+               " && mkfs.fat -F 16 -g 255/63 --offset 208896 -h 208896 IMG 204800 >/dev/null")
+        << QStringList{QStringLiteral("Partitionstabelle (MBR) 130/255/63"),
+                       QStringLiteral("Bootsektor (FAT16, Partition 5) 130/255/63")}
+        << note
         << QStringList{QStringLiteral("1 83 2048+204800 exact/exact"),
                        QStringLiteral("2 05 206848+1890304 exact/exact"),
                        QStringLiteral("5L 83 208896+409600 exact/exact"),
-                       QStringLiteral("6L 83 620544+1476608 exact/exact")};
+                       QStringLiteral("6L 83 620544+1476608 exact/exact"),
+                       QStringLiteral("B5 FAT16 255/63 h208896 512")};
     QTest::newRow("sfdisk GPT, FAT32 and NTFS and exFAT in its partitions")
         << QStringLiteral(
                "truncate -s 1G IMG && printf 'label: gpt\\n,100M,U\\n,100M,L\\n,100M,L\\n' | "
