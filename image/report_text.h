@@ -18,13 +18,16 @@ inline QString german(const char *text)
 
 inline QString grouped(std::uint64_t value, const QLocale &locale)
 {
-    // Every byte count of a disk is below 2^53 and so exact as a double.
-    return calc::numberToGroupedText(double(value), locale);
+    return calc::wholeNumberToGroupedText(value, locale);
 }
 
 inline QString bytesText(std::uint64_t value, const QLocale &locale)
 {
     return german("%1 Byte").arg(grouped(value, locale));
 }
+
+// A German sentence for what the system answered (errno), not the C
+// library's text, which is English unless its translations are installed.
+QString systemErrorText(int error);
 
 } // namespace image

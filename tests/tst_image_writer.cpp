@@ -6,6 +6,7 @@
 #include "image_tools.h"
 #include "image_writer.h"
 #include "inspection.h"
+#include "numbers.h"
 #include "write_report.h"
 
 #include <QTemporaryDir>
@@ -185,8 +186,10 @@ void TestImageWriter::writtenSentenceInGerman()
     QCOMPARE(result.error, WriteError::None);
     QCOMPARE(image::writtenSentence(request, result, QLocale(QLocale::German, QLocale::Germany)),
              QStringLiteral("„%1“ wurde als dynamische VHD angelegt: 528.482.304 Byte Platte, "
-                            "Geometrie 1024/16/63; die Datei ist 3.072 Byte groß.")
-                 .arg(request.path));
+                            "Geometrie 1024/16/63; die Datei ist 3.072 Byte groß. Die Datei "
+                            "belegt jetzt %2 Byte; den Rest belegt sie erst, wenn auf die Platte "
+                            "geschrieben wird.")
+                 .arg(request.path, calc::wholeNumberToGroupedText(result.allocatedBytes)));
 }
 
 void TestImageWriter::freshUniqueIds()
