@@ -201,7 +201,7 @@ std::optional<Failure> ImageFile::write(int fd)
     return std::nullopt;
 }
 
-std::optional<Failure> checkTarget(const TargetFile &target, const WriteRequest &request)
+std::optional<Failure> targetFailure(const TargetFile &target, const WriteRequest &request)
 {
     if (target.sameFileAs(request.source))
         return Failure{WriteError::IsSource};
@@ -232,7 +232,7 @@ std::optional<Failure> writeAndReplace(const WriteRequest &request, const WriteP
     const TargetFile target = inspectTarget(request.path);
     result.written = target.written;
     result.throughLink = target.link;
-    if (auto failure = checkTarget(target, request))
+    if (auto failure = targetFailure(target, request))
         return failure;
     SafeFile file(target);
     if (!file.open())
@@ -311,6 +311,17 @@ WriteResult checkImage(const WriteRequest &request)
 {
     WriteResult result;
     if (const auto failure = checkRequest(request, result)) {
+        result.error = failure->error;
+        result.systemError = failure->systemError;
+    }
+    return result;
+}
+
+WriteResult checkTarget(const TargetFile &target, const WriteRequest &request)
+{
+    WriteResult result;
+    result.written = target.written;
+    if (const auto failure = targetFailure(target, request)) {
         result.error = failure->error;
         result.systemError = failure->systemError;
     }

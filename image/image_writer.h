@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "safe_file.h"
+
 #include <disk.h>
 
 #include <QString>
@@ -89,6 +91,8 @@ inline constexpr std::uint64_t LargestFileBytes = 0x7FFFFFFFFFFFFFFF;
 // Checks geometry and sizes without touching any file, the size before the
 // footer geometry (so a caller asks only about what can be written).
 WriteResult checkImage(const WriteRequest &request);
+// Whether target may be written for request (see inspectTarget).
+WriteResult checkTarget(const TargetFile &target, const WriteRequest &request);
 
 WriteResult writeImage(const WriteRequest &request, const WriteProgress &progress = {});
 

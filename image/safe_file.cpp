@@ -256,8 +256,9 @@ mode_t newFileMode()
     return 0666 & ~processUmask();
 }
 
-SafeFile::SafeFile(const TargetFile &target)
+SafeFile::SafeFile(const TargetFile &target, Naming naming)
     : m_target(target)
+    , m_naming(naming)
     , m_folder(folderOf(QFile::encodeName(target.written)))
 {}
 
@@ -275,8 +276,10 @@ bool SafeFile::fail()
 
 bool SafeFile::open()
 {
-    m_fd = ::open(m_folder.constData(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
-    if (m_fd < 0 && errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)
+    if (m_naming == Naming::UnnamedWherePossible)
+        m_fd = ::open(m_folder.constData(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (m_fd < 0 && m_naming == Naming::UnnamedWherePossible && errno != EOPNOTSUPP
+        && errno != EISDIR && errno != EINVAL)
         return fail();
     while (m_fd < 0) {
         m_named = freshName(m_folder);

@@ -46,7 +46,11 @@ mode_t newFileMode();
 class SafeFile
 {
 public:
-    explicit SafeFile(const TargetFile &target);
+    // Named: a temporary name from the start, as on file systems without
+    // O_TMPFILE (vfat, some network file systems).
+    enum class Naming { UnnamedWherePossible, Named };
+
+    explicit SafeFile(const TargetFile &target, Naming naming = Naming::UnnamedWherePossible);
     ~SafeFile();
     SafeFile(const SafeFile &) = delete;
     SafeFile &operator=(const SafeFile &) = delete;
@@ -75,6 +79,7 @@ private:
     bool takeOwnerAndMode();
 
     TargetFile m_target;
+    Naming m_naming;
     QByteArray m_folder;
     QByteArray m_named; // the temporary name, when the file has one
     int m_fd = -1;

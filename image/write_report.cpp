@@ -108,7 +108,10 @@ QString replaceQuestion(const TargetFile &target)
     QString text = german("„%1“ gibt es schon.").arg(target.asked);
     if (target.link)
         text += german(" Es ist ein Verweis auf „%1“; ersetzt wird „%1“.").arg(target.written);
-    if (target.links > 1)
+    if (target.links == 2)
+        text += german(" Die Datei hat noch einen weiteren Namen (einen harten Verweis); unter "
+                       "ihm bleibt der alte Inhalt.");
+    else if (target.links > 2)
         text += german(" Die Datei hat noch %1 weitere Namen (harte Verweise); unter ihnen bleibt "
                        "der alte Inhalt.")
                     .arg(target.links - 1);

@@ -30,7 +30,8 @@ image::WriteResult writeWithProgress(QWidget *parent, const image::WriteRequest 
 
 // Makes an image of the whole-number geometry in the view's fields: asks for
 // the file and format, writes it (with progress and "Abbrechen" when zeros
-// must be written), and says what was written or why not.
-void createImage(QWidget *parent, calc::CalculatorView &view);
+// must be written), and says what was written or why not. source, the image
+// last opened, is never overwritten.
+void createImage(QWidget *parent, calc::CalculatorView &view, const QString &source = {});
 
 } // namespace image_files
