@@ -3,8 +3,6 @@
 
 #include "report_text.h"
 
-#include <cstring>
-
 namespace image {
 
 namespace {
@@ -70,6 +68,12 @@ QString moreOrLess(std::uint64_t bytes, std::uint64_t against, const QLocale &lo
 {
     return bytes < against ? german("%1 Byte weniger").arg(grouped(against - bytes, locale))
                            : german("%1 Byte mehr").arg(grouped(bytes - against, locale));
+}
+
+QString leftOverText(std::uint64_t bytes, const QLocale &locale)
+{
+    return bytes == 1 ? german("1 Byte bleibt übrig")
+                      : german("%1 Byte bleiben übrig").arg(grouped(bytes, locale));
 }
 
 QString fileFaultSentence(const Finding &f, const QLocale &locale)
@@ -201,12 +205,12 @@ QString disagreementSentence(const Finding &f, const Inspection &inspection, con
                       "beginnt aber bei Sektor %3.")
             .arg(QString::number(f.partition), value, other);
     case FindingKind::NotWholeSectors:
-        return german("Die Größe ist kein Vielfaches von 512 Byte: %1 Byte bleiben übrig.")
-            .arg(value);
+        return german("Die Größe ist kein Vielfaches von 512 Byte: %1.")
+            .arg(leftOverText(f.value, locale));
     case FindingKind::NotWholeCylinders:
         return german("Die Größe ist kein ganzes Vielfaches des Zylinders, den die Geometrie %1 "
-                      "ergibt (%2 Byte): %3 Byte bleiben übrig.")
-            .arg(sourceName(f.source), other, value);
+                      "ergibt (%2 Byte): %3.")
+            .arg(sourceName(f.source), other, leftOverText(f.value, locale));
     default: return fileFaultSentence(f, locale);
     }
 }
@@ -320,8 +324,7 @@ QString openErrorText(const QString &path, OpenError error, int systemError)
         return german("„%1“ ist weder eine Datei noch ein Blockgerät.").arg(path);
     case OpenError::Empty: return german("„%1“ ist leer.").arg(path);
     case OpenError::Failed:
-        return german("„%1“ ließ sich nicht lesen: %2.")
-            .arg(path, QString::fromLocal8Bit(std::strerror(systemError)));
+        return german("„%1“ ließ sich nicht lesen: %2").arg(path, systemErrorText(systemError));
     }
     return {};
 }

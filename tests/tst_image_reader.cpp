@@ -98,6 +98,8 @@ private Q_SLOTS:
     void differencingVhdNamesParent();
     void gptFirstPartitionBootSector();
     void blockDevice();
+    void bytesLeftOver_data();
+    void bytesLeftOver();
     void reportRowsInGerman();
     void inspectionTimes();
 
@@ -581,6 +583,28 @@ void TestImageReader::inspectionTimes()
     const image::FileInspection result = image::inspectFile(random);
     qInfo("100 MiB of random bytes: inspected in %.3f ms", double(timer.nsecsElapsed()) / 1e6);
     QVERIFY(result.inspection);
+}
+
+void TestImageReader::bytesLeftOver_data()
+{
+    QTest::addColumn<quint64>("bytes");
+    QTest::addColumn<QString>("said");
+    QTest::newRow("one byte") << quint64(1) << QStringLiteral(": 1 Byte bleibt übrig.");
+    QTest::newRow("many bytes") << quint64(1000) << QStringLiteral(": 1.000 Byte bleiben übrig.");
+}
+
+void TestImageReader::bytesLeftOver()
+{
+    QFETCH(quint64, bytes);
+    QFETCH(QString, said);
+    const image::Inspection inspection;
+    const QLocale german(QLocale::German, QLocale::Germany);
+    for (const image::FindingKind kind :
+         {image::FindingKind::NotWholeSectors, image::FindingKind::NotWholeCylinders}) {
+        const QString text
+            = image::findingSentence(image::Finding(kind, bytes, 8225280), inspection, german);
+        QVERIFY2(text.endsWith(said), qPrintable(text));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestImageReader)
