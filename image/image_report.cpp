@@ -294,7 +294,7 @@ std::vector<calc::ReportRow> report(const QString &path, const Inspection &inspe
     rows.push_back({german("Datei"), path});
     rows.push_back({german("Format"), formatText(inspection)});
     rows.push_back({german("Größe der Platte"), sizeText(inspection.diskBytes, locale)});
-    if (inspection.format != Format::Raw)
+    if (inspection.format != Format::Raw && inspection.fileKind != FileKind::BlockDevice)
         rows.push_back({german("Größe der Datei"), bytesText(inspection.fileBytes, locale)});
     if (!inspection.parent.isEmpty())
         rows.push_back({german("Elterndatei (nicht geöffnet)"), inspection.parent});

@@ -276,13 +276,18 @@ void createImage(QWidget *parent, calc::CalculatorView &view, const QString &sou
     if (!targetAgreed(parent, *request))
         return;
     offerLeftovers(parent, request->path);
-    const image::WriteResult result = writeWithProgress(parent, *request);
+    reportWrite(parent, *request, writeWithProgress(parent, *request));
+}
+
+void reportWrite(QWidget *parent, const image::WriteRequest &request,
+                 const image::WriteResult &result)
+{
     if (result.error == image::WriteError::Cancelled) // the user's own choice: no alarm
-        showInformation(parent, image::writeErrorText(*request, result));
+        showInformation(parent, image::writeErrorText(request, result));
     else if (result.error != image::WriteError::None)
-        showError(parent, image::writeErrorText(*request, result));
+        showError(parent, image::writeErrorText(request, result));
     else
-        showInformation(parent, image::writtenSentence(*request, result));
+        showInformation(parent, image::writtenSentence(request, result));
 }
 
 } // namespace image_files

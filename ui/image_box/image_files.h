@@ -34,4 +34,9 @@ image::WriteResult writeWithProgress(QWidget *parent, const image::WriteRequest 
 // last opened, is never overwritten.
 void createImage(QWidget *parent, calc::CalculatorView &view, const QString &source = {});
 
+// Says what was written (an information), that the user cancelled (an
+// information too), or why it failed (an error).
+void reportWrite(QWidget *parent, const image::WriteRequest &request,
+                 const image::WriteResult &result);
+
 } // namespace image_files
