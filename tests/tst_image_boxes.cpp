@@ -81,12 +81,14 @@ private:
                 while (types->currentIndex() < index)
                     QTest::keyClick(types, Qt::Key_Down);
             }
-            files->selectFile(path);
             if (then)
                 m_dialogs->expectDialog(then);
-            // Enter in the file name field, as a user accepts the dialog.
+            // The whole path pasted into the file name field and Enter, as a
+            // user does. (selectFile() is lost when the dialog's folder model
+            // loads after it.)
             auto *name = files->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
             QVERIFY(name);
+            name->setText(path);
             QTest::keyClick(name, Qt::Key_Return);
         });
     }
