@@ -7,6 +7,7 @@
 #include "window_fixture.h"
 
 #include <QComboBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -41,6 +42,8 @@ private Q_SLOTS:
     void tabLeavesTheTable_data();
     void tabLeavesTheTable();
     void enterGoesOnAndTakes();
+    void headersFit_data();
+    void headersFit();
 
 private:
     void open(std::optional<double> capacityBytes)
@@ -340,6 +343,40 @@ void TestGeometryBox::enterGoesOnAndTakes()
     QVERIFY(choice);
     QCOMPARE(choice->heads, 16u); // the first row: what a drive reports
     QCOMPARE(choice->bytes, 40e9);
+}
+
+// Each header line fits its column, wrapped between words where the column
+// is narrow (as at QT_SCALE_FACTOR=2, where the box is held within the screen).
+void TestGeometryBox::headersFit_data()
+{
+    QTest::addColumn<int>("width"); // of the box
+    QTest::addColumn<bool>("wrapped");
+    QTest::newRow("wide") << 1400 << false;
+    QTest::newRow("narrow, as on a small screen at 2x") << 560 << true;
+}
+
+void TestGeometryBox::headersFit()
+{
+    QFETCH(int, width);
+    QFETCH(bool, wrapped);
+    open(1e9);
+    m_box->resize(width, m_box->height());
+    auto *table = child<QTableWidget>("table");
+    const QHeaderView *header = table->horizontalHeader();
+    const auto labels = calc::suggestionColumns();
+    const auto text = [table](int column) { return table->horizontalHeaderItem(column)->text(); };
+    QTRY_COMPARE(text(3).contains(u'\n'), wrapped); // "Unterschied zur Größe"
+    const QFontMetrics metrics(header->font());
+    for (int column = 0; column < table->columnCount(); ++column) {
+        const QTableWidgetItem *item = table->horizontalHeaderItem(column);
+        QCOMPARE(QString(item->text()).replace(u'\n', u' '), labels[std::size_t(column)]);
+        QCOMPARE(item->data(Qt::AccessibleTextRole).toString(), labels[std::size_t(column)]);
+        for (const QString &line : item->text().split(u'\n')) {
+            QVERIFY2(metrics.horizontalAdvance(line) < header->sectionSize(column),
+                     qPrintable(
+                         QStringLiteral("%1 in %2 px").arg(line).arg(header->sectionSize(column))));
+        }
+    }
 }
 
 void TestGeometryBox::namedForScreenReaders()
