@@ -17,6 +17,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QMessageBox>
+#include <QProcess>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QRadioButton>
@@ -63,6 +64,7 @@ private Q_SLOTS:
     void sizeCheckedBeforeTheFooterQuestion();
     void cancelIsAnInformation();
     void imageBeingReadIsRefused();
+    void leftoverIsOffered();
 
 private:
     // Chooses path in the next file dialog; then hands the next dialog to then.
@@ -540,6 +542,39 @@ void TestImageBoxes::imageBeingReadIsRefused()
     QVERIFY2(m_dialogs->seen.text.contains(QStringLiteral("gerade gelesen")),
              qPrintable(m_dialogs->seen.text));
     QCOMPARE(tools::bytesAt(path, 1000000000, 512), before);
+}
+
+// What a writer killed with SIGKILL left under a temporary name (on a file
+// system without unnamed files) is found and removed when the user agrees.
+void TestImageBoxes::leftoverIsOffered()
+{
+    const QString folder = m_folder->path();
+    QProcess killed;
+    killed.start(
+        QStringLiteral(IMAGE_WRITE_CHILD),
+        {QStringLiteral("named"), folder + QStringLiteral("/disk.img"), QStringLiteral("wait")});
+    while (!killed.canReadLine()) // until it has begun writing
+        QVERIFY(killed.waitForReadyRead(-1));
+    QCOMPARE(killed.readLine(), QByteArray("writing\n"));
+    killed.kill();
+    QVERIFY(killed.waitForFinished(-1));
+    QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden).size(), 1);
+
+    typeGeometry("20", "16", "63");
+    QString question;
+    pickFile(folder + QStringLiteral("/new.img"), QStringLiteral("Rohes Abbild (*.img)"),
+             [&](QDialog *dialog) {
+                 auto *box = qobject_cast<QMessageBox *>(dialog);
+                 QVERIFY(box);
+                 question = box->text();
+                 m_dialogs->expectMessageBox(); // what was written
+                 QTest::mouseClick(box->button(QMessageBox::Yes), Qt::LeftButton);
+             });
+    child<QAction>("createImageAction")->trigger();
+    QVERIFY2(question.contains(QStringLiteral("Reste")), qPrintable(question));
+    QTRY_VERIFY(m_dialogs->seen.seen);
+    QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden),
+             QStringList{QStringLiteral("new.img")});
 }
 
 ORBEK_WINDOW_TEST_MAIN(TestImageBoxes)

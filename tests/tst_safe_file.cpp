@@ -162,6 +162,7 @@ private Q_SLOTS:
     void killedWriterLeavesNothing_data();
     void killedWriterLeavesNothing();
     void leftoverOfAKilledRun();
+    void writeWithoutProgressFails();
 
 private:
     QString path(const QString &file) const { return m_folder + u'/' + file; }
@@ -507,6 +508,22 @@ void TestSafeFile::leftoverOfAKilledRun()
     QVERIFY(image::removeLeftover(leftovers.front()));
     QCOMPARE(entries(m_folder),
              (QStringList{QStringLiteral(".someone-else.tmp"), QStringLiteral("disk.img")}));
+    QCOMPARE(tools::bytesAt(file, 0, 100), QByteArray(Old));
+}
+
+// A pwrite() that returns 0 writes nothing and says no error: the writer
+// stops with EIO instead of trying for ever.
+void TestSafeFile::writeWithoutProgressFails()
+{
+    const QString file = path(QStringLiteral("disk.img"));
+    QVERIFY(writeOld(file));
+    Child child({QStringLiteral("image"), file, QStringLiteral("raw"), QStringLiteral("4"),
+                 QStringLiteral("16"), QStringLiteral("63"), QStringLiteral("fill"),
+                 QStringLiteral("stuck")});
+    QByteArray answer;
+    QCOMPARE(child.finish(&answer), 1);
+    QCOMPARE(answer, errorLine(WriteError::Failed, EIO));
+    QCOMPARE(entries(m_folder), QStringList{QStringLiteral("disk.img")});
     QCOMPARE(tools::bytesAt(file, 0, 100), QByteArray(Old));
 }
 
