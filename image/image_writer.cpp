@@ -20,6 +20,7 @@
 #include <sys/statfs.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace image {
@@ -280,6 +281,15 @@ std::optional<Failure> checkRequest(const WriteRequest &request, WriteResult &re
     return std::nullopt;
 }
 
+WriteResult withFailure(WriteResult result, const std::optional<Failure> &failure)
+{
+    if (failure) {
+        result.error = failure->error;
+        result.systemError = failure->systemError;
+    }
+    return result;
+}
+
 } // namespace
 
 bool fitsVhdFooter(const calc::WholeGeometry &geometry)
@@ -310,22 +320,15 @@ std::optional<std::uint64_t> diskBytes(const calc::WholeGeometry &geometry)
 WriteResult checkImage(const WriteRequest &request)
 {
     WriteResult result;
-    if (const auto failure = checkRequest(request, result)) {
-        result.error = failure->error;
-        result.systemError = failure->systemError;
-    }
-    return result;
+    const auto failure = checkRequest(request, result);
+    return withFailure(std::move(result), failure);
 }
 
 WriteResult checkTarget(const TargetFile &target, const WriteRequest &request)
 {
     WriteResult result;
     result.written = target.written;
-    if (const auto failure = targetFailure(target, request)) {
-        result.error = failure->error;
-        result.systemError = failure->systemError;
-    }
-    return result;
+    return withFailure(std::move(result), targetFailure(target, request));
 }
 
 WriteResult writeImage(const WriteRequest &request, const WriteProgress &progress)
@@ -334,11 +337,7 @@ WriteResult writeImage(const WriteRequest &request, const WriteProgress &progres
     auto failure = checkRequest(request, result);
     if (!failure)
         failure = writeAndReplace(request, progress, result);
-    if (failure) {
-        result.error = failure->error;
-        result.systemError = failure->systemError;
-    }
-    return result;
+    return withFailure(std::move(result), failure);
 }
 
 } // namespace image
