@@ -326,6 +326,10 @@ void TestGeometryBox::tabLeavesTheTable()
     for (int i = 0; i < visited.size(); ++i)
         QCOMPARE(visited.at(i), order.at(i % order.size()));
     QCOMPARE(child<QTableWidget>("table")->currentColumn(), 0); // no walk through the cells
+    // Ctrl+Tab, which used to walk the cells too, leaves the current cell alone.
+    child("table")->setFocus();
+    QTest::keyClick(child("table"), Qt::Key_Tab, Qt::ControlModifier);
+    QCOMPARE(child<QTableWidget>("table")->currentColumn(), 0);
 }
 
 void TestGeometryBox::enterGoesOnAndTakes()

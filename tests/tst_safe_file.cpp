@@ -339,6 +339,12 @@ void TestSafeFile::anotherUser()
     QByteArray answer;
     QCOMPARE(child.finish(&answer), exitCode);
     QCOMPARE(answer, said);
+    if (said == errorLine(WriteError::OtherOwner, EPERM)) {
+        image::WriteResult result;
+        result.error = WriteError::OtherOwner;
+        QVERIFY(image::writeErrorText(smallImage(file), result)
+                    .contains(QStringLiteral("gehört einem anderen Benutzer")));
+    }
     const struct stat after = statusOf(file);
     QCOMPARE(after.st_uid, before.st_uid);
     QCOMPARE(after.st_mode, before.st_mode);
