@@ -91,6 +91,8 @@ private Q_SLOTS:
     void cancelIsAnInformation();
     void imageBeingReadIsRefused();
     void leftoverIsOffered();
+    void agreedThenWritten_data();
+    void agreedThenWritten();
 
 private:
     // Chooses path in the next file dialog; then hands the next dialog to then.
@@ -610,6 +612,55 @@ void TestImageBoxes::leftoverIsOffered()
     QTRY_VERIFY(m_dialogs->seen.seen);
     QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden),
              QStringList{QStringLiteral("new.img")});
+}
+
+void TestImageBoxes::agreedThenWritten_data()
+{
+    QTest::addColumn<QString>("setup");
+    QTest::addColumn<QString>("asked");
+    QTest::newRow("a dangling link: the file it names is made")
+        << QStringLiteral("dangling") << QStringLiteral("das es nicht gibt");
+    QTest::newRow("a write-protected file, as root")
+        << QStringLiteral("0444") << QStringLiteral("schreibgeschützt");
+    QTest::newRow("a link to a file: that file is replaced")
+        << QStringLiteral("link") << QStringLiteral("ersetzt wird");
+}
+
+// The question answered "Ja": the file behind the name gets the image.
+void TestImageBoxes::agreedThenWritten()
+{
+    QFETCH(QString, setup);
+    QFETCH(QString, asked);
+    const QString folder = m_folder->path();
+    const QString named = folder + QStringLiteral("/disk.img");
+    const QString real = folder + QStringLiteral("/real.img");
+    if (setup == QStringLiteral("0444")) {
+        if (::geteuid() != 0)
+            QSKIP("only root is asked about a write-protected file");
+        QVERIFY(tools::makeSparse(named, 512));
+        QVERIFY(
+            QFile::setPermissions(named, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
+    } else {
+        if (setup == QStringLiteral("link"))
+            QVERIFY(tools::makeSparse(real, 512));
+        QVERIFY(QFile::link(real, named));
+    }
+    typeGeometry("20", "16", "63");
+    QString question;
+    pickFile(named, QStringLiteral("Rohes Abbild (*.img)"), [&](QDialog *dialog) {
+        auto *box = qobject_cast<QMessageBox *>(dialog);
+        QVERIFY(box);
+        question = box->text();
+        m_dialogs->expectMessageBox(); // what was written
+        QTest::mouseClick(box->button(QMessageBox::Yes), Qt::LeftButton);
+    });
+    child<QAction>("createImageAction")->trigger();
+    QVERIFY2(question.contains(asked), qPrintable(question));
+    QTRY_VERIFY(m_dialogs->seen.seen);
+    QCOMPARE(m_dialogs->seen.icon, QMessageBox::Information);
+    const QString written = setup == QStringLiteral("0444") ? named : real;
+    QCOMPARE(QFileInfo(written).size(), qint64(20 * 16 * 63 * 512));
+    QCOMPARE(QFileInfo(named).isSymLink(), setup != QStringLiteral("0444"));
 }
 
 ORBEK_WINDOW_TEST_MAIN(TestImageBoxes)
