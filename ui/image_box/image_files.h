@@ -30,7 +30,13 @@ image::WriteResult writeWithProgress(QWidget *parent, const image::WriteRequest 
 
 // Makes an image of the whole-number geometry in the view's fields: asks for
 // the file and format, writes it (with progress and "Abbrechen" when zeros
-// must be written), and says what was written or why not.
-void createImage(QWidget *parent, calc::CalculatorView &view);
+// must be written), and says what was written or why not. source, the image
+// last opened, is never overwritten.
+void createImage(QWidget *parent, calc::CalculatorView &view, const QString &source = {});
+
+// Says what was written (an information), that the user cancelled (an
+// information too), or why it failed (an error).
+void reportWrite(QWidget *parent, const image::WriteRequest &request,
+                 const image::WriteResult &result);
 
 } // namespace image_files

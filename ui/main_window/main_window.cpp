@@ -101,7 +101,7 @@ void MainWindow::connectCommands()
     connect(m_ui->suggestGeometryAction, &QAction::triggered, this, &MainWindow::suggestGeometry);
     connect(m_ui->openImageAction, &QAction::triggered, this, &MainWindow::openImage);
     connect(m_ui->createImageAction, &QAction::triggered, this,
-            [this] { image_files::createImage(this, *this); });
+            [this] { image_files::createImage(this, *this, m_openedImage); });
     new toolkit::FieldShortcuts(this,
                                 {m_ui->M_D_Ende->shortcut(), m_ui->openImageAction->shortcut(),
                                  m_ui->createImageAction->shortcut()});
@@ -135,6 +135,7 @@ void MainWindow::openImage()
     const auto inspection = image_files::inspect(this, path);
     if (!inspection)
         return;
+    m_openedImage = path;
     ImageBox box(path, *inspection, this);
     box.exec();
     if (const auto chosen = box.chosenGeometry())
