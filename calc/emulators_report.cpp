@@ -115,6 +115,35 @@ QString imageFormatName(ImageFileFormat format)
     Q_UNREACHABLE();
 }
 
+QString geometrySummary(const WholeGeometry &geometry, const QLocale &locale)
+{
+    return QStringLiteral("Geometrie: %1 = %2")
+        .arg(geometryText(geometry), bytes(geometry.sectorCount() * SectorBytes, locale));
+}
+
+QString imageSummary(const EmulatorImage &image, const QLocale &locale)
+{
+    QString text = QStringLiteral("Format: %1").arg(imageFormatName(image.format));
+    if (image.diskBytes)
+        text += QStringLiteral(", Platte %1").arg(bytes(*image.diskBytes, locale));
+    if (image.footerGeometry)
+        text += QStringLiteral(", Geometrie im VHD-Fuß %1").arg(geometryText(*image.footerGeometry));
+    return text + u'.';
+}
+
+QString unusableFieldText(const QString &caption)
+{
+    return QStringLiteral("Für die Zeilen der Emulatoren muss im Feld „%1“ eine ganze Zahl von 1 "
+                          "bis 4294967295 stehen.")
+        .arg(caption);
+}
+
+QString rawAssumed(const QString &reason)
+{
+    const QString why = reason.isEmpty() ? QStringLiteral("Die Datei gibt es noch nicht.") : reason;
+    return why + QStringLiteral(" Die Zeilen gelten für ein rohes Abbild der Geometrie.");
+}
+
 QString verdictSentence(const EmulatorRow &row, const QLocale &locale)
 {
     const EmulatorVerdict &v = row.verdict;

@@ -544,11 +544,14 @@ void TestEmulators::chdmanTakesTheGeometry_data()
     QTest::addColumn<WholeGeometry>("geometry");
     QTest::addColumn<WholeGeometry>("image");
     QTest::addColumn<VerdictKind>("kind");
+    // chdman reads and compresses every byte: small disks keep this quick.
     QTest::newRow("615/4/17") << Mfm << Mfm << VerdictKind::Takes;
-    QTest::newRow("1024/16/63") << Classic << Classic << VerdictKind::Takes;
-    QTest::newRow("987/17/63") << SeventeenHeads << SeventeenHeads << VerdictKind::Takes;
-    QTest::newRow("1024/16/63 on 615/4/17: padded")
-        << Classic << Mfm << VerdictKind::CutsOrPadsData;
+    QTest::newRow("20/17/63: 17 heads") << WholeGeometry{20, 17, 63} << WholeGeometry{20, 17, 63}
+                                        << VerdictKind::Takes;
+    QTest::newRow("4/300/63: 300 heads") << WholeGeometry{4, 300, 63} << WholeGeometry{4, 300, 63}
+                                         << VerdictKind::Takes;
+    QTest::newRow("615/4/17 on 100/4/17: padded")
+        << Mfm << WholeGeometry{100, 4, 17} << VerdictKind::CutsOrPadsData;
     QTest::newRow("100/4/17 on 615/4/17: cut") << WholeGeometry{100, 4, 17} << Mfm
                                                << VerdictKind::CutsOrPadsData;
 }
