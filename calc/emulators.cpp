@@ -15,7 +15,8 @@ constexpr std::array<GeometryValue, 3> SectorsHeadsCylinders{Sectors, Heads, Cyl
 constexpr EmulatorFacts Qemu{
     .name = "QEMU",
     .version = "7.2",
-    .lineTemplate = "-drive file={path},if=none,id=hd0,format={format} "
+    // Two lines joined as a shell joins them, by a backslash at the end of the first.
+    .lineTemplate = "-drive file={path},if=none,id=hd0,format={format} \\\n"
                     "-device ide-hd,drive=hd0,cyls={1},heads={2},secs={3}{translation}",
     .order = CylindersHeadsSectors,
     .limit = WholeGeometry{65535, 16, 255},

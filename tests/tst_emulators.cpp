@@ -42,9 +42,12 @@ std::uint64_t bytesOf(const WholeGeometry &geometry)
     return geometry.sectorCount() * calc::SectorBytes;
 }
 
+// The words of lines as a shell reads them: a backslash at the end joins two lines.
 QStringList words(const QStringList &lines)
 {
-    return QProcess::splitCommand(lines.join(u' '));
+    QString text = lines.join(u'\n');
+    text.replace(u"\\\n"_s, u" "_s);
+    return QProcess::splitCommand(text);
 }
 
 // What `info qtree` says QEMU took: "cyls = 1024 (0x400)".
@@ -197,7 +200,7 @@ void TestEmulators::linesFollowEachOrder_data()
     const QString p = u"/daten/platte.img"_s;
     QTest::newRow("QEMU: C, H, S on the device")
         << Emulator::Qemu
-        << u"-drive file=%1,if=none,id=hd0,format=raw -device ide-hd,drive=hd0,cyls=615,heads=4,secs=17"_s
+        << u"-drive file=%1,if=none,id=hd0,format=raw \\\n-device ide-hd,drive=hd0,cyls=615,heads=4,secs=17"_s
                .arg(p);
     QTest::newRow("Bochs: C, H, S")
         << Emulator::Bochs

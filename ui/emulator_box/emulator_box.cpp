@@ -15,6 +15,7 @@
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QShortcut>
+#include <QStyle>
 
 namespace {
 
@@ -66,8 +67,9 @@ void EmulatorBox::prepareTable()
     table->setColumnCount(int(columns.size()));
     table->setHorizontalHeaderLabels({columns.begin(), columns.end()});
     QHeaderView *header = table->horizontalHeader();
-    header->setSectionResizeMode(QHeaderView::Stretch);
     header->setSectionResizeMode(0, QHeaderView::ResizeToContents);
+    header->setSectionResizeMode(1, QHeaderView::Interactive); // as wide as its widest word
+    header->setSectionResizeMode(2, QHeaderView::Stretch);
     // Wrapped cells take the height of their lines at the column's width.
     connect(header, &QHeaderView::sectionResized, table, &QTableView::resizeRowsToContents);
 }
@@ -122,8 +124,31 @@ void EmulatorBox::fillTable()
         table->setItem(i, 1, lines);
         table->setItem(i, 2, new QTableWidgetItem(calc::verdictSentence(row)));
     }
+    fitLinesColumn(fixed);
     table->resizeRowsToContents();
     table->setCurrentCell(std::min(selected, table->rowCount() - 1), 0);
+}
+
+// A cell wraps its text at blanks and hyphens only: the lines' column is as
+// wide as their widest word, so that no option or path is cut, and as wide as
+// the longest line where the box leaves room for the verdicts beside it.
+void EmulatorBox::fitLinesColumn(const QFont &font)
+{
+    constexpr int VerdictRoom = 360;
+    const QFontMetrics metrics(font);
+    int widestWord = 0;
+    int widestLine = 0;
+    for (const calc::EmulatorRow &row : m_rows) {
+        for (const QString &line : row.linesToUse()) {
+            widestLine = std::max(widestLine, metrics.horizontalAdvance(line));
+            for (const QString &word : line.split(u' '))
+                widestWord = std::max(widestWord, metrics.horizontalAdvance(word));
+        }
+    }
+    QHeaderView *header = m_ui->table->horizontalHeader();
+    const int room = width() - header->sectionSize(0) - VerdictRoom;
+    const int margin = 2 * m_ui->table->style()->pixelMetric(QStyle::PM_FocusFrameHMargin) + 8;
+    header->resizeSection(1, std::max(widestWord, std::min(widestLine, room)) + margin);
 }
 
 void EmulatorBox::browse()
