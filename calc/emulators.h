@@ -19,10 +19,21 @@
 // sentences are in emulators_report.h.
 namespace calc {
 
-enum class Emulator { Qemu, Bochs, DosBox, DosBoxX, Box86Ide, Box86Mfm, Box86Xta, Box86Esdi, Chdman };
-inline constexpr std::array AllEmulators{Emulator::Qemu,     Emulator::Bochs,    Emulator::DosBox,
-                                         Emulator::DosBoxX,  Emulator::Box86Ide, Emulator::Box86Mfm,
-                                         Emulator::Box86Xta, Emulator::Box86Esdi, Emulator::Chdman};
+enum class Emulator {
+    Qemu,
+    Bochs,
+    DosBox,
+    DosBoxX,
+    Box86Ide,
+    Box86Mfm,
+    Box86Xta,
+    Box86Esdi,
+    Chdman
+};
+inline constexpr std::array AllEmulators{
+    Emulator::Qemu,     Emulator::Bochs,     Emulator::DosBox,
+    Emulator::DosBoxX,  Emulator::Box86Ide,  Emulator::Box86Mfm,
+    Emulator::Box86Xta, Emulator::Box86Esdi, Emulator::Chdman};
 
 // The container an image file is in, as far as an emulator tells them apart.
 enum class ImageFileFormat { Raw, Vhd, Qcow2 };
@@ -99,14 +110,14 @@ struct EmulatorFacts
 const EmulatorFacts &emulatorFacts(Emulator emulator);
 
 enum class VerdictKind {
-    Takes,                // as it is
-    Refuses,              // a value past its limit
-    CutsDown,             // a value past its limit, to the limit, without a word
-    RefusesLarger,        // a geometry larger than the image
-    SizeDiffers,          // it takes the geometry, but the image is larger or smaller
-    CutsOrPadsData,       // it cuts or pads the image's data to the geometry
-    FormatUnreadable,     // it cannot read the image's format
-    TakesFooterGeometry,  // it takes the VHD footer's geometry instead of the line's
+    Takes,               // as it is
+    Refuses,             // a value past its limit
+    CutsDown,            // a value past its limit, to the limit, without a word
+    RefusesLarger,       // a geometry larger than the image
+    SizeDiffers,         // it takes the geometry, but the image is larger or smaller
+    CutsOrPadsData,      // it cuts or pads the image's data to the geometry
+    FormatUnreadable,    // it cannot read the image's format
+    TakesFooterGeometry, // it takes the VHD footer's geometry instead of the line's
 };
 
 struct EmulatorVerdict

@@ -23,9 +23,9 @@ std::optional<std::uint32_t> readWhole(const CalculatorView &view, Field field)
 FieldGeometry readFieldGeometry(const CalculatorView &view)
 {
     WholeGeometry geometry;
-    for (auto [field, value] : {std::pair{Field::E_Cyl, &geometry.cylinders},
-                                std::pair{Field::E_Hea, &geometry.heads},
-                                std::pair{Field::E_Sec, &geometry.sectors}}) {
+    for (auto [field, value] :
+         {std::pair{Field::E_Cyl, &geometry.cylinders}, std::pair{Field::E_Hea, &geometry.heads},
+          std::pair{Field::E_Sec, &geometry.sectors}}) {
         const auto whole = readWhole(view, field);
         if (!whole)
             return {std::nullopt, field};

@@ -251,8 +251,7 @@ void TestEmulators::limits_data()
         {615, 4, 26});
     row("86Box MFM, 2048 cylinders cut to 2047", Box86Mfm, {2048, 15, 26}, VerdictKind::CutsDown,
         {2047, 15, 26});
-    row("86Box MFM, 1024/16/63 cut down", Box86Mfm, Classic, VerdictKind::CutsDown,
-        {1024, 15, 26});
+    row("86Box MFM, 1024/16/63 cut down", Box86Mfm, Classic, VerdictKind::CutsDown, {1024, 15, 26});
     row("86Box XTA at 1023/16/63", Box86Xta, {1023, 16, 63}, VerdictKind::Takes);
     row("86Box XTA, 1024 cylinders cut to 1023", Box86Xta, Classic, VerdictKind::CutsDown,
         {1023, 16, 63});
@@ -261,8 +260,8 @@ void TestEmulators::limits_data()
     row("86Box ESDI at 266305/16/99", Box86Esdi, {266305, 16, 99}, VerdictKind::Takes);
     row("86Box ESDI, 100 sectors cut to 99", Box86Esdi, {1024, 16, 100}, VerdictKind::CutsDown,
         {1024, 16, 99});
-    row("86Box ESDI, 65535/16/255 cut to 99 sectors", Box86Esdi, VhdLargest,
-        VerdictKind::CutsDown, {65535, 16, 99});
+    row("86Box ESDI, 65535/16/255 cut to 99 sectors", Box86Esdi, VhdLargest, VerdictKind::CutsDown,
+        {65535, 16, 99});
     row("86Box IDE at 266305/255/255", Box86Ide, {266305, 255, 255}, VerdictKind::Takes);
     row("86Box IDE, 266306 cylinders cut", Box86Ide, {266306, 16, 63}, VerdictKind::CutsDown,
         {266305, 16, 63});
@@ -316,9 +315,10 @@ void TestEmulators::formats_data()
 
     using enum Emulator;
     using F = calc::ImageFileFormat;
-    QTest::newRow("QEMU reads a VHD as vpc") << Qemu << F::Vhd << VerdictKind::Takes
-                                             << u"format=vpc"_s;
-    QTest::newRow("QEMU reads qcow2") << Qemu << F::Qcow2 << VerdictKind::Takes << u"format=qcow2"_s;
+    QTest::newRow("QEMU reads a VHD as vpc")
+        << Qemu << F::Vhd << VerdictKind::Takes << u"format=vpc"_s;
+    QTest::newRow("QEMU reads qcow2")
+        << Qemu << F::Qcow2 << VerdictKind::Takes << u"format=qcow2"_s;
     QTest::newRow("Bochs takes a VHD's footer geometry")
         << Bochs << F::Vhd << VerdictKind::TakesFooterGeometry << u"mode=vpc"_s;
     QTest::newRow("Bochs reads no qcow2, converted first")
@@ -327,10 +327,10 @@ void TestEmulators::formats_data()
     QTest::newRow("DOSBox 0.74 mounts raw images only")
         << DosBox << F::Vhd << VerdictKind::FormatUnreadable
         << u"qemu-img convert -f vpc -O raw /d/p.vhd /d/p.img\nimgmount 2 /d/p.img"_s;
-    QTest::newRow("DOSBox-X reads a VHD") << DosBoxX << F::Vhd << VerdictKind::Takes
-                                          << u"imgmount 2 /d/p.vhd"_s;
-    QTest::newRow("86Box reads a VHD") << Box86Ide << F::Vhd << VerdictKind::Takes
-                                       << u"hdd_01_fn = /d/p.vhd"_s;
+    QTest::newRow("DOSBox-X reads a VHD")
+        << DosBoxX << F::Vhd << VerdictKind::Takes << u"imgmount 2 /d/p.vhd"_s;
+    QTest::newRow("86Box reads a VHD")
+        << Box86Ide << F::Vhd << VerdictKind::Takes << u"hdd_01_fn = /d/p.vhd"_s;
     QTest::newRow("chdman reads raw bytes only")
         << Chdman << F::Vhd << VerdictKind::FormatUnreadable
         << u"chdman createhd -i /d/p.img -o /d/p.chd"_s;
@@ -438,8 +438,7 @@ void TestEmulators::qemuRefusesPastItsLimit()
 {
     QFETCH(WholeGeometry, geometry);
     QFETCH(GeometryValue, value);
-    const calc::EmulatorRow row
-        = calc::emulatorRow(Emulator::Qemu, geometry, rawImage(Classic));
+    const calc::EmulatorRow row = calc::emulatorRow(Emulator::Qemu, geometry, rawImage(Classic));
     QCOMPARE(row.verdict.kind, VerdictKind::Refuses);
     QCOMPARE(row.verdict.value, value);
     const QemuRun run = runQemu(row.lines);
@@ -479,10 +478,10 @@ void TestEmulators::bochsTakesTheLines()
     const calc::EmulatorRow row = calc::emulatorRow(Emulator::Bochs, geometry, rawImage(image));
     QCOMPARE(row.verdict.kind, kind);
     const BochsRun run = runBochs(row.linesToUse());
-    const QString used = u"ata0-0: using specified geometry: CHS=%1/%2/%3 (sector size=512)"_s
-                             .arg(taken.cylinders)
-                             .arg(taken.heads)
-                             .arg(taken.sectors);
+    const QString used
+        = u"ata0-0: using specified geometry: CHS=%1/%2/%3 (sector size=512)"_s.arg(taken.cylinders)
+              .arg(taken.heads)
+              .arg(taken.sectors);
     QVERIFY2(run.log.contains(used), qPrintable(run.log + run.output));
     QVERIFY2(!run.log.contains(u"PANIC"_s), qPrintable(run.log));
     QCOMPARE(run.log.contains(u"extra data outside of CHS address range"_s),
@@ -495,7 +494,8 @@ void TestEmulators::bochsRefusesPastItsLimit()
         = calc::emulatorRow(Emulator::Bochs, SeventeenHeads, rawImage(SeventeenHeads));
     const BochsRun run = runBochs(row.lines);
     const QString message = calc::refusalMessage(Emulator::Bochs, GeometryValue::Heads, 17);
-    QCOMPARE(message, u"numerical parameter 'heads' was set to 17, which is out of range 0 to 16"_s);
+    QCOMPARE(message,
+             u"numerical parameter 'heads' was set to 17, which is out of range 0 to 16"_s);
     QVERIFY2(run.output.contains(message), qPrintable(run.output));
 }
 
@@ -549,14 +549,14 @@ void TestEmulators::chdmanTakesTheGeometry_data()
     QTest::addColumn<VerdictKind>("kind");
     // chdman reads and compresses every byte: small disks keep this quick.
     QTest::newRow("615/4/17") << Mfm << Mfm << VerdictKind::Takes;
-    QTest::newRow("20/17/63: 17 heads") << WholeGeometry{20, 17, 63} << WholeGeometry{20, 17, 63}
-                                        << VerdictKind::Takes;
-    QTest::newRow("4/300/63: 300 heads") << WholeGeometry{4, 300, 63} << WholeGeometry{4, 300, 63}
-                                         << VerdictKind::Takes;
+    QTest::newRow("20/17/63: 17 heads")
+        << WholeGeometry{20, 17, 63} << WholeGeometry{20, 17, 63} << VerdictKind::Takes;
+    QTest::newRow("4/300/63: 300 heads")
+        << WholeGeometry{4, 300, 63} << WholeGeometry{4, 300, 63} << VerdictKind::Takes;
     QTest::newRow("615/4/17 on 100/4/17: padded")
         << Mfm << WholeGeometry{100, 4, 17} << VerdictKind::CutsOrPadsData;
-    QTest::newRow("100/4/17 on 615/4/17: cut") << WholeGeometry{100, 4, 17} << Mfm
-                                               << VerdictKind::CutsOrPadsData;
+    QTest::newRow("100/4/17 on 615/4/17: cut")
+        << WholeGeometry{100, 4, 17} << Mfm << VerdictKind::CutsOrPadsData;
 }
 
 void TestEmulators::chdmanTakesTheGeometry()
@@ -578,7 +578,9 @@ void TestEmulators::chdmanTakesTheGeometry()
                                  .arg(geometry.sectors);
     QVERIFY2(info.output.contains(expected.toUtf8()), info.output.constData());
     QVERIFY(info.output.contains(
-        u"Logical size: %1 bytes"_s.arg(QLocale(QLocale::English).toString(qulonglong(bytesOf(geometry)))).toUtf8()));
+        u"Logical size: %1 bytes"_s
+            .arg(QLocale(QLocale::English).toString(qulonglong(bytesOf(geometry))))
+            .toUtf8()));
 }
 
 QTEST_GUILESS_MAIN(TestEmulators)

@@ -29,6 +29,9 @@ public:
     // Where no image was opened or written yet: a name in the home folder.
     static QString placeholderPath(const calc::WholeGeometry &geometry);
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     void prepareTable();
     void connectControls();

@@ -2,6 +2,7 @@
 #include "image_box.h"
 #include "ui_image_box.h"
 
+#include "emulator_box.h"
 #include "fit.h"
 #include "image_report.h"
 #include "report_table.h"
@@ -16,6 +17,11 @@ ImageBox::ImageBox(const QString &path, const image::Inspection &inspection, QWi
     connect(m_ui->closeButton, &QPushButton::clicked, this, &QDialog::reject);
     connect(m_ui->applyButton, &QPushButton::clicked, this, &QDialog::accept);
     connect(m_ui->geometries, &QListWidget::itemActivated, this, &QDialog::accept);
+    connect(m_ui->emulatorsButton, &QPushButton::clicked, this, [this, path] {
+        if (const int row = m_ui->geometries->currentRow();
+            row >= 0 && m_ui->applyButton->isEnabled())
+            EmulatorBox(m_inspection.geometries[std::size_t(row)].geometry, path, this).exec();
+    });
     toolkit::showReport(m_ui->table, image::report(path, inspection));
     listGeometries();
     toolkit::fitIntoScreen(this, parent);
@@ -36,6 +42,7 @@ void ImageBox::listGeometries()
         m_ui->geometries->addItem(QStringLiteral("Das Abbild verzeichnet keine Geometrie."));
     m_ui->geometries->setEnabled(any);
     m_ui->applyButton->setEnabled(any);
+    m_ui->emulatorsButton->setEnabled(any);
 }
 
 std::optional<image::RecordedGeometry> ImageBox::chosenGeometry() const

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "image_files.h"
 
+#include "emulator_box.h"
 #include "image_report.h"
 #include "image_writer.h"
 #include "message_box.h"
@@ -11,6 +12,7 @@
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QProgressDialog>
+#include <QPushButton>
 
 #include <cmath>
 #include <limits>
@@ -162,28 +164,33 @@ std::optional<image::Inspection> inspect(QWidget *parent, const QString &path)
     return result.inspection;
 }
 
-void createImage(QWidget *parent, calc::CalculatorView &view)
+QString createImage(QWidget *parent, calc::CalculatorView &view)
 {
     const auto geometry = readGeometry(parent, view);
     if (!geometry)
-        return;
+        return {};
     auto request = askImageToCreate(parent, *geometry);
     if (!request)
-        return;
+        return {};
     if (request->format != image::ImageFormat::Raw && !image::fitsVhdFooter(*geometry)) {
         if (!acceptsDerivedGeometry(parent, *request))
-            return;
+            return {};
         request->acceptDerivedVhdGeometry = true;
     }
     const image::WriteResult result = writeWithProgress(parent, *request);
     if (result.error != image::WriteError::None) {
         showError(parent, image::writeErrorText(*request, result));
-        return;
+        return {};
     }
     QMessageBox box(QMessageBox::Information, QString::fromUtf8(program::ShortName),
                     image::writtenSentence(*request, result), QMessageBox::Ok, parent);
     box.setTextFormat(Qt::PlainText);
+    const QPushButton *emulators
+        = box.addButton(QStringLiteral("Für E&mulatoren..."), QMessageBox::ActionRole);
     box.exec();
+    if (box.clickedButton() == emulators)
+        EmulatorBox(request->geometry, request->path, parent).exec();
+    return request->path;
 }
 
 } // namespace image_files

@@ -30,7 +30,8 @@ image::WriteResult writeWithProgress(QWidget *parent, const image::WriteRequest 
 
 // Makes an image of the whole-number geometry in the view's fields: asks for
 // the file and format, writes it (with progress and "Abbrechen" when zeros
-// must be written), and says what was written or why not.
-void createImage(QWidget *parent, calc::CalculatorView &view);
+// must be written), and says what was written or why not; the message
+// offers the emulators' lines for it. Gives the image's path, or nothing.
+QString createImage(QWidget *parent, calc::CalculatorView &view);
 
 } // namespace image_files
