@@ -2,10 +2,10 @@
 #include "image_files.h"
 
 #include "emulator_box.h"
+#include "field_geometry.h"
 #include "image_report.h"
 #include "image_writer.h"
 #include "message_box.h"
-#include "numbers.h"
 #include "program_info.h"
 
 #include <QCoreApplication>
@@ -14,8 +14,6 @@
 #include <QProgressDialog>
 #include <QPushButton>
 
-#include <cmath>
-#include <limits>
 #include <memory>
 
 namespace image_files {
@@ -47,32 +45,15 @@ void showError(QWidget *parent, const QString &text)
                             QString::fromUtf8(program::ShortName));
 }
 
-// One geometry value for an image: a whole number from 1 up to what 32 bits hold.
-std::optional<std::uint32_t> readWhole(QWidget *parent, const calc::CalculatorView &view,
-                                       calc::Field field)
-{
-    const auto value = calc::textToNumber(view.fieldText(field));
-    if (value && *value >= 1 && std::floor(*value) == *value
-        && *value <= std::numeric_limits<std::uint32_t>::max())
-        return std::uint32_t(*value);
-    showError(parent, QStringLiteral("Für ein Abbild muss im Feld „%1“ eine ganze Zahl von 1 bis "
-                                     "4294967295 stehen.\nEs wurde nichts angelegt.")
-                          .arg(view.fieldCaption(field)));
-    return std::nullopt;
-}
-
 std::optional<calc::WholeGeometry> readGeometry(QWidget *parent, const calc::CalculatorView &view)
 {
-    const auto cylinders = readWhole(parent, view, calc::Field::E_Cyl);
-    if (!cylinders)
-        return std::nullopt;
-    const auto heads = readWhole(parent, view, calc::Field::E_Hea);
-    if (!heads)
-        return std::nullopt;
-    const auto sectors = readWhole(parent, view, calc::Field::E_Sec);
-    if (!sectors)
-        return std::nullopt;
-    return calc::WholeGeometry{*cylinders, *heads, *sectors};
+    const calc::FieldGeometry read = calc::readFieldGeometry(view);
+    if (!read.geometry)
+        showError(parent,
+                  QStringLiteral("Für ein Abbild muss im Feld „%1“ eine ganze Zahl von 1 bis "
+                                 "4294967295 stehen.\nEs wurde nichts angelegt.")
+                      .arg(view.fieldCaption(read.unusable)));
+    return read.geometry;
 }
 
 std::optional<image::WriteRequest> askImageToCreate(QWidget *parent,
