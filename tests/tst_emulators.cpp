@@ -119,6 +119,7 @@ private Q_SLOTS:
     void bochsTakesTheLines();
     void bochsRefusesPastItsLimit();
     void bochsRefusesALargerGeometry();
+    void bochsTakesAVhdsFooterGeometry();
     void dosBoxMountsTheImage_data();
     void dosBoxMountsTheImage();
     void chdmanTakesTheGeometry_data();
@@ -508,6 +509,22 @@ void TestEmulators::bochsRefusesALargerGeometry()
     QVERIFY2(run.log.contains(u"CHS=1025/16/63"_s), qPrintable(run.log));
     const QString panic = QString::fromUtf8(calc::emulatorFacts(Emulator::Bochs).largerRefusal);
     QVERIFY2(run.log.contains(panic), qPrintable(run.log));
+}
+
+void TestEmulators::bochsTakesAVhdsFooterGeometry()
+{
+    const QString path = m_dir.filePath(u"platte.vhd"_s);
+    QFile::remove(path);
+    QFile::remove(path + u".lock"_s);
+    QVERIFY(tools::qemuImg({u"create"_s, u"-q"_s, u"-f"_s, u"vpc"_s, path, u"504M"_s}));
+    const calc::EmulatorImage image{path, calc::ImageFileFormat::Vhd, bytesOf(Classic), Classic};
+    const WholeGeometry other{1000, 16, 63};
+    const calc::EmulatorRow row = calc::emulatorRow(Emulator::Bochs, other, image);
+    QCOMPARE(row.verdict.kind, VerdictKind::TakesFooterGeometry);
+    QVERIFY(row.lines.join(u' ').contains(u"mode=vpc, cylinders=1000"_s));
+    const BochsRun run = runBochs(row.lines);
+    QVERIFY2(run.log.contains(u"ata0-0: image geometry: CHS=1024/16/63"_s), qPrintable(run.log));
+    QVERIFY(calc::verdictSentence(row).contains(u"(1024/16/63)"_s));
 }
 
 void TestEmulators::dosBoxMountsTheImage_data()
