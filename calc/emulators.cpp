@@ -58,7 +58,7 @@ constexpr EmulatorFacts DosBox{
 // DOSBox-X, from its wiki ("Managing image files"): DOSBox's form; it reads VHD and qcow2 too.
 constexpr EmulatorFacts DosBoxX{
     .name = "DOSBox-X",
-    .version = "2024",
+    .version = "2024.03",
     .lineTemplate = DosBox.lineTemplate,
     .order = SectorsHeadsCylinders,
     .formatNames = {"raw", "vhd", "qcow2"},

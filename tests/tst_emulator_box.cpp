@@ -80,6 +80,18 @@ private:
         m_window->activateWindow();
         QTRY_COMPARE(QApplication::activeWindow(), m_window.get());
     }
+    // The name typed in the test's folder and Enter, as a user does (selectFile
+    // leaves a focused name field alone; a typed folder opens as it is typed).
+    void typeFileName(QFileDialog *files, const QString &fileName)
+    {
+        files->setDirectory(m_folder.path());
+        auto *name = files->findChild<QLineEdit *>(u"fileNameEdit"_s);
+        QVERIFY(name);
+        name->setFocus();
+        QTest::keyClick(name, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(name, fileName);
+        QTest::keyClick(name, Qt::Key_Return);
+    }
     static QString cell(const EmulatorBox *box, calc::Emulator emulator, int column)
     {
         return fixture::child<QTableWidget>(*box, "table")->item(rowOf(emulator), column)->text();
@@ -195,15 +207,7 @@ void TestEmulatorBox::namesTheImageOpenedLast()
         auto *files = qobject_cast<QFileDialog *>(dialog);
         QVERIFY(files);
         m_dialogs->expectDialog([](QDialog *imageBox) { imageBox->reject(); });
-        // The name typed in its folder, as a user does (selectFile leaves a
-        // focused name field alone; a typed folder opens as it is typed).
-        files->setDirectory(m_folder.path());
-        auto *name = files->findChild<QLineEdit *>(u"fileNameEdit"_s);
-        QVERIFY(name);
-        name->setFocus();
-        QTest::keyClick(name, Qt::Key_A, Qt::ControlModifier);
-        QTest::keyClicks(name, u"opened.img"_s);
-        QTest::keyClick(name, Qt::Key_Return);
+        typeFileName(files, u"opened.img"_s);
     });
     child<QAction>("openImageAction")->trigger();
     QTRY_VERIFY(QApplication::activeModalWidget() == nullptr);
@@ -227,7 +231,6 @@ void TestEmulatorBox::offeredForAWrittenImage()
     m_dialogs->expectDialog([&](QDialog *dialog) {
         auto *files = qobject_cast<QFileDialog *>(dialog);
         QVERIFY(files);
-        files->setDirectory(m_folder.path());
         m_dialogs->expectDialog([&](QDialog *message) {
             QPushButton *emulators = nullptr;
             for (QPushButton *button : message->findChildren<QPushButton *>()) {
@@ -242,12 +245,7 @@ void TestEmulatorBox::offeredForAWrittenImage()
             });
             emulators->click();
         });
-        auto *name = files->findChild<QLineEdit *>(u"fileNameEdit"_s);
-        QVERIFY(name);
-        name->setFocus();
-        QTest::keyClick(name, Qt::Key_A, Qt::ControlModifier);
-        QTest::keyClicks(name, u"neu.img"_s);
-        QTest::keyClick(name, Qt::Key_Return);
+        typeFileName(files, u"neu.img"_s);
     });
     child<QAction>("createImageAction")->trigger();
     QTRY_VERIFY(!shownPath.isEmpty());
