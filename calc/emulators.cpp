@@ -25,6 +25,7 @@ constexpr EmulatorFacts Qemu{
     .formatNames = {"raw", "vpc", "qcow2"},
     .quoting = PathQuoting::ShellQemuOption,
     .biosView = ",lcyls={1},lheads={2},lsecs={3}",
+    .translation = {"", ",bios-chs-trans=lba"}, // what it picks itself, said
 };
 
 // Bochs 2.7, measured: the limits are its parameters' ranges.
@@ -32,7 +33,7 @@ constexpr EmulatorFacts Bochs{
     .name = "Bochs",
     .version = "2.7",
     .lineTemplate = "ata0-master: type=disk, path=\"{path}\", mode={format}, cylinders={1}, "
-                    "heads={2}, spt={3}, translation={translation}",
+                    "heads={2}, spt={3}, {translation}",
     .order = CylindersHeadsSectors,
     .limit = WholeGeometry{262143, 16, 63},
     .refusal
@@ -42,7 +43,7 @@ constexpr EmulatorFacts Bochs{
     .largerRefusal = ">>PANIC<< ata0-0: specified geometry doesn't fit on disk image",
     .formatNames = {"flat", "vpc", nullptr},
     .vhdFooterGeometry = true,
-    .translation = {"none", "lba"},
+    .translation = {"translation=none", "translation=lba"},
 };
 
 // DOSBox 0.74, measured: bytes per sector first, then S, H, C; it checks nothing.

@@ -70,7 +70,8 @@ enum class PathQuoting {
     None,            // as it is (a config file's value)
 };
 
-// What the BIOS is told: for a geometry within its 1024 cylinders, and above.
+// The option that tells the BIOS how to translate: for a geometry within its
+// 1024 cylinders, and above.
 struct BiosTranslation
 {
     const char *small = nullptr;

@@ -56,8 +56,8 @@ QString biosClause(const EmulatorRow &row)
         return QStringLiteral(
             ", und das BIOS sieht über lcyls/lheads/lsecs die gegebene Geometrie");
     if (facts.translation.large && row.nearest && row.nearest->cylinders > BiosChsLimit.cylinders)
-        return QStringLiteral(" mit translation=%1 für das BIOS")
-            .arg(QString::fromUtf8(facts.translation.large));
+        return QStringLiteral(" mit %1 für das BIOS")
+            .arg(QString::fromUtf8(facts.translation.large).remove(u','));
     return {};
 }
 

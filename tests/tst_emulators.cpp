@@ -398,23 +398,36 @@ void TestEmulators::sentences()
 void TestEmulators::qemuTakesTheLines_data()
 {
     QTest::addColumn<WholeGeometry>("geometry");
+    QTest::addColumn<WholeGeometry>("image");
     QTest::addColumn<WholeGeometry>("taken");
     QTest::addColumn<WholeGeometry>("biosView"); // empty where the BIOS is not told one
+    QTest::addColumn<QString>("translation");
 
-    QTest::newRow("1024/16/63") << Classic << Classic << WholeGeometry{};
-    QTest::newRow("16383/16/63") << AtaLargest << AtaLargest << WholeGeometry{};
-    QTest::newRow("615/4/17") << Mfm << Mfm << WholeGeometry{};
-    QTest::newRow("65535/16/255") << VhdLargest << VhdLargest << WholeGeometry{};
+    QTest::newRow("1024/16/63") << Classic << Classic << Classic << WholeGeometry{} << u"none"_s;
+    QTest::newRow("16383/16/63") << AtaLargest << AtaLargest << AtaLargest << WholeGeometry{}
+                                 << u"lba"_s;
+    QTest::newRow("615/4/17") << Mfm << Mfm << Mfm << WholeGeometry{} << u"none"_s;
+    QTest::newRow("65535/16/255") << VhdLargest << VhdLargest << VhdLargest << WholeGeometry{}
+                                  << u"lba"_s;
     QTest::newRow("987/17/63: 16 heads, the BIOS told 17")
-        << SeventeenHeads << WholeGeometry{1048, 16, 63} << SeventeenHeads;
+        << SeventeenHeads << SeventeenHeads << WholeGeometry{1048, 16, 63} << SeventeenHeads
+        << u"lba"_s; // QEMU's own choice above 1024 cylinders; the BIOS takes lcyls/lheads/lsecs
+    QTest::newRow("16383/17/63: 16 heads, LBA for the BIOS")
+        << WholeGeometry{16383, 17, 63} << WholeGeometry{16383, 17, 63}
+        << WholeGeometry{17406, 16, 63} << WholeGeometry{} << u"lba"_s;
+    QTest::newRow("1025/16/63 on 1024/16/63: taken without a word")
+        << OneCylinderMore << Classic << OneCylinderMore << WholeGeometry{} << u"lba"_s;
 }
 
 void TestEmulators::qemuTakesTheLines()
 {
     QFETCH(WholeGeometry, geometry);
+    QFETCH(WholeGeometry, image);
     QFETCH(WholeGeometry, taken);
     QFETCH(WholeGeometry, biosView);
-    const calc::EmulatorRow row = calc::emulatorRow(Emulator::Qemu, geometry, rawImage(geometry));
+    QFETCH(QString, translation);
+    const calc::EmulatorRow row = calc::emulatorRow(Emulator::Qemu, geometry, rawImage(image));
+    QCOMPARE(row.verdict.kind == VerdictKind::SizeDiffers, geometry != image);
     const QemuRun run = runQemu(row.linesToUse());
     QVERIFY2(run.started, "qemu-system-i386 did not start");
     QVERIFY2(run.errors.isEmpty(), qPrintable(run.errors));
@@ -424,6 +437,8 @@ void TestEmulators::qemuTakesTheLines()
     QCOMPARE(qtreeValue(run.qtree, "lcyls"), biosView.cylinders);
     QCOMPARE(qtreeValue(run.qtree, "lheads"), biosView.heads);
     QCOMPARE(qtreeValue(run.qtree, "lsecs"), biosView.sectors);
+    QVERIFY2(run.qtree.contains(u"bios-chs-trans = \"%1\""_s.arg(translation)),
+             qPrintable(run.qtree));
 }
 
 void TestEmulators::qemuRefusesPastItsLimit_data()
@@ -530,8 +545,10 @@ void TestEmulators::bochsTakesAVhdsFooterGeometry()
 void TestEmulators::dosBoxMountsTheImage_data()
 {
     QTest::addColumn<WholeGeometry>("geometry");
+    QTest::addColumn<WholeGeometry>("image");
     for (const WholeGeometry &g : {Classic, AtaLargest, Mfm, SeventeenHeads, VhdLargest})
-        QTest::addRow("%u/%u/%u", g.cylinders, g.heads, g.sectors) << g;
+        QTest::addRow("%u/%u/%u", g.cylinders, g.heads, g.sectors) << g << g;
+    QTest::newRow("1025/16/63 on 1024/16/63: nothing checked") << OneCylinderMore << Classic;
 }
 
 // DOSBox echoes no geometry: its order is checked by linesFollowEachOrder;
@@ -539,7 +556,9 @@ void TestEmulators::dosBoxMountsTheImage_data()
 void TestEmulators::dosBoxMountsTheImage()
 {
     QFETCH(WholeGeometry, geometry);
-    const calc::EmulatorRow row = calc::emulatorRow(Emulator::DosBox, geometry, rawImage(geometry));
+    QFETCH(WholeGeometry, image);
+    const calc::EmulatorRow row = calc::emulatorRow(Emulator::DosBox, geometry, rawImage(image));
+    QCOMPARE(row.verdict.kind == VerdictKind::SizeDiffers, geometry != image);
     const QString drive = m_dir.filePath(u"c"_s);
     QDir().mkpath(drive);
     QFile::remove(drive + u"/OUT.TXT"_s);
