@@ -62,6 +62,7 @@ constexpr EmulatorFacts DosBoxX{
     .version = "2024.03",
     .lineTemplate = DosBox.lineTemplate,
     .order = SectorsHeadsCylinders,
+    .sizeCheck = SizeCheck::NotKnown,
     .formatNames = {"raw", "vhd", "qcow2"},
     .quoting = PathQuoting::DosQuotes,
 };
@@ -82,6 +83,7 @@ constexpr EmulatorFacts box86(const char *bus, const char *channel, WholeGeometr
         .order = SectorsHeadsCylinders,
         .limit = limit,
         .overLimit = OverLimit::CutsDown,
+        .sizeCheck = SizeCheck::NotKnown,
         .formatNames = {"img", "vhd", nullptr},
         .quoting = PathQuoting::None,
         .bus = bus,
@@ -264,6 +266,7 @@ EmulatorVerdict sizeVerdict(const EmulatorFacts &facts, const WholeGeometry &geo
                                                                   : VerdictKind::SizeDiffers;
         break;
     case SizeCheck::CutsOrPadsData: verdict.kind = VerdictKind::CutsOrPadsData; break;
+    case SizeCheck::NotKnown: verdict.kind = VerdictKind::SizeDiffersUnknown; break;
     }
     return verdict;
 }

@@ -60,6 +60,7 @@ enum class SizeCheck {
     None,           // nothing: it takes the geometry as it is
     RefusesLarger,  // it stops when the geometry is larger than the image
     CutsOrPadsData, // it copies the image to the geometry's size, cutting or padding
+    NotKnown,       // its source as read does not say
 };
 
 // How a path is written into the emulator's line.
@@ -116,6 +117,7 @@ enum class VerdictKind {
     CutsDown,            // a value past its limit, to the limit, without a word
     RefusesLarger,       // a geometry larger than the image
     SizeDiffers,         // it takes the geometry, but the image is larger or smaller
+    SizeDiffersUnknown,  // the image is larger or smaller; what it does then is not known
     CutsOrPadsData,      // it cuts or pads the image's data to the geometry
     FormatUnreadable,    // it cannot read the image's format
     TakesFooterGeometry, // it takes the VHD footer's geometry instead of the line's

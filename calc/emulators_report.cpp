@@ -163,9 +163,12 @@ QString verdictSentence(const EmulatorRow &row, const QLocale &locale)
                  geometryText(v.seen));
     case VerdictKind::RefusesLarger: return refusesLargerSentence(row, name, locale);
     case VerdictKind::SizeDiffers:
-        return QStringLiteral("%1 nimmt die Geometrie ohne Meldung, doch das Abbild ist %2 %3 als "
-                              "sie.")
+        return QStringLiteral("%1 nimmt die Geometrie, doch das Abbild ist %2 %3 als sie.")
             .arg(name, bytes(difference(v), locale), largerOrSmaller(v));
+    case VerdictKind::SizeDiffersUnknown:
+        return QStringLiteral("Das Abbild ist %1 %2 als die Geometrie; was %3 dann macht, sagt "
+                              "seine Quelle hier nicht.")
+            .arg(bytes(difference(v), locale), largerOrSmaller(v), name);
     case VerdictKind::CutsOrPadsData: return cutsOrPadsSentence(v, name, locale);
     case VerdictKind::FormatUnreadable:
         return QStringLiteral("%1 liest kein Abbild im Format %2; die Zeilen wandeln es zuerst mit "

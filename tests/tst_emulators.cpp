@@ -376,8 +376,12 @@ void TestEmulators::sentences_data()
            "615/15/17."_s;
     QTest::newRow("DOSBox, image larger")
         << DosBox << Mfm << Classic
-        << u"DOSBox 0.74 nimmt die Geometrie ohne Meldung, doch das Abbild ist 507.070.464 Byte "
-           "größer als sie."_s;
+        << u"DOSBox 0.74 nimmt die Geometrie, doch das Abbild ist 507.070.464 Byte größer als "
+           "sie."_s;
+    QTest::newRow("86Box, image smaller")
+        << Box86Ide << Classic << Mfm
+        << u"Das Abbild ist 507.070.464 Byte kleiner als die Geometrie; was 86Box 5.0, IDE dann "
+           "macht, sagt seine Quelle hier nicht."_s;
     QTest::newRow("chdman pads")
         << Chdman << Classic << Mfm
         << u"MAME chdman 0.251 nimmt die Geometrie und füllt das Abbild ohne Meldung um "
