@@ -19,7 +19,7 @@ ImageBox::ImageBox(const QString &path, const image::Inspection &inspection, QWi
     connect(m_ui->geometries, &QListWidget::itemActivated, this, &QDialog::accept);
     connect(m_ui->emulatorsButton, &QPushButton::clicked, this, [this, path] {
         if (const int row = m_ui->geometries->currentRow();
-            row >= 0 && m_ui->applyButton->isEnabled())
+            row >= 0 && row < int(m_inspection.geometries.size()))
             EmulatorBox(m_inspection.geometries[std::size_t(row)].geometry, path, this).exec();
     });
     toolkit::showReport(m_ui->table, image::report(path, inspection));
