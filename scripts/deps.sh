@@ -24,6 +24,10 @@ packages=(
     # geometry for files, mkntfs (ntfs-3g) and mkfs.exfat (exfatprogs) for the
     # boot sectors in partitions, losetup (mount) for devices of 4096-byte sectors
     qemu-utils fdisk dosfstools mtools parted ntfs-3g exfatprogs mount
+    # emulators that run the lines the program writes for them and say what
+    # they took: QEMU, Bochs (its BIOS, its terminal display and the VGA ROM
+    # a fresh install may leave out), DOSBox, MAME's chdman
+    qemu-system-x86 bochs bochsbios bochs-term vgabios dosbox mame-tools
 )
 
 missing=()

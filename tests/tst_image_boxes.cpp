@@ -438,10 +438,12 @@ void TestImageBoxes::tabLeavesTheTable()
         QTest::keyClick(box, Qt::Key_Escape);
     });
     const QStringList order
-        = backwards ? QStringList{QStringLiteral("closeButton"), QStringLiteral("applyButton"),
-                                  QStringLiteral("geometries"), QStringLiteral("table")}
+        = backwards ? QStringList{QStringLiteral("closeButton"), QStringLiteral("emulatorsButton"),
+                                  QStringLiteral("applyButton"), QStringLiteral("geometries"),
+                                  QStringLiteral("table")}
                     : QStringList{QStringLiteral("geometries"), QStringLiteral("applyButton"),
-                                  QStringLiteral("closeButton"), QStringLiteral("table")};
+                                  QStringLiteral("emulatorsButton"), QStringLiteral("closeButton"),
+                                  QStringLiteral("table")};
     QCOMPARE(visited.size(), 30);
     for (int i = 0; i < visited.size(); ++i)
         QCOMPARE(visited.at(i), order.at(i % order.size()));
