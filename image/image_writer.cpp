@@ -4,14 +4,17 @@
 #include "program_info.h"
 
 #include "platform.h"
+#include "safe_file.h"
 #include "vhd.h"
 
+#include <QFileInfo>
 #include <QRandomGenerator>
 
 #include <algorithm>
 #include <cerrno>
 #include <ctime>
 #include <span>
+#include <utility>
 #include <vector>
 
 namespace image {
@@ -36,6 +39,7 @@ WriteError errorFor(int error)
     case ENOTDIR: return WriteError::FolderMissing;
     case EACCES:
     case EPERM: return WriteError::NotPermitted;
+    case ENODEV: return WriteError::IsDevice;
     case EROFS: return WriteError::ReadOnlyFileSystem;
     case ENOSPC: return WriteError::NoSpace;
 #ifdef EDQUOT // not on Windows, where a full quota is ENOSPC
@@ -182,34 +186,41 @@ std::optional<Failure> ImageFile::write(const platform::File &file)
     return std::nullopt;
 }
 
-std::optional<Failure> checkTarget(const QString &target)
+std::optional<Failure> targetFailure(const TargetFile &target, const WriteRequest &request)
 {
-    const platform::PathStatus status = platform::pathStatus(target);
-    if (!status.exists)
-        return std::nullopt;
-    switch (status.kind) {
-    case platform::Kind::Regular: return std::nullopt;
-    case platform::Kind::Directory: return Failure{WriteError::IsDirectory, EISDIR};
-    case platform::Kind::BlockDevice:
-    case platform::Kind::Other: return Failure{WriteError::IsDevice};
-    }
+    if (target.sameFileAs(request.source))
+        return Failure{WriteError::IsSource};
+    if (target.otherOwnerInStickyFolder)
+        return Failure{WriteError::OtherOwner, EPERM};
+    if (target.error != 0)
+        return Failure{errorFor(target.error), target.error};
+    if (target.writeProtected && !request.replaceWriteProtected)
+        return Failure{WriteError::WriteProtected};
     return std::nullopt;
 }
 
-// The whole file under a temporary name, flushed, then put in the target's place.
+// The whole file in a SafeFile, flushed, then in place of the target.
 std::optional<Failure> writeAndReplace(const WriteRequest &request, const WriteProgress &progress,
                                        WriteResult &result)
 {
-    if (auto failure = checkTarget(request.path))
+    const TargetFile target = inspectTarget(request.path);
+    result.written = target.written;
+    result.throughLink = target.link;
+    if (auto failure = targetFailure(target, request))
         return failure;
-    platform::Temporary temporary = platform::createBeside(request.path);
-    if (auto failure = systemFailure(temporary.error))
+    SafeFile file(target);
+    if (!file.open())
+        return Failure{errorFor(file.error()), file.error()};
+    if (auto failure = ImageFile(request, progress, result).write(file.file()))
         return failure;
-    if (auto failure = ImageFile(request, progress, result).write(temporary.file)) {
-        platform::discard(temporary);
-        return failure;
-    }
-    return systemFailure(platform::replace(temporary, request.path));
+    const platform::Space space
+        = platform::spaceOf(file.file(), QFileInfo(target.written).absolutePath());
+    result.allocatedBytes = space.allocatedBytes;
+    result.freeBytes = space.freeBytes;
+    if (!file.commit())
+        return Failure{errorFor(file.error()), file.error()};
+    result.ownerChanged = file.ownerChanged();
+    return std::nullopt;
 }
 
 std::optional<Failure> checkRequest(const WriteRequest &request, WriteResult &result)
@@ -218,13 +229,16 @@ std::optional<Failure> checkRequest(const WriteRequest &request, WriteResult &re
     if (g.cylinders < 1 || g.heads < 1 || g.sectors < 1)
         return Failure{WriteError::GeometryInvalid};
     const auto bytes = diskBytes(g);
-    const std::uint64_t largestFile = platform::largestOffset();
-    if (!bytes || *bytes > largestFile - SectorSize) {
-        result.limitBytes = largestFile;
+    if (!bytes || *bytes > LargestFileBytes) { // the text gives the exact figure
+        result.limitBytes = LargestFileBytes;
         return Failure{WriteError::FileSystemLimit, EFBIG};
     }
     result.diskBytes = *bytes;
     result.fileBytes = fileBytesFor(request.format, *bytes);
+    if (result.fileBytes > LargestFileBytes) {
+        result.limitBytes = LargestFileBytes;
+        return Failure{WriteError::FileSystemLimit, EFBIG};
+    }
     if (request.format != ImageFormat::Raw) {
         result.footerGeometry = vhdFooterGeometry(g);
         if (*bytes > calc::VhdLargestBytes) {
@@ -240,6 +254,15 @@ std::optional<Failure> checkRequest(const WriteRequest &request, WriteResult &re
         return Failure{WriteError::FileSizeLimit, EFBIG};
     }
     return std::nullopt;
+}
+
+WriteResult withFailure(WriteResult result, const std::optional<Failure> &failure)
+{
+    if (failure) {
+        result.error = failure->error;
+        result.systemError = failure->systemError;
+    }
+    return result;
 }
 
 } // namespace
@@ -269,17 +292,27 @@ std::optional<std::uint64_t> diskBytes(const calc::WholeGeometry &geometry)
     return bytes;
 }
 
+WriteResult checkImage(const WriteRequest &request)
+{
+    WriteResult result;
+    const auto failure = checkRequest(request, result);
+    return withFailure(std::move(result), failure);
+}
+
+WriteResult checkTarget(const TargetFile &target, const WriteRequest &request)
+{
+    WriteResult result;
+    result.written = target.written;
+    return withFailure(std::move(result), targetFailure(target, request));
+}
+
 WriteResult writeImage(const WriteRequest &request, const WriteProgress &progress)
 {
     WriteResult result;
     auto failure = checkRequest(request, result);
     if (!failure)
         failure = writeAndReplace(request, progress, result);
-    if (failure) {
-        result.error = failure->error;
-        result.systemError = failure->systemError;
-    }
-    return result;
+    return withFailure(std::move(result), failure);
 }
 
 } // namespace image

@@ -10,8 +10,9 @@
 #include <span>
 
 // Every call into the operating system that reading and writing images make:
-// one implementation per system (platform_posix.cpp, platform_windows.cpp),
-// and no system header anywhere else. Failures come back as errno values
+// one implementation per system (platform_posix.cpp, platform_windows.cpp;
+// SafeFile's in safe_file_posix.cpp and safe_file_windows.cpp), and no system
+// header anywhere else. Failures come back as errno values
 // (ENOENT, EACCES, ENOSPC, EFBIG, ...), translated from the system's own
 // codes where it has others, so that callers and messages are the same on
 // every system.
@@ -75,14 +76,6 @@ int writeAt(const File &file, std::uint64_t offset, std::span<const std::uint8_t
 int resize(const File &file, std::uint64_t bytes);
 int flush(const File &file);
 
-// What is at a path now, without opening it; Kind::Other also for nothing.
-struct PathStatus
-{
-    bool exists = false;
-    Kind kind = Kind::Other;
-};
-PathStatus pathStatus(const QString &path);
-
 // What the file system under an open file can hold.
 struct Volume
 {
@@ -93,26 +86,15 @@ Volume volumeOf(const File &file);
 // Prepares a file for holes where the system must be told (NTFS).
 int allowHoles(const File &file);
 
+// What a file takes on its disk now, and what is free there for this user.
+struct Space
+{
+    std::uint64_t allocatedBytes = 0;
+    std::uint64_t freeBytes = 0;
+};
+Space spaceOf(const File &file, const QString &folder);
+
 // The largest file this process may write (ulimit -f), 0 for no limit.
 std::uint64_t processFileLimit();
-// The largest offset a file can have here.
-std::uint64_t largestOffset();
-
-// A new file beside a target: invisible to others or removed by the system
-// should the program be killed before it replaces the target.
-struct Temporary
-{
-    File file;
-    QString path;
-    int error = 0;
-};
-Temporary createBeside(const QString &target);
-// Flushes and closes the temporary file, gives it the mode an existing
-// target has (or a new file's), and puts it in the target's place in one step
-// that is itself flushed. On failure the target is as it was and the
-// temporary file is gone.
-int replace(Temporary &temporary, const QString &target);
-// Removes the temporary file; the target stays as it was.
-void discard(Temporary &temporary);
 
 } // namespace image::platform

@@ -3,17 +3,16 @@
 #include "platform.h"
 
 #include <QFile>
-#include <QFileInfo>
 
 #include <cerrno>
 #include <fcntl.h>
-#include <limits>
 #include <linux/fs.h>
 #include <linux/magic.h>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 namespace image::platform {
@@ -48,26 +47,6 @@ int openWithoutAccessTime(const QByteArray &name)
     if (opened >= 0 || errno != EPERM)
         return opened;
     return ::open(name.constData(), Flags);
-}
-
-mode_t newFileMode(const QByteArray &target)
-{
-    struct stat status = {};
-    if (::stat(target.constData(), &status) == 0 && S_ISREG(status.st_mode))
-        return status.st_mode & 07777;
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    return 0666 & ~mask;
-}
-
-int syncFolder(const QByteArray &folder)
-{
-    const int opened = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (opened < 0)
-        return errno;
-    const int error = ::fsync(opened) == 0 ? 0 : errno;
-    ::close(opened);
-    return error;
 }
 
 } // namespace
@@ -150,6 +129,8 @@ int writeAt(const File &file, std::uint64_t offset, std::span<const std::uint8_t
             continue;
         if (written < 0)
             return errno;
+        if (written == 0) // no progress and no reason: it would loop for ever
+            return EIO;
         done += std::size_t(written);
     }
     return 0;
@@ -163,14 +144,6 @@ int resize(const File &file, std::uint64_t bytes)
 int flush(const File &file)
 {
     return ::fsync(fd(file)) == 0 ? 0 : errno;
-}
-
-PathStatus pathStatus(const QString &path)
-{
-    struct stat status = {};
-    if (::stat(QFile::encodeName(path).constData(), &status) != 0)
-        return {};
-    return {true, kindOf(status.st_mode)};
 }
 
 Volume volumeOf(const File &file)
@@ -188,60 +161,24 @@ int allowHoles(const File &)
     return 0; // every Linux file system that has holes makes them unasked
 }
 
+Space spaceOf(const File &file, const QString &)
+{
+    Space space;
+    struct stat status = {};
+    if (::fstat(fd(file), &status) == 0)
+        space.allocatedBytes = std::uint64_t(status.st_blocks) * 512;
+    struct statvfs volume = {};
+    if (::fstatvfs(fd(file), &volume) == 0)
+        space.freeBytes = std::uint64_t(volume.f_bavail) * volume.f_frsize;
+    return space;
+}
+
 std::uint64_t processFileLimit()
 {
     struct rlimit limit = {};
     if (::getrlimit(RLIMIT_FSIZE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
         return 0;
     return limit.rlim_cur;
-}
-
-std::uint64_t largestOffset()
-{
-    return std::uint64_t(std::numeric_limits<off_t>::max());
-}
-
-Temporary createBeside(const QString &target)
-{
-    Temporary temporary;
-    const QFileInfo info(target);
-    QByteArray name = QFile::encodeName(info.absolutePath()) + "/."
-                      + QFile::encodeName(info.fileName()) + ".XXXXXX";
-    const int descriptor = ::mkostemp(name.data(), O_CLOEXEC);
-    if (descriptor < 0) {
-        temporary.error = errno;
-        return temporary;
-    }
-    temporary.file = File(descriptor);
-    temporary.path = QFile::decodeName(name);
-    return temporary;
-}
-
-int replace(Temporary &temporary, const QString &target)
-{
-    const QByteArray from = QFile::encodeName(temporary.path);
-    const QByteArray to = QFile::encodeName(target);
-    int error = ::fchmod(fd(temporary.file), newFileMode(to)) == 0 ? 0 : errno;
-    if (!error)
-        error = flush(temporary.file);
-    if (const int closed = temporary.file.close(); !error)
-        error = closed;
-    if (!error && ::rename(from.constData(), to.constData()) != 0)
-        error = errno;
-    if (error) {
-        discard(temporary);
-        return error;
-    }
-    temporary.path.clear();
-    return syncFolder(QFile::encodeName(QFileInfo(target).absolutePath()));
-}
-
-void discard(Temporary &temporary)
-{
-    temporary.file.close();
-    if (!temporary.path.isEmpty())
-        ::unlink(QFile::encodeName(temporary.path).constData());
-    temporary.path.clear();
 }
 
 } // namespace image::platform

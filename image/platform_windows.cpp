@@ -3,9 +3,8 @@
 #include "platform.h"
 
 #include <QDir>
-#include <QFileInfo>
-#include <QRandomGenerator>
 
+#include <algorithm>
 #include <cerrno>
 #include <windows.h>
 #include <winioctl.h>
@@ -98,24 +97,6 @@ int driveSize(HANDLE drive, OpenedFile &opened)
     return 0;
 }
 
-DWORD newFileAttributes(const QString &target)
-{
-    const DWORD old = GetFileAttributesW(wide(target).c_str());
-    if (old == INVALID_FILE_ATTRIBUTES || (old & FILE_ATTRIBUTE_DIRECTORY))
-        return FILE_ATTRIBUTE_NORMAL;
-    return old & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_ARCHIVE);
-}
-
-// While set, the system removes the file when its last handle closes, even
-// that of a killed program.
-bool deleteOnClose(const File &file, bool remove)
-{
-    FILE_DISPOSITION_INFO disposition = {};
-    disposition.DeleteFile = remove;
-    return SetFileInformationByHandle(handle(file), FileDispositionInfo, &disposition,
-                                      sizeof disposition);
-}
-
 } // namespace
 
 File &File::operator=(File &&other) noexcept
@@ -202,6 +183,8 @@ int writeAt(const File &file, std::uint64_t offset, std::span<const std::uint8_t
         const DWORD piece = DWORD(std::min<std::size_t>(bytes.size() - done, LargestPiece));
         if (!WriteFile(handle(file), bytes.data() + done, piece, &written, &where))
             return lastError();
+        if (written == 0) // no progress and no reason: it would loop for ever
+            return EIO;
         done += written;
     }
     return 0;
@@ -219,18 +202,6 @@ int resize(const File &file, std::uint64_t bytes)
 int flush(const File &file)
 {
     return FlushFileBuffers(handle(file)) ? 0 : lastError();
-}
-
-PathStatus pathStatus(const QString &path)
-{
-    const DWORD attributes = GetFileAttributesW(wide(path).c_str());
-    if (attributes == INVALID_FILE_ATTRIBUTES)
-        return {};
-    if (attributes & FILE_ATTRIBUTE_DIRECTORY)
-        return {true, Kind::Directory};
-    if (attributes & FILE_ATTRIBUTE_DEVICE)
-        return {true, Kind::Other};
-    return {true, Kind::Regular};
 }
 
 Volume volumeOf(const File &file)
@@ -255,71 +226,21 @@ int allowHoles(const File &file)
                : lastError();
 }
 
+Space spaceOf(const File &file, const QString &folder)
+{
+    Space space;
+    FILE_STANDARD_INFO info = {};
+    if (GetFileInformationByHandleEx(handle(file), FileStandardInfo, &info, sizeof info))
+        space.allocatedBytes = std::uint64_t(info.AllocationSize.QuadPart);
+    ULARGE_INTEGER available = {};
+    if (GetDiskFreeSpaceExW(wide(folder).c_str(), &available, nullptr, nullptr))
+        space.freeBytes = available.QuadPart;
+    return space;
+}
+
 std::uint64_t processFileLimit()
 {
     return 0; // Windows has no limit per process
-}
-
-std::uint64_t largestOffset()
-{
-    return std::uint64_t(INT64_MAX);
-}
-
-Temporary createBeside(const QString &target)
-{
-    Temporary temporary;
-    const QFileInfo info(target);
-    const QString name = info.absolutePath() + QLatin1Char('/') + info.fileName()
-                         + QStringLiteral(".%1.tmp").arg(QRandomGenerator::system()->generate(), 8,
-                                                         16, QLatin1Char('0'));
-    const HANDLE file = CreateFileW(wide(name).c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, 0,
-                                    nullptr, CREATE_NEW, FILE_ATTRIBUTE_TEMPORARY, nullptr);
-    if (file == INVALID_HANDLE_VALUE) {
-        temporary.error = lastError();
-        return temporary;
-    }
-    temporary.file = File(native(file));
-    temporary.path = name;
-    if (!deleteOnClose(temporary.file, true)) {
-        temporary.error = lastError();
-        discard(temporary);
-    }
-    return temporary;
-}
-
-int replace(Temporary &temporary, const QString &target)
-{
-    const DWORD attributes = newFileAttributes(target);
-    int error = flush(temporary.file);
-    // From here until the move, a killed program leaves the named file.
-    if (!error && !deleteOnClose(temporary.file, false))
-        error = lastError();
-    if (const int closed = temporary.file.close(); !error)
-        error = closed;
-    const std::wstring from = wide(temporary.path);
-    if (!error && !SetFileAttributesW(from.c_str(), attributes & ~FILE_ATTRIBUTE_READONLY))
-        error = lastError();
-    if (!error
-        && !MoveFileExW(from.c_str(), wide(target).c_str(),
-                        MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
-        error = lastError();
-    if (error) {
-        discard(temporary);
-        return error;
-    }
-    temporary.path.clear();
-    if ((attributes & FILE_ATTRIBUTE_READONLY)
-        && !SetFileAttributesW(wide(target).c_str(), attributes))
-        return lastError();
-    return 0;
-}
-
-void discard(Temporary &temporary)
-{
-    temporary.file.close();
-    if (!temporary.path.isEmpty())
-        DeleteFileW(wide(temporary.path).c_str());
-    temporary.path.clear();
 }
 
 } // namespace image::platform

@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
-# Only image/platform_posix.cpp and image/platform_windows.cpp talk to the
-# operating system: no other file of calc/, image/ or ui/ includes a header
-# that is not Qt's, the C++ library's, a library's the build links, or ours.
+# Only the implementations for one system, image/*_posix.cpp and
+# image/*_windows.cpp, talk to the operating system: no other file of calc/,
+# image/ or ui/ includes a header that is not Qt's, the C++ library's, a
+# library's the build links, or ours.
 # Usage: system_headers.sh SOURCE_FOLDER
 set -euo pipefail
 cd "$1"
-platform_room='^image/platform_(posix|windows)\.cpp$'
+platform_room='^image/[a-z_]+_(posix|windows)\.cpp$'
 # Libraries the readers link (compression), not the system.
 libraries='^(zlib\.h|zstd\.h|lzma\.h|FLAC/[a-z_]+\.h)$'
 
@@ -24,9 +25,9 @@ while IFS= read -r file; do
         esac
         grep -qxF "$(basename "$name")" <<<"$ours" && continue
         [[ $name =~ $libraries ]] && continue
-        echo "$file includes $header: system calls belong in image/platform.h's implementations"
+        echo "$file includes $header: system calls belong in image/*_posix.cpp and image/*_windows.cpp"
         found=1
     done < <(sed -n 's/^[[:space:]]*#[[:space:]]*include[[:space:]]*\([<"][^>"]*[>"]\).*/\1/p' "$file")
 done < <(find calc image ui -type f \( -name '*.cpp' -o -name '*.h' -o -name '*.in' \) | sort)
-[[ $found == 0 ]] && echo "No file outside image/platform_*.cpp includes a system header"
+[[ $found == 0 ]] && echo "No file outside image/*_posix.cpp and image/*_windows.cpp includes a system header"
 exit "$found"
