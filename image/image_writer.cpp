@@ -145,8 +145,7 @@ std::optional<Failure> ImageFile::writeDisk(const platform::File &file)
         return Failure{WriteError::FileSystemLimit, EFBIG};
     }
     if (m_result.sparse) {
-        if (auto failure = systemFailure(platform::allowHoles(file)))
-            return failure;
+        platform::askForHoles(file);
         return systemFailure(platform::resize(file, m_result.diskBytes));
     }
     const std::vector<std::uint8_t> zeros(ChunkBytes, 0);
@@ -156,8 +155,7 @@ std::optional<Failure> ImageFile::writeDisk(const platform::File &file)
 std::optional<Failure> ImageFile::writeDynamic(const platform::File &file)
 {
     m_result.sparse = true;
-    if (auto failure = systemFailure(platform::allowHoles(file)))
-        return failure;
+    platform::askForHoles(file);
     const Sector footerBytes = makeVhdFooter(footer());
     VhdDynamicHeader header;
     header.tableOffset = DynamicTableAt;

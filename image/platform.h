@@ -83,8 +83,9 @@ struct Volume
     std::uint64_t largestFile = 0; // the file system's limit, 0 when none is known
 };
 Volume volumeOf(const File &file);
-// Prepares a file for holes where the system must be told (NTFS).
-int allowHoles(const File &file);
+// Asks for holes where the system must be told (NTFS); where it cannot make
+// them, the file reads as zeros all the same and only takes more room.
+void askForHoles(const File &file);
 
 // What a file takes on its disk now, and what is free there for this user.
 struct Space
@@ -93,6 +94,9 @@ struct Space
     std::uint64_t freeBytes = 0;
 };
 Space spaceOf(const File &file, const QString &folder);
+
+// The name of an errno value (EXDEV), empty where the system has none.
+QString errorName(int error);
 
 // The largest file this process may write (ulimit -f), 0 for no limit.
 std::uint64_t processFileLimit();

@@ -5,6 +5,7 @@
 #include <QFile>
 
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <linux/magic.h>
@@ -156,9 +157,9 @@ Volume volumeOf(const File &file)
     return {std::uint32_t(info.f_type) != ExfatMagic, 0};
 }
 
-int allowHoles(const File &)
+void askForHoles(const File &)
 {
-    return 0; // every Linux file system that has holes makes them unasked
+    // every Linux file system that has holes makes them unasked
 }
 
 Space spaceOf(const File &file, const QString &)
@@ -171,6 +172,12 @@ Space spaceOf(const File &file, const QString &)
     if (::fstatvfs(fd(file), &volume) == 0)
         space.freeBytes = std::uint64_t(volume.f_bavail) * volume.f_frsize;
     return space;
+}
+
+QString errorName(int error)
+{
+    const char *name = ::strerrorname_np(error);
+    return name ? QString::fromLatin1(name) : QString();
 }
 
 std::uint64_t processFileLimit()

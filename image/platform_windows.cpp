@@ -207,23 +207,22 @@ int flush(const File &file)
 Volume volumeOf(const File &file)
 {
     wchar_t system[MAX_PATH + 1] = {};
-    DWORD flags = 0;
-    if (!GetVolumeInformationByHandleW(handle(file), nullptr, 0, nullptr, nullptr, &flags, system,
+    if (!GetVolumeInformationByHandleW(handle(file), nullptr, 0, nullptr, nullptr, nullptr, system,
                                        MAX_PATH + 1))
         return {};
+    // As on Linux, only the FAT family cannot have holes; others that lack
+    // sparse files (or do not say, as Wine's drives) still extend a file
+    // without writing its zeros.
     const std::wstring name(system);
     if (name == L"FAT" || name == L"FAT32")
         return {false, FatLargestFile};
-    return {(flags & FILE_SUPPORTS_SPARSE_FILES) != 0, 0};
+    return {name != L"exFAT", 0};
 }
 
-int allowHoles(const File &file)
+void askForHoles(const File &file)
 {
     DWORD returned = 0;
-    return DeviceIoControl(handle(file), FSCTL_SET_SPARSE, nullptr, 0, nullptr, 0, &returned,
-                           nullptr)
-               ? 0
-               : lastError();
+    DeviceIoControl(handle(file), FSCTL_SET_SPARSE, nullptr, 0, nullptr, 0, &returned, nullptr);
 }
 
 Space spaceOf(const File &file, const QString &folder)
@@ -236,6 +235,11 @@ Space spaceOf(const File &file, const QString &folder)
     if (GetDiskFreeSpaceExW(wide(folder).c_str(), &available, nullptr, nullptr))
         space.freeBytes = available.QuadPart;
     return space;
+}
+
+QString errorName(int)
+{
+    return {}; // the C library of Windows names no errno values
 }
 
 std::uint64_t processFileLimit()

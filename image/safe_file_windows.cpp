@@ -234,8 +234,8 @@ QStringList leftoverFiles(const QString &folder)
          dir.entryList({pattern}, QDir::Files | QDir::Hidden | QDir::System)) {
         const QString path = dir.absoluteFilePath(name);
         // A run still writing holds the file unshared.
-        const HANDLE file = CreateFileW(wide(path).c_str(), GENERIC_READ, 0, nullptr,
-                                        OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        const HANDLE file = CreateFileW(wide(path).c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                                        FILE_ATTRIBUTE_NORMAL, nullptr);
         if (file == INVALID_HANDLE_VALUE)
             continue;
         CloseHandle(file);

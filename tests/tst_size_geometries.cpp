@@ -388,7 +388,7 @@ void TestSizeGeometries::qemuImgWritesTheseFooters()
 {
     QFETCH(qint64, bytes);
 #ifdef Q_OS_WIN
-    QSKIP("qemu-img runs on Linux: these footers are checked by the Linux build's test");
+    QSKIP("qemu-img is a Linux program: this test runs in the Linux build");
 #endif
     QVERIFY2(!QStandardPaths::findExecutable(QStringLiteral("qemu-img")).isEmpty(),
              "qemu-img is missing (Debian package qemu-utils)");
