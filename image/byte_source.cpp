@@ -53,9 +53,8 @@ FileSource::Opened FileSource::open(const QString &path)
     }
     if (opened.size == 0)
         return {nullptr, OpenError::Empty, 0};
-    return {std::unique_ptr<FileSource>(
-                new FileSource(std::move(opened.file), opened.size, kind, opened.sectorBytes)),
-            OpenError::None, 0};
+    return {std::unique_ptr<FileSource>(new FileSource(std::move(opened), kind)), OpenError::None,
+            0};
 }
 
 ReadStatus FileSource::read(std::uint64_t offset, std::span<std::uint8_t> into) const

@@ -98,20 +98,27 @@ public:
     FileKind kind() const { return m_kind; }
     // A block device's logical sector size (BLKSSZGET); 0 for a file, which does not say.
     std::uint32_t deviceSectorBytes() const { return m_sectorBytes; }
+    // What the system reports of a drive's geometry, where it does (Windows).
+    const std::optional<calc::WholeGeometry> &reportedGeometry() const
+    {
+        return m_reportedGeometry;
+    }
     ReadStatus read(std::uint64_t offset, std::span<std::uint8_t> into) const override;
 
 private:
-    FileSource(platform::File file, std::uint64_t size, FileKind kind, std::uint32_t sectorBytes)
-        : m_file(std::move(file))
-        , m_size(size)
+    FileSource(platform::OpenedFile opened, FileKind kind)
+        : m_file(std::move(opened.file))
+        , m_size(opened.size)
         , m_kind(kind)
-        , m_sectorBytes(sectorBytes)
+        , m_sectorBytes(opened.sectorBytes)
+        , m_reportedGeometry(opened.reportedGeometry)
     {}
 
     platform::File m_file;
     std::uint64_t m_size;
     FileKind m_kind;
     std::uint32_t m_sectorBytes;
+    std::optional<calc::WholeGeometry> m_reportedGeometry;
 };
 
 // Reads into from a disk that a container maps in units of unitBytes (qcow2

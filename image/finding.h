@@ -10,7 +10,8 @@
 // image_report.
 namespace image {
 
-enum class GeometrySource { VhdFooter, PartitionTable, BootSector };
+// System: what the operating system reports for a drive (Windows does).
+enum class GeometrySource { VhdFooter, PartitionTable, BootSector, System };
 
 enum class FindingKind {
     ReadFailed,           // value: offset on the disk

@@ -139,6 +139,7 @@ QString sourceName(GeometrySource source)
     case GeometrySource::VhdFooter: return german("der VHD-Fußzeile");
     case GeometrySource::PartitionTable: return german("der Partitionstabelle");
     case GeometrySource::BootSector: return german("des Bootsektors");
+    case GeometrySource::System: return german("der Laufwerksangabe von Windows");
     }
     return {};
 }
@@ -630,6 +631,7 @@ QString geometrySourceLabel(const RecordedGeometry &geometry)
         return german("Bootsektor (%1, Partition %2)")
             .arg(fileSystemName(geometry.fileSystem))
             .arg(geometry.partition);
+    case GeometrySource::System: return german("Laufwerksangabe von Windows");
     }
     return {};
 }

@@ -424,6 +424,19 @@ void Inspector::compareGeometries()
     }
 }
 
+// The geometry the system reports for a drive: one more record, with the
+// bytes its whole cylinders leave over.
+void addSystemGeometry(Inspection &inspection, const calc::WholeGeometry &reported)
+{
+    RecordedGeometry entry;
+    entry.source = GeometrySource::System;
+    entry.geometry = reported;
+    const std::uint64_t whole = std::uint64_t(reported.cylinders) * reported.heads
+                                * reported.sectors * inspection.sectorBytes;
+    entry.bytesLeft = whole < inspection.diskBytes ? inspection.diskBytes - whole : 0;
+    inspection.geometries.push_back(entry);
+}
+
 } // namespace
 
 Inspection inspect(const ByteSource &file, FileKind kind, std::uint32_t deviceSectorBytes)
@@ -436,8 +449,11 @@ FileInspection inspectFile(const QString &path)
     FileSource::Opened opened = FileSource::open(path);
     if (!opened.source)
         return {opened.error, opened.systemError, std::nullopt};
-    return {OpenError::None, 0,
-            inspect(*opened.source, opened.source->kind(), opened.source->deviceSectorBytes())};
+    Inspection inspection
+        = inspect(*opened.source, opened.source->kind(), opened.source->deviceSectorBytes());
+    if (const auto &reported = opened.source->reportedGeometry())
+        addSystemGeometry(inspection, *reported);
+    return {OpenError::None, 0, std::move(inspection)};
 }
 
 } // namespace image

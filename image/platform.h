@@ -48,13 +48,6 @@ private:
 
 enum class Kind { Regular, Directory, BlockDevice, Other };
 
-// The geometry the system itself reports for a drive, as one more record.
-struct ReportedGeometry
-{
-    calc::WholeGeometry geometry;
-    QString source; // where it came from, as the system names it
-};
-
 struct OpenedFile
 {
     File file;
@@ -62,7 +55,9 @@ struct OpenedFile
     Kind kind = Kind::Other;
     std::uint64_t size = 0;
     std::uint32_t sectorBytes = 0; // a block device's logical sector, else 0
-    std::optional<ReportedGeometry> reported;
+    // The geometry the system itself reports for a drive (Windows does), as
+    // one more record.
+    std::optional<calc::WholeGeometry> reportedGeometry;
 };
 
 // Opens an image or a drive for reading only, sharing it with every other

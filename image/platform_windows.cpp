@@ -90,10 +90,9 @@ int driveSize(HANDLE drive, OpenedFile &opened)
     const std::uint64_t cylinders = std::uint64_t(geometry.Geometry.Cylinders.QuadPart);
     if (cylinders > 0 && cylinders <= 0xFFFFFFFF && geometry.Geometry.TracksPerCylinder > 0
         && geometry.Geometry.SectorsPerTrack > 0)
-        opened.reported
-            = ReportedGeometry{{std::uint32_t(cylinders), geometry.Geometry.TracksPerCylinder,
-                                geometry.Geometry.SectorsPerTrack},
-                               QStringLiteral("IOCTL_DISK_GET_DRIVE_GEOMETRY_EX")};
+        opened.reportedGeometry
+            = calc::WholeGeometry{std::uint32_t(cylinders), geometry.Geometry.TracksPerCylinder,
+                                  geometry.Geometry.SectorsPerTrack};
     return 0;
 }
 
