@@ -70,6 +70,9 @@ function(orbek_windows_package)
     install(FILES ${ORBEK_FONTS} DESTINATION fonts)
     install(FILES ${PROJECT_BINARY_DIR}/qt.conf DESTINATION .)
     install(FILES ${PROJECT_SOURCE_DIR}/packaging/copyright DESTINATION . RENAME copyright.txt)
+    # Qt's and MinGW's DLLs come with their symbols: stripped, the zip is half as large.
+    install(CODE "file(GLOB_RECURSE dlls \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/*.dll\")
+        execute_process(COMMAND ${CMAKE_STRIP} --strip-unneeded \${dlls} COMMAND_ERROR_IS_FATAL ANY)")
 
     # cpack in the build folder. Name and version are the project's.
     set(CPACK_GENERATOR ZIP NSIS)
