@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <cstdio>
 #include <optional>
 #include <span>
 
@@ -92,6 +93,11 @@ Space spaceOf(const File &file, const QString &folder);
 
 // The name of an errno value (EXDEV), empty where the system has none.
 QString errorName(int error);
+
+// Writes text to stdout or stderr in the encoding its terminal shows: the
+// locale's on Linux; on Windows a console's own (wide characters), else its
+// code page.
+void print(std::FILE *stream, const QString &text);
 
 // The largest file this process may write (ulimit -f), 0 for no limit.
 std::uint64_t processFileLimit();

@@ -180,6 +180,11 @@ QString errorName(int error)
     return name ? QString::fromLatin1(name) : QString();
 }
 
+void print(std::FILE *stream, const QString &text)
+{
+    std::fputs(text.toLocal8Bit().constData(), stream);
+}
+
 std::uint64_t processFileLimit()
 {
     struct rlimit limit = {};

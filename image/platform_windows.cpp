@@ -241,6 +241,27 @@ QString errorName(int)
     return {}; // the C library of Windows names no errno values
 }
 
+void print(std::FILE *stream, const QString &text)
+{
+    const HANDLE out = GetStdHandle(stream == stderr ? STD_ERROR_HANDLE : STD_OUTPUT_HANDLE);
+    const std::wstring wideText = text.toStdWString();
+    DWORD mode = 0;
+    if (GetConsoleMode(out, &mode)) {
+        DWORD written = 0;
+        WriteConsoleW(out, wideText.data(), DWORD(wideText.size()), &written, nullptr);
+        return;
+    }
+    // Redirected: in the code page the console shows, as cmd.exe's own output.
+    const UINT codePage = GetConsoleOutputCP() != 0 ? GetConsoleOutputCP() : GetACP();
+    const int bytes = WideCharToMultiByte(codePage, 0, wideText.data(), int(wideText.size()),
+                                          nullptr, 0, nullptr, nullptr);
+    std::string encoded(std::size_t(std::max(bytes, 0)), '\0');
+    WideCharToMultiByte(codePage, 0, wideText.data(), int(wideText.size()), encoded.data(), bytes,
+                        nullptr, nullptr);
+    std::fwrite(encoded.data(), 1, encoded.size(), stream);
+    std::fflush(stream);
+}
+
 std::uint64_t processFileLimit()
 {
     return 0; // Windows has no limit per process

@@ -2,6 +2,7 @@
 #include "command_line.h"
 
 #include "application.h"
+#include "platform.h"
 #include "program_info.h"
 
 #include <QCommandLineParser>
@@ -29,7 +30,7 @@ void describe(QCommandLineParser &parser)
 
 void print(std::FILE *stream, const QString &text)
 {
-    std::fputs(text.toLocal8Bit().constData(), stream);
+    image::platform::print(stream, text);
 }
 
 int usageError(const QString &text)
