@@ -14,6 +14,8 @@ QString german(const char *text)
     return QString::fromUtf8(text);
 }
 
+} // namespace
+
 QString grouped(std::uint64_t value, const QLocale &locale)
 {
     // Every byte count of a disk is below 2^53 and so exact as a double.
@@ -32,6 +34,8 @@ QString hexText(std::uint64_t value)
         .toUpper()
         .replace(QStringLiteral("0X"), QStringLiteral("0x"));
 }
+
+namespace {
 
 enum class Severity { FileFault, Disagreement, Note };
 
@@ -342,8 +346,6 @@ QString openErrorText(const QString &path, OpenError error, int systemError)
     return {};
 }
 
-namespace {
-
 QString imageFormatText(ImageFormat format)
 {
     switch (format) {
@@ -353,8 +355,6 @@ QString imageFormatText(ImageFormat format)
     }
     return {};
 }
-
-} // namespace
 
 QString writtenSentence(const WriteRequest &request, const WriteResult &result,
                         const QLocale &locale)
@@ -420,6 +420,14 @@ QString writeErrorText(const WriteRequest &request, const WriteResult &result,
         return german("„%1“ ist ein Ordner; ein Abbild braucht einen Dateinamen.").arg(path);
     case WriteError::IsDevice:
         return german("„%1“ ist ein Gerät oder eine besondere Datei und wird nicht überschrieben.")
+            .arg(path);
+    case WriteError::TargetIsOriginal:
+        return german("„%1“ ist das Abbild selbst (oder eine Verknüpfung darauf); das Original "
+                      "bleibt unberührt, bitte einen anderen Namen wählen.")
+            .arg(path);
+    case WriteError::SourceUnreadable:
+        return german("Das Abbild ließ sich beim Kopieren nicht lesen oder hat sich seit dem "
+                      "Öffnen geändert; „%1“ wurde nicht angelegt.")
             .arg(path);
     case WriteError::Failed:
         return german("„%1“ ließ sich nicht anlegen: %2; es blieb nichts zurück.")

@@ -26,6 +26,12 @@ QString geometrySourceLabel(const RecordedGeometry &geometry);
 QString geometryText(const calc::WholeGeometry &geometry);
 QString formatText(const Inspection &inspection);
 
+// A count grouped for reading, with " Byte"; a field's value as 0x0000ABCD.
+QString grouped(std::uint64_t value, const QLocale &locale = QLocale());
+QString bytesText(std::uint64_t value, const QLocale &locale = QLocale());
+QString hexText(std::uint64_t value);
+QString imageFormatText(ImageFormat format); // "Rohabbild", "VHD mit fester Größe", ...
+
 QString openErrorText(const QString &path, OpenError error, int systemError);
 
 // What was written ("… angelegt: …"), or why not.

@@ -30,16 +30,14 @@ constexpr std::size_t ChunkBytes = 1 << 20;
 constexpr std::time_t VhdEpoch = 946684800; // 2000-01-01 00:00:00 UTC
 constexpr std::uint32_t ExfatMagic = 0x2011BAB0;
 constexpr std::uint64_t FatLargestFile = 0xFFFFFFFF;
-constexpr std::uint64_t DynamicHeaderAt = SectorSize;
-constexpr std::uint64_t DynamicTableAt = DynamicHeaderAt + VhdHeaderSize;
+constexpr std::uint64_t DynamicHeaderAt = VhdDynamicHeaderAt;
+constexpr std::uint64_t DynamicTableAt = VhdDynamicTableAt;
 
-struct Failure
-{
-    WriteError error;
-    int systemError = 0;
-};
+using Failure = WriteFailure;
 
-WriteError errorFor(int error)
+} // namespace
+
+WriteError writeErrorFor(int error)
 {
     switch (error) {
     case ENOENT:
@@ -55,15 +53,11 @@ WriteError errorFor(int error)
     }
 }
 
+namespace {
+
 Failure systemFailure()
 {
-    return {errorFor(errno), errno};
-}
-
-std::uint64_t dynamicTableBytes(std::uint64_t disk)
-{
-    const std::uint64_t blocks = (disk + VhdBlockBytes - 1) / VhdBlockBytes;
-    return (blocks * 4 + SectorSize - 1) / SectorSize * SectorSize;
+    return {writeErrorFor(errno), errno};
 }
 
 std::uint64_t fileBytesFor(ImageFormat format, std::uint64_t disk)
@@ -71,7 +65,7 @@ std::uint64_t fileBytesFor(ImageFormat format, std::uint64_t disk)
     switch (format) {
     case ImageFormat::Raw: return disk;
     case ImageFormat::VhdFixed: return disk + SectorSize;
-    case ImageFormat::VhdDynamic: return DynamicTableAt + dynamicTableBytes(disk) + SectorSize;
+    case ImageFormat::VhdDynamic: return DynamicTableAt + vhdDynamicTableBytes(disk) + SectorSize;
     }
     return disk;
 }
@@ -145,19 +139,7 @@ private:
 
 VhdFooter ImageFile::footer() const
 {
-    VhdFooter footer;
-    footer.timeStamp = std::uint32_t(std::max<std::time_t>(0, std::time(nullptr) - VhdEpoch));
-    footer.creatorApp = {'o', 'r', 'b', 'k'};
-    footer.creatorVersion = (program::VersionMajor << 16) | program::VersionMinor;
-    footer.originalSize = m_result.diskBytes;
-    footer.currentSize = m_result.diskBytes;
-    footer.geometry = m_result.footerGeometry;
-    footer.diskType = std::uint32_t(m_request.format == ImageFormat::VhdDynamic ? VhdType::Dynamic
-                                                                                : VhdType::Fixed);
-    if (m_request.format == ImageFormat::VhdDynamic)
-        footer.dataOffset = DynamicHeaderAt;
-    QRandomGenerator::system()->generate(footer.uniqueId.begin(), footer.uniqueId.end());
-    return footer;
+    return newVhdFooter(m_request.format, m_result.diskBytes, m_result.footerGeometry);
 }
 
 std::optional<Failure> ImageFile::writeDisk(int fd)
@@ -185,7 +167,7 @@ std::optional<Failure> ImageFile::writeDynamic(int fd)
     header.tableOffset = DynamicTableAt;
     header.maxTableEntries
         = std::uint32_t((m_result.diskBytes + VhdBlockBytes - 1) / VhdBlockBytes);
-    const std::uint64_t tableBytes = dynamicTableBytes(m_result.diskBytes);
+    const std::uint64_t tableBytes = vhdDynamicTableBytes(m_result.diskBytes);
     const std::vector<std::uint8_t> unallocated(std::min<std::uint64_t>(tableBytes, ChunkBytes),
                                                 0xFF);
     if (auto failure = writeBytes(fd, 0, footerBytes))
@@ -233,14 +215,15 @@ std::optional<Failure> syncFolder(const QByteArray &folder)
     return std::nullopt;
 }
 
+} // namespace
+
 // The whole file under a temporary name, flushed, then renamed over the target.
-std::optional<Failure> writeAndReplace(const WriteRequest &request, const WriteProgress &progress,
-                                       WriteResult &result)
+std::optional<WriteFailure> writeNewFile(const QString &path, const FileContents &contents)
 {
-    const QByteArray target = QFile::encodeName(request.path);
+    const QByteArray target = QFile::encodeName(path);
     if (auto failure = checkTarget(target))
         return failure;
-    const QFileInfo info(request.path);
+    const QFileInfo info(path);
     const QByteArray folder = QFile::encodeName(info.absolutePath());
     QByteArray temporary = folder + "/." + QFile::encodeName(info.fileName()) + ".XXXXXX";
     const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
@@ -250,7 +233,7 @@ std::optional<Failure> writeAndReplace(const WriteRequest &request, const WriteP
     if (::fchmod(fd, newFileMode(target)) != 0)
         failure = systemFailure();
     if (!failure)
-        failure = ImageFile(request, progress, result).write(fd);
+        failure = contents(fd);
     if (!failure && ::fsync(fd) != 0)
         failure = systemFailure();
     if (::close(fd) != 0 && !failure)
@@ -263,6 +246,8 @@ std::optional<Failure> writeAndReplace(const WriteRequest &request, const WriteP
     }
     return syncFolder(folder);
 }
+
+namespace {
 
 std::optional<Failure> checkRequest(const WriteRequest &request, WriteResult &result)
 {
@@ -297,6 +282,30 @@ std::optional<Failure> checkRequest(const WriteRequest &request, WriteResult &re
 
 } // namespace
 
+std::uint64_t vhdDynamicTableBytes(std::uint64_t disk)
+{
+    const std::uint64_t blocks = (disk + VhdBlockBytes - 1) / VhdBlockBytes;
+    return (blocks * 4 + SectorSize - 1) / SectorSize * SectorSize;
+}
+
+VhdFooter newVhdFooter(ImageFormat format, std::uint64_t diskBytes,
+                       const calc::WholeGeometry &footerGeometry)
+{
+    VhdFooter footer;
+    footer.timeStamp = std::uint32_t(std::max<std::time_t>(0, std::time(nullptr) - VhdEpoch));
+    footer.creatorApp = {'o', 'r', 'b', 'k'};
+    footer.creatorVersion = (program::VersionMajor << 16) | program::VersionMinor;
+    footer.originalSize = diskBytes;
+    footer.currentSize = diskBytes;
+    footer.geometry = footerGeometry;
+    footer.diskType
+        = std::uint32_t(format == ImageFormat::VhdDynamic ? VhdType::Dynamic : VhdType::Fixed);
+    if (format == ImageFormat::VhdDynamic)
+        footer.dataOffset = VhdDynamicHeaderAt;
+    QRandomGenerator::system()->generate(footer.uniqueId.begin(), footer.uniqueId.end());
+    return footer;
+}
+
 bool fitsVhdFooter(const calc::WholeGeometry &geometry)
 {
     const calc::WholeGeometry &most = calc::VhdFooterFieldLimit;
@@ -327,7 +336,9 @@ WriteResult writeImage(const WriteRequest &request, const WriteProgress &progres
     WriteResult result;
     auto failure = checkRequest(request, result);
     if (!failure)
-        failure = writeAndReplace(request, progress, result);
+        failure = writeNewFile(request.path, [&](int fd) {
+            return ImageFile(request, progress, result).write(fd);
+        });
     if (failure) {
         result.error = failure->error;
         result.systemError = failure->systemError;

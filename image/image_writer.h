@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "vhd.h"
+
 #include <disk.h>
 
 #include <QString>
@@ -49,6 +51,8 @@ enum class WriteError {
     FolderMissing,
     IsDirectory,
     IsDevice,
+    TargetIsOriginal, // a copy asked to replace the image it is made from
+    SourceUnreadable, // the image copied could not be read (or changed meanwhile)
     Failed,
 };
 
@@ -72,5 +76,28 @@ calc::WholeGeometry vhdFooterGeometry(const calc::WholeGeometry &geometry);
 std::optional<std::uint64_t> diskBytes(const calc::WholeGeometry &geometry);
 
 WriteResult writeImage(const WriteRequest &request, const WriteProgress &progress = {});
+
+// The footer of a new VHD, this program its creator, and where a dynamic
+// one keeps its header and its block allocation table.
+VhdFooter newVhdFooter(ImageFormat format, std::uint64_t diskBytes,
+                       const calc::WholeGeometry &footerGeometry);
+inline constexpr std::uint64_t VhdDynamicHeaderAt = SectorSize;
+inline constexpr std::uint64_t VhdDynamicTableAt = VhdDynamicHeaderAt + VhdHeaderSize;
+std::uint64_t vhdDynamicTableBytes(std::uint64_t diskBytes);
+
+// Where writing a file's contents failed.
+struct WriteFailure
+{
+    WriteError error = WriteError::Failed;
+    int systemError = 0;
+};
+// The contents of a new file, written into the open descriptor of a file
+// that is not yet in its place.
+using FileContents = std::function<std::optional<WriteFailure>(int fd)>;
+
+// Writes a new file at path as every image is written: into a temporary file
+// beside it, flushed, then renamed over it; a failure or a cancel removes it.
+std::optional<WriteFailure> writeNewFile(const QString &path, const FileContents &contents);
+WriteError writeErrorFor(int systemError);
 
 } // namespace image
