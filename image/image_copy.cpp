@@ -162,9 +162,10 @@ std::optional<WriteFailure> Copier::writeDynamicVhd(const ByteSource &from, int 
     header.maxTableEntries = std::uint32_t(blocks);
     const Sector footer
         = makeVhdFooter(newVhdFooter(ImageFormat::VhdDynamic, plan.diskBytes, *plan.footerGeometry));
+    const VhdHeaderBytes headerBytes = makeVhdDynamicHeader(header);
     for (const auto &[at, bytes] :
          {std::pair{std::uint64_t(0), std::span<const std::uint8_t>(footer)},
-          std::pair{VhdDynamicHeaderAt, std::span<const std::uint8_t>(makeVhdDynamicHeader(header))},
+          std::pair{VhdDynamicHeaderAt, std::span<const std::uint8_t>(headerBytes)},
           std::pair{VhdDynamicTableAt, std::span<const std::uint8_t>(tableBytesOut)},
           std::pair{next, std::span<const std::uint8_t>(footer)}}) {
         if (auto failure = writeAll(fd, at, bytes))
