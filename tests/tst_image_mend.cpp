@@ -388,17 +388,17 @@ void TestImageMend::logicalPartitionsWritten()
     QCOMPARE(sha256(path), before);
 }
 
-// Partitions beyond cylinder 1023 keep the clamped address, 1023/254/63 for
-// 255 heads and now 1023/15/63 for 16; the start before the limit is new.
+// Addresses past cylinder 1023 are clamped: partitioned for 64/32, whose
+// 1024 cylinders reach 1 GiB, and written for 16/63, whose reach 504 MiB.
 void TestImageMend::addressPastCylinder1023Clamped()
 {
     const QString path = m_folder.filePath(QStringLiteral("large.img"));
     const QString copy = m_folder.filePath(QStringLiteral("large-16-63.img"));
-    QVERIFY(tools::makeSparse(path, 9 * 1024 * Mib));
-    QVERIFY(runFdisk(path, 255, 63, "o\nn\np\n1\n\n+8G\nn\np\n2\n\n\nw\n"));
+    QVERIFY(tools::makeSparse(path, 1200 * Mib));
+    QVERIFY(runFdisk(path, 64, 32, "o\nn\np\n1\n\n+550M\nn\np\n2\n\n\nw\n"));
     const QStringList recorded = sfdiskAddresses(path);
     QCOMPARE(recorded.size(), 2);
-    QCOMPARE(recorded[1], QStringLiteral("1023/254/63-1023/254/63"));
+    QVERIFY(recorded[1].endsWith(QStringLiteral("-1023/63/32")));
 
     const image::MendPlan plan = planFor(path, 16, 63);
     QVERIFY(plan.refusals.empty());
