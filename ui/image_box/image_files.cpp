@@ -9,6 +9,7 @@
 
 #include <QCoreApplication>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QProgressDialog>
 
@@ -23,6 +24,8 @@ namespace {
 const QString ImageFilter
     = QStringLiteral("Festplattenabbilder (*.img *.ima *.hdd *.raw *.vhd *.qcow2)");
 const QString AnyFileFilter = QStringLiteral("Alle Dateien (*)");
+constexpr int ProgressSteps = 1000;
+constexpr std::uint64_t FewMegabytes = 4 << 20;
 
 struct SaveFormat
 {
@@ -38,12 +41,6 @@ const std::array<SaveFormat, 3> SaveFormats{{
     {image::ImageFormat::VhdDynamic, QStringLiteral("VHD, dynamisch wachsend (*.vhd)"),
      QStringLiteral("vhd")},
 }};
-
-void showError(QWidget *parent, const QString &text)
-{
-    toolkit::showMessageBox(parent, text, calc::MessageStyleCritical,
-                            QString::fromUtf8(program::ShortName));
-}
 
 // One geometry value for an image: a whole number from 1 up to what 32 bits hold.
 std::optional<std::uint32_t> readWhole(QWidget *parent, const calc::CalculatorView &view,
@@ -119,24 +116,67 @@ bool acceptsDerivedGeometry(QWidget *parent, const image::WriteRequest &request)
 
 } // namespace
 
+void showError(QWidget *parent, const QString &text)
+{
+    toolkit::showMessageBox(parent, text, calc::MessageStyleCritical,
+                            QString::fromUtf8(program::ShortName));
+}
+
+void showInformation(QWidget *parent, const QString &text)
+{
+    QMessageBox box(QMessageBox::Information, QString::fromUtf8(program::ShortName), text,
+                    QMessageBox::Ok, parent);
+    box.setTextFormat(Qt::PlainText);
+    box.exec();
+}
+
+WriteProgressDialog::WriteProgressDialog(QWidget *parent, const QString &title,
+                                         const QString &text)
+    : m_parent(parent)
+    , m_title(title)
+    , m_text(text)
+{}
+
+WriteProgressDialog::~WriteProgressDialog() = default;
+
+image::WriteProgress WriteProgressDialog::callback()
+{
+    return [this](std::uint64_t done, std::uint64_t total) {
+        if (!m_dialog && done < FewMegabytes)
+            return true;
+        if (!m_dialog) {
+            m_dialog = std::make_unique<QProgressDialog>(m_text, QStringLiteral("Abbrechen"), 0,
+                                                         ProgressSteps, m_parent);
+            m_dialog->setWindowTitle(m_title);
+            m_dialog->setWindowModality(Qt::WindowModal);
+            m_dialog->setMinimumDuration(0);
+        }
+        m_dialog->setValue(total ? int(done * ProgressSteps / total) : 0);
+        QCoreApplication::processEvents();
+        return !m_dialog->wasCanceled();
+    };
+}
+
+QString askNewImageFile(QWidget *parent, const QString &title, const QString &proposed)
+{
+    QFileDialog dialog(parent, title);
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setNameFilters({ImageFilter, AnyFileFilter});
+    dialog.setDirectory(QFileInfo(proposed).absolutePath());
+    dialog.selectFile(QFileInfo(proposed).fileName());
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return {};
+    return dialog.selectedFiles().constFirst();
+}
+
 image::WriteResult writeWithProgress(QWidget *parent, const image::WriteRequest &request)
 {
-    constexpr int Steps = 1000;
-    std::unique_ptr<QProgressDialog> progress;
-    const auto report = [&](std::uint64_t done, std::uint64_t total) {
-        if (!progress) { // only zeros that must really be written report progress
-            progress
-                = std::make_unique<QProgressDialog>(QStringLiteral("Das Abbild wird geschrieben …"),
-                                                    QStringLiteral("Abbrechen"), 0, Steps, parent);
-            progress->setWindowTitle(QStringLiteral("Abbild anlegen"));
-            progress->setWindowModality(Qt::WindowModal);
-            progress->setMinimumDuration(0);
-        }
-        progress->setValue(total ? int(done * Steps / total) : 0);
-        QCoreApplication::processEvents();
-        return !progress->wasCanceled();
-    };
-    return image::writeImage(request, report);
+    // Only zeros that must really be written report progress.
+    WriteProgressDialog progress(parent, QStringLiteral("Abbild anlegen"),
+                                 QStringLiteral("Das Abbild wird geschrieben …"));
+    return image::writeImage(request, progress.callback());
 }
 
 QString askImageToOpen(QWidget *parent)
@@ -180,10 +220,7 @@ void createImage(QWidget *parent, calc::CalculatorView &view)
         showError(parent, image::writeErrorText(*request, result));
         return;
     }
-    QMessageBox box(QMessageBox::Information, QString::fromUtf8(program::ShortName),
-                    image::writtenSentence(*request, result), QMessageBox::Ok, parent);
-    box.setTextFormat(Qt::PlainText);
-    box.exec();
+    showInformation(parent, image::writtenSentence(*request, result));
 }
 
 } // namespace image_files

@@ -13,6 +13,7 @@
 #include "hint_line.h"
 #include "image_box.h"
 #include "image_files.h"
+#include "mend_files.h"
 #include "message_box.h"
 #include "numbers.h"
 #include "options.h"
@@ -102,6 +103,10 @@ void MainWindow::connectCommands()
     connect(m_ui->openImageAction, &QAction::triggered, this, &MainWindow::openImage);
     connect(m_ui->createImageAction, &QAction::triggered, this,
             [this] { image_files::createImage(this, *this); });
+    connect(m_ui->writeGeometryAction, &QAction::triggered, this,
+            [this] { mend_files::writeGeometry(this, *this); });
+    connect(m_ui->convertImageAction, &QAction::triggered, this,
+            [this] { mend_files::convertImage(this, *this); });
     new toolkit::FieldShortcuts(this,
                                 {m_ui->M_D_Ende->shortcut(), m_ui->openImageAction->shortcut(),
                                  m_ui->createImageAction->shortcut()});

@@ -1,0 +1,84 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "mend_files.h"
+
+#include "image_copy.h"
+#include "image_files.h"
+#include "image_report.h"
+#include "mend_box.h"
+#include "mend_report.h"
+#include "numbers.h"
+
+#include <cmath>
+#include <limits>
+
+namespace mend_files {
+
+namespace {
+
+// A field's whole number, or 0, which the plan refuses with a sentence.
+std::uint32_t wholeField(const calc::CalculatorView &view, calc::Field field)
+{
+    const auto value = calc::textToNumber(view.fieldText(field));
+    if (value && *value >= 1 && std::floor(*value) == *value
+        && *value <= std::numeric_limits<std::uint32_t>::max())
+        return std::uint32_t(*value);
+    return 0;
+}
+
+calc::WholeGeometry fieldGeometry(const calc::CalculatorView &view)
+{
+    return {wholeField(view, calc::Field::E_Cyl), wholeField(view, calc::Field::E_Hea),
+            wholeField(view, calc::Field::E_Sec)};
+}
+
+void run(QWidget *parent, MendBox::Task task, const calc::CalculatorView &view, QString path)
+{
+    if (path.isEmpty())
+        path = image_files::askImageToOpen(parent);
+    if (path.isEmpty())
+        return;
+    const image::FileSource::Opened opened = image::FileSource::open(path);
+    if (!opened.source) {
+        image_files::showError(parent,
+                               image::openErrorText(path, opened.error, opened.systemError));
+        return;
+    }
+    const image::FileSource &source = *opened.source;
+    MendBox box(task, path, source, fieldGeometry(view), parent);
+    if (box.exec() != QDialog::Accepted)
+        return;
+    const bool mending = task == MendBox::Task::WriteGeometry;
+    const QString proposed = mending
+                                 ? image::proposedMendName(path, box.mendPlan().geometry)
+                                 : image::proposedConversionName(path, box.convertPlan());
+    const QString target = image_files::askNewImageFile(parent, box.windowTitle(), proposed);
+    if (target.isEmpty())
+        return;
+    image_files::WriteProgressDialog progress(parent, box.windowTitle(),
+                                              QStringLiteral("Die Kopie wird geschrieben …"));
+    const image::CopyResult result
+        = mending ? image::writeMended(source, box.mendPlan(), target, progress.callback())
+                  : image::writeConverted(source, box.convertPlan(), target, progress.callback());
+    if (result.error != image::WriteError::None)
+        image_files::showError(parent, image::copyErrorText(target, result));
+    else if (mending)
+        image_files::showInformation(parent,
+                                     image::mendedSentence(target, box.mendPlan(), result));
+    else
+        image_files::showInformation(parent,
+                                     image::convertedSentence(target, box.convertPlan(), result));
+}
+
+} // namespace
+
+void writeGeometry(QWidget *parent, const calc::CalculatorView &view, QString path)
+{
+    run(parent, MendBox::Task::WriteGeometry, view, std::move(path));
+}
+
+void convertImage(QWidget *parent, const calc::CalculatorView &view, QString path)
+{
+    run(parent, MendBox::Task::Convert, view, std::move(path));
+}
+
+} // namespace mend_files
