@@ -17,6 +17,7 @@
 #include <QMenu>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QLabel>
 #include <QRadioButton>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -46,6 +47,8 @@ private Q_SLOTS:
     void cancelLeavesWhatWasThere();
     void refusesAGeometryItCannotWrite_data();
     void refusesAGeometryItCannotWrite();
+    void writesTheGeometryIntoACopy();
+    void convertsThroughTheBox();
 
 private:
     // Chooses path in the next file dialog; then hands the next dialog to then.
@@ -67,9 +70,14 @@ private:
             files->selectFile(path);
             if (then)
                 m_dialogs->expectDialog(then);
-            // Enter in the file name field, as a user accepts the dialog.
+            // selectFile leaves a name field that has the focus as it is, and a
+            // listing that arrives later empties one that has not: the name
+            // goes into the focused field, as a user types it.
             auto *name = files->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
             QVERIFY(name);
+            name->setFocus();
+            name->setText(QFileInfo(path).fileName());
+            // Enter in the file name field, as a user accepts the dialog.
             QTest::keyClick(name, Qt::Key_Return);
         });
     }
@@ -92,6 +100,14 @@ void TestImageBoxes::menuItems()
     }
     QVERIFY(items.contains(QStringLiteral("Abbild ö&ffnen...|Ctrl+O")));
     QVERIFY(items.contains(QStringLiteral("Abbild an&legen...|Ctrl+N")));
+    QVERIFY(items.contains(QStringLiteral("Geometrie ins Abbild &schreiben...|F8")));
+    QVERIFY(items.contains(QStringLiteral("Abbild &umwandeln...|F9")));
+    QSet<QChar> letters; // each access letter once in the menu
+    for (const QString &item : items) {
+        const QChar letter = item.at(item.indexOf(QLatin1Char('&')) + 1).toLower();
+        QVERIFY2(!letters.contains(letter), qPrintable(item));
+        letters.insert(letter);
+    }
 }
 
 void TestImageBoxes::takesTheChosenGeometry_data()
@@ -282,6 +298,91 @@ void TestImageBoxes::refusesAGeometryItCannotWrite()
     QVERIFY2(m_dialogs->seen.text.contains(named), qPrintable(m_dialogs->seen.text));
     // No file dialog came: the watch would have reported it.
     QVERIFY(QDir(m_folder->path()).isEmpty());
+}
+
+// F8 on an image made by fdisk and mkfs.fat for 16/63, with 255/63 in the
+// fields: the box lists the planned rows, the save dialog proposes
+// disk-255-63.img, and the message lists what changed; the original stays.
+void TestImageBoxes::writesTheGeometryIntoACopy()
+{
+    const QString path = m_folder->filePath(QStringLiteral("disk.img"));
+    QVERIFY(tools::makeSparse(path, 64 * 1024 * 1024));
+    QVERIFY(tools::partition(path, 16, 63));
+    QVERIFY(tools::makeFat(path, QStringLiteral("16/63"), 64512, 2048));
+    const QByteArray original = tools::bytesAt(path, 0, 2048 * 512 + 512);
+    typeGeometry("", "255", "63");
+    QStringList rows;
+    QString proposed;
+    pickFile(path, {}, [&](QDialog *box) {
+        QCOMPARE(box->windowTitle(), QStringLiteral("Geometrie ins Abbild schreiben"));
+        auto *table = box->findChild<QTableWidget *>(QStringLiteral("changes"));
+        QCOMPARE(QAccessible::queryAccessibleInterface(table)->text(QAccessible::Name),
+                 QStringLiteral("Geplante Änderungen"));
+        for (int row = 0; row < table->rowCount(); ++row)
+            rows << table->item(row, 0)->text() + QLatin1Char('|') + table->item(row, 3)->text();
+        m_dialogs->expectDialog([&](QDialog *dialog) {
+            auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+            QVERIFY(name);
+            proposed = name->text();
+            m_dialogs->expectMessageBox();
+            QTest::keyClick(name, Qt::Key_Return);
+        });
+        QTest::keyClick(box, Qt::Key_Return); // "Schreiben..." is the default button
+    });
+    QTest::keyClick(m_window.get(), Qt::Key_F8);
+
+    QCOMPARE(rows, (QStringList{QStringLiteral("Partition 1: Anfang (C/H/S)|0/32/33"),
+                                QStringLiteral("Partition 1: Ende (C/H/S)|8/40/32"),
+                                QStringLiteral("Bootsektor von Partition 1: Köpfe|255")}));
+    QCOMPARE(proposed, QStringLiteral("disk-255-63.img"));
+    QVERIFY(m_dialogs->seen.seen);
+    QCOMPARE(m_dialogs->seen.icon, QMessageBox::Information);
+    QVERIFY2(m_dialogs->seen.text.contains(QStringLiteral("Köpfe: 16 → 255")),
+             qPrintable(m_dialogs->seen.text));
+    const QString copy = m_folder->filePath(proposed);
+    QCOMPARE(tools::bytesAt(copy, 2048 * 512 + 0x1A, 2), QByteArray("\xFF\x00", 2));
+    QCOMPARE(tools::bytesAt(path, 0, 2048 * 512 + 512), original);
+}
+
+// F9 to a dynamic VHD padded to the fields' 987/16/63: the proposed name
+// says so, and qemu-img reads exactly 509386752 bytes.
+void TestImageBoxes::convertsThroughTheBox()
+{
+    const QString path = m_folder->filePath(QStringLiteral("short.img"));
+    QVERIFY(tools::makeSparse(path, 508559360));
+    QVERIFY(tools::partition(path, 16, 63));
+    typeGeometry("987", "16", "63");
+    QString proposed;
+    QStringList notes;
+    pickFile(path, {}, [&](QDialog *box) {
+        QCOMPARE(box->windowTitle(), QStringLiteral("Abbild umwandeln"));
+        auto *dynamic = box->findChild<QRadioButton *>(QStringLiteral("dynamicOption"));
+        dynamic->click();
+        QVERIFY(dynamic->isChecked());
+        auto *note = box->findChild<QLabel *>(QStringLiteral("notes"));
+        notes << note->text(); // without padding, QEMU reads 985 cylinders
+        box->findChild<QRadioButton *>(QStringLiteral("fieldPadOption"))->click();
+        notes << note->text();
+        m_dialogs->expectDialog([&](QDialog *dialog) {
+            auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+            QVERIFY(name);
+            proposed = name->text();
+            m_dialogs->expectMessageBox();
+            QTest::keyClick(name, Qt::Key_Return);
+        });
+        QTest::mouseClick(box->findChild<QPushButton *>(QStringLiteral("writeButton")),
+                          Qt::LeftButton);
+    });
+    QTest::keyClick(m_window.get(), Qt::Key_F9);
+
+    QCOMPARE(notes.size(), 2);
+    QVERIFY2(notes[0].contains(QStringLiteral("QEMU")), qPrintable(notes[0]));
+    QVERIFY(notes[1].isEmpty());
+    QCOMPARE(proposed, QStringLiteral("short-987-16-63.vhd"));
+    QVERIFY(m_dialogs->seen.seen);
+    QCOMPARE(tools::qemuVirtualSize(m_folder->filePath(proposed), QStringLiteral("vpc")),
+             509386752);
+    QCOMPARE(QFileInfo(path).size(), 508559360);
 }
 
 ORBEK_WINDOW_TEST_MAIN(TestImageBoxes)
