@@ -218,6 +218,17 @@ std::optional<WriteFailure> copyDisk(int fd, const FileSource &source, const Con
                                                *plan.footerGeometry)));
 }
 
+// The writer's new file, checked and committed as every image is.
+std::optional<WriteFailure> writeNew(const QString &target, bool replaceWriteProtected,
+                                     const FileContents &contents)
+{
+    WriteRequest request;
+    request.path = target;
+    request.replaceWriteProtected = replaceWriteProtected;
+    WriteResult written;
+    return writeNewFile(request, contents, written);
+}
+
 } // namespace
 
 bool isSameFile(const QString &path, const FileSource &file)
@@ -230,16 +241,16 @@ bool isSameFile(const QString &path, const FileSource &file)
 }
 
 CopyResult writeMended(const FileSource &source, const MendPlan &plan, const QString &target,
-                       const WriteProgress &progress)
+                       const WriteProgress &progress, bool replaceWriteProtected)
 {
     CopyResult result;
     result.fileBytes = source.size();
     if (isSameFile(target, source))
-        return finished(result, WriteFailure{WriteError::TargetIsOriginal});
+        return finished(result, WriteFailure{WriteError::IsSource});
     if (!plan.writable())
         return finished(result, WriteFailure{WriteError::GeometryInvalid});
     Copier copier(progress, result, source.size());
-    const auto failure = writeNewFile(target, [&](int fd) -> std::optional<WriteFailure> {
+    const auto failure = writeNew(target, replaceWriteProtected, [&](int fd) -> std::optional<WriteFailure> {
         result.cloned = cloneFile(fd, source);
         if (!result.cloned) {
             if (auto failure = resize(fd, source.size()))
@@ -253,17 +264,17 @@ CopyResult writeMended(const FileSource &source, const MendPlan &plan, const QSt
 }
 
 CopyResult writeConverted(const FileSource &source, const ConvertPlan &plan, const QString &target,
-                          const WriteProgress &progress)
+                          const WriteProgress &progress, bool replaceWriteProtected)
 {
     CopyResult result;
     if (isSameFile(target, source))
-        return finished(result, WriteFailure{WriteError::TargetIsOriginal});
+        return finished(result, WriteFailure{WriteError::IsSource});
     const ImageDisk opened = openDisk(source);
     const bool needsFooter = plan.request.format != ImageFormat::Raw;
     if (!plan.writable() || !opened.disk || (needsFooter && !plan.footerGeometry))
         return finished(result, Unreadable);
     Copier copier(progress, result, opened.disk->size());
-    const auto failure = writeNewFile(target, [&](int fd) {
+    const auto failure = writeNew(target, replaceWriteProtected, [&](int fd) {
         if (plan.request.format == ImageFormat::VhdDynamic)
             return copier.writeDynamicVhd(*opened.disk, fd, plan);
         return copyDisk(fd, source, plan, *opened.disk, copier, result);

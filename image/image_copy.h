@@ -25,13 +25,14 @@ struct CopyResult
     bool cloned = false;         // the blocks shared with the original
 };
 
-// The image file as it is, with exactly the plan's changes.
+// The image file as it is, with exactly the plan's changes. As root, a
+// write-protected target is replaced only when replaceWriteProtected says so.
 CopyResult writeMended(const FileSource &source, const MendPlan &plan, const QString &target,
-                       const WriteProgress &progress = {});
+                       const WriteProgress &progress = {}, bool replaceWriteProtected = false);
 
 // The image's disk in the plan's format and size.
 CopyResult writeConverted(const FileSource &source, const ConvertPlan &plan, const QString &target,
-                          const WriteProgress &progress = {});
+                          const WriteProgress &progress = {}, bool replaceWriteProtected = false);
 
 // Whether path names the open file, through any link.
 bool isSameFile(const QString &path, const FileSource &file);

@@ -1,31 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "image_report.h"
 
-#include <numbers.h>
-
-#include <cstring>
+#include "report_text.h"
 
 namespace image {
 
 namespace {
-
-QString german(const char *text)
-{
-    return QString::fromUtf8(text);
-}
-
-} // namespace
-
-QString grouped(std::uint64_t value, const QLocale &locale)
-{
-    // Every byte count of a disk is below 2^53 and so exact as a double.
-    return calc::numberToGroupedText(double(value), locale);
-}
-
-QString bytesText(std::uint64_t value, const QLocale &locale)
-{
-    return german("%1 Byte").arg(grouped(value, locale));
-}
 
 QString hexText(std::uint64_t value)
 {
@@ -34,8 +14,6 @@ QString hexText(std::uint64_t value)
         .toUpper()
         .replace(QStringLiteral("0X"), QStringLiteral("0x"));
 }
-
-namespace {
 
 enum class Severity { FileFault, Disagreement, Note };
 
@@ -90,6 +68,12 @@ QString moreOrLess(std::uint64_t bytes, std::uint64_t against, const QLocale &lo
 {
     return bytes < against ? german("%1 Byte weniger").arg(grouped(against - bytes, locale))
                            : german("%1 Byte mehr").arg(grouped(bytes - against, locale));
+}
+
+QString leftOverText(std::uint64_t bytes, const QLocale &locale)
+{
+    return bytes == 1 ? german("1 Byte bleibt übrig")
+                      : german("%1 Byte bleiben übrig").arg(grouped(bytes, locale));
 }
 
 QString fileFaultSentence(const Finding &f, const QLocale &locale)
@@ -221,12 +205,12 @@ QString disagreementSentence(const Finding &f, const Inspection &inspection, con
                       "beginnt aber bei Sektor %3.")
             .arg(QString::number(f.partition), value, other);
     case FindingKind::NotWholeSectors:
-        return german("Die Größe ist kein Vielfaches von 512 Byte: %1 Byte bleiben übrig.")
-            .arg(value);
+        return german("Die Größe ist kein Vielfaches von 512 Byte: %1.")
+            .arg(leftOverText(f.value, locale));
     case FindingKind::NotWholeCylinders:
         return german("Die Größe ist kein ganzes Vielfaches des Zylinders, den die Geometrie %1 "
-                      "ergibt (%2 Byte): %3 Byte bleiben übrig.")
-            .arg(sourceName(f.source), other, value);
+                      "ergibt (%2 Byte): %3.")
+            .arg(sourceName(f.source), other, leftOverText(f.value, locale));
     default: return fileFaultSentence(f, locale);
     }
 }
@@ -310,7 +294,7 @@ std::vector<calc::ReportRow> report(const QString &path, const Inspection &inspe
     rows.push_back({german("Datei"), path});
     rows.push_back({german("Format"), formatText(inspection)});
     rows.push_back({german("Größe der Platte"), sizeText(inspection.diskBytes, locale)});
-    if (inspection.format != Format::Raw)
+    if (inspection.format != Format::Raw && inspection.fileKind != FileKind::BlockDevice)
         rows.push_back({german("Größe der Datei"), bytesText(inspection.fileBytes, locale)});
     if (!inspection.parent.isEmpty())
         rows.push_back({german("Elterndatei (nicht geöffnet)"), inspection.parent});
@@ -340,98 +324,7 @@ QString openErrorText(const QString &path, OpenError error, int systemError)
         return german("„%1“ ist weder eine Datei noch ein Blockgerät.").arg(path);
     case OpenError::Empty: return german("„%1“ ist leer.").arg(path);
     case OpenError::Failed:
-        return german("„%1“ ließ sich nicht lesen: %2.")
-            .arg(path, QString::fromLocal8Bit(std::strerror(systemError)));
-    }
-    return {};
-}
-
-QString imageFormatText(ImageFormat format)
-{
-    switch (format) {
-    case ImageFormat::Raw: return german("Rohabbild");
-    case ImageFormat::VhdFixed: return german("VHD mit fester Größe");
-    case ImageFormat::VhdDynamic: return german("dynamische VHD");
-    }
-    return {};
-}
-
-QString writtenSentence(const WriteRequest &request, const WriteResult &result,
-                        const QLocale &locale)
-{
-    QString text = german("„%1“ wurde als %2 angelegt: %3 Platte, Geometrie %4")
-                       .arg(request.path, imageFormatText(request.format),
-                            bytesText(result.diskBytes, locale), geometryText(request.geometry));
-    if (request.format != ImageFormat::Raw && result.footerGeometry != request.geometry)
-        text += german(", in der Fußzeile %1").arg(geometryText(result.footerGeometry));
-    if (result.fileBytes != result.diskBytes)
-        text += german("; die Datei ist %1 groß").arg(bytesText(result.fileBytes, locale));
-    return text + QLatin1Char('.');
-}
-
-QString derivedGeometryQuestion(const calc::WholeGeometry &geometry, const QLocale &locale)
-{
-    const calc::WholeGeometry derived = vhdFooterGeometry(geometry);
-    return german(
-               "Die Geometrie %1 passt nicht in die Fußzeile einer VHD (höchstens 65535 Zylinder, "
-               "255 Köpfe und 255 Sektoren je Spur). Soll die Fußzeile stattdessen die aus der "
-               "Größe abgeleitete Geometrie %2 tragen? Wer nach der Geometrie geht, sieht dann "
-               "%3 statt %4 Byte.")
-        .arg(geometryText(geometry), geometryText(derived),
-             grouped(derived.sectorCount() * SectorSize, locale),
-             grouped(diskBytes(geometry).value_or(0), locale));
-}
-
-QString writeErrorText(const WriteRequest &request, const WriteResult &result,
-                       const QLocale &locale)
-{
-    const QString &path = request.path;
-    switch (result.error) {
-    case WriteError::None: return {};
-    case WriteError::Cancelled:
-        return german("Das Anlegen von „%1“ wurde abgebrochen; es blieb nichts zurück.").arg(path);
-    case WriteError::GeometryInvalid:
-        return german("Zylinder, Köpfe und Sektoren je Spur müssen ganze Zahlen ab 1 sein.");
-    case WriteError::NeedsDerivedGeometry: return derivedGeometryQuestion(request.geometry, locale);
-    case WriteError::VhdTooLarge:
-        return german("Eine VHD fasst höchstens 2040 GiB (%1); die Geometrie ergibt %2.")
-            .arg(bytesText(result.limitBytes, locale), bytesText(result.diskBytes, locale));
-    case WriteError::FileSizeLimit:
-        return german("„%1“ würde mit %2 größer als die Dateigrößengrenze dieses Programms "
-                      "(ulimit -f) von %3.")
-            .arg(path, bytesText(result.fileBytes, locale), bytesText(result.limitBytes, locale));
-    case WriteError::FileSystemLimit:
-        if (result.limitBytes == 0)
-            return german("„%1“ würde mit %2 größer, als das Dateisystem eine Datei werden lässt "
-                          "(EFBIG).")
-                .arg(path, bytesText(result.fileBytes, locale));
-        return german("„%1“ würde mit %2 größer, als das Dateisystem eine Datei werden lässt "
-                      "(EFBIG, höchstens %3).")
-            .arg(path, bytesText(result.fileBytes, locale), bytesText(result.limitBytes, locale));
-    case WriteError::NoSpace:
-        return german("Für „%1“ ist nicht genug Platz frei; es blieb nichts zurück.").arg(path);
-    case WriteError::NotPermitted:
-        return german("In den Ordner von „%1“ darf nicht geschrieben werden.").arg(path);
-    case WriteError::ReadOnlyFileSystem:
-        return german("Der Ordner von „%1“ liegt auf einem schreibgeschützten Dateisystem.")
-            .arg(path);
-    case WriteError::FolderMissing: return german("Den Ordner von „%1“ gibt es nicht.").arg(path);
-    case WriteError::IsDirectory:
-        return german("„%1“ ist ein Ordner; ein Abbild braucht einen Dateinamen.").arg(path);
-    case WriteError::IsDevice:
-        return german("„%1“ ist ein Gerät oder eine besondere Datei und wird nicht überschrieben.")
-            .arg(path);
-    case WriteError::TargetIsOriginal:
-        return german("„%1“ ist das Abbild selbst (oder eine Verknüpfung darauf); das Original "
-                      "bleibt unberührt, bitte einen anderen Namen wählen.")
-            .arg(path);
-    case WriteError::SourceUnreadable:
-        return german("Das Abbild ließ sich beim Kopieren nicht lesen oder hat sich seit dem "
-                      "Öffnen geändert; „%1“ wurde nicht angelegt.")
-            .arg(path);
-    case WriteError::Failed:
-        return german("„%1“ ließ sich nicht anlegen: %2; es blieb nichts zurück.")
-            .arg(path, QString::fromLocal8Bit(std::strerror(result.systemError)));
+        return german("„%1“ ließ sich nicht lesen: %2").arg(path, systemErrorText(systemError));
     }
     return {};
 }

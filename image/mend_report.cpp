@@ -2,6 +2,8 @@
 #include "mend_report.h"
 
 #include "image_report.h"
+#include "report_text.h"
+#include "write_report.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -9,11 +11,6 @@
 namespace image {
 
 namespace {
-
-QString german(const char *text)
-{
-    return QString::fromUtf8(text);
-}
 
 QString chsText(std::span<const std::uint8_t> bytes)
 {
@@ -30,7 +27,8 @@ QString valueText(MendField field, const std::vector<std::uint8_t> &bytes)
     case MendField::Heads: return QString::number(le16(bytes, 0));
     case MendField::VhdGeometry:
         return geometryText({be16(bytes, 0), bytes[2], bytes[3]});
-    case MendField::VhdChecksum: return hexText(be32(bytes, 0));
+    case MendField::VhdChecksum:
+        return QStringLiteral("0x%1").arg(be32(bytes, 0), 8, 16, QLatin1Char('0'));
     }
     return {};
 }
@@ -99,13 +97,13 @@ QString suffixOf(const QString &original)
 
 } // namespace
 
-std::vector<PlanRow> mendRows(const MendPlan &plan)
+std::vector<PlanRow> mendRows(const MendPlan &plan, const QLocale &locale)
 {
     std::vector<PlanRow> rows;
     for (const MendChange &change : plan.changes) {
         rows.push_back({german("%1: %2").arg(placeName(change.place, change.partition),
                                             fieldName(change.field)),
-                        german("Byte %1").arg(grouped(change.fileOffset)),
+                        german("Byte %1").arg(grouped(change.fileOffset, locale)),
                         valueText(change.field, change.before),
                         valueText(change.field, change.after)});
     }
@@ -257,7 +255,7 @@ QString mendedSentence(const QString &target, const MendPlan &plan, const CopyRe
                              "diese %3 Felder geändert haben:")
                           .arg(target, bytesText(result.fileBytes, locale))
                           .arg(plan.changes.size())};
-    for (const PlanRow &row : mendRows(plan))
+    for (const PlanRow &row : mendRows(plan, locale))
         lines << rowLine(row);
     return lines.join(QLatin1Char('\n'));
 }

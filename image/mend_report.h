@@ -23,7 +23,7 @@ struct PlanRow
     QString after;
 };
 
-std::vector<PlanRow> mendRows(const MendPlan &plan);
+std::vector<PlanRow> mendRows(const MendPlan &plan, const QLocale &locale = QLocale());
 QString mendRefusalSentence(const MendRefusal &refusal, const MendPlan &plan,
                             const QLocale &locale = QLocale());
 // What the plan does as a whole: how many fields change, or that none does.

@@ -716,8 +716,8 @@ void TestImageMend::originalIsNeverTheTarget()
     QVERIFY(plan.writable());
     for (const QString &target : {source, link}) {
         const image::CopyResult result = mend(source, plan, target);
-        QCOMPARE(result.error, image::WriteError::TargetIsOriginal);
-        QVERIFY(image::copyErrorText(target, result).contains(QStringLiteral("Original")));
+        QCOMPARE(result.error, image::WriteError::IsSource);
+        QVERIFY(image::copyErrorText(target, result).contains(QStringLiteral("gerade gelesen")));
     }
     QCOMPARE(sha256(source), before);
     QCOMPARE(QFileInfo(image::proposedMendName(source, plan.geometry)).fileName(),

@@ -98,6 +98,9 @@ private Q_SLOTS:
     void differencingVhdNamesParent();
     void gptFirstPartitionBootSector();
     void blockDevice();
+    void bytesLeftOver_data();
+    void bytesLeftOver();
+    void deviceHasNoFileSize();
     void reportRowsInGerman();
     void inspectionTimes();
 
@@ -581,6 +584,54 @@ void TestImageReader::inspectionTimes()
     const image::FileInspection result = image::inspectFile(random);
     qInfo("100 MiB of random bytes: inspected in %.3f ms", double(timer.nsecsElapsed()) / 1e6);
     QVERIFY(result.inspection);
+}
+
+// A fixed VHD on a device: the device has a size, but it is no file's.
+void TestImageReader::deviceHasNoFileSize()
+{
+    const QString file = path(QStringLiteral("device.vhd"));
+    QFile::remove(file);
+    QVERIFY(tools::qemuImg({QStringLiteral("create"), QStringLiteral("-q"), QStringLiteral("-f"),
+                            QStringLiteral("vpc"), QStringLiteral("-o"),
+                            QStringLiteral("subformat=fixed"), file, QStringLiteral("10M")}));
+    const tools::Run attached
+        = tools::run(QStringLiteral("losetup"), {QStringLiteral("--find"), QStringLiteral("--show"),
+                                                 QStringLiteral("--read-only"), file});
+    if (!attached.ok)
+        QSKIP("no loop device to be had here");
+    const QString device = QString::fromLocal8Bit(attached.output.trimmed());
+    const image::FileInspection result = image::inspectFile(device);
+    tools::run(QStringLiteral("losetup"), {QStringLiteral("--detach"), device});
+    QVERIFY(result.inspection);
+    QCOMPARE(result.inspection->fileKind, image::FileKind::BlockDevice);
+    QCOMPARE(result.inspection->format, image::Format::VhdFixed);
+    QStringList labels;
+    for (const calc::ReportRow &row : image::report(device, *result.inspection))
+        labels << row.label;
+    QVERIFY2(labels.contains(QStringLiteral("Größe der Platte")), qPrintable(labels.join(u',')));
+    QVERIFY2(!labels.contains(QStringLiteral("Größe der Datei")), qPrintable(labels.join(u',')));
+}
+
+void TestImageReader::bytesLeftOver_data()
+{
+    QTest::addColumn<quint64>("bytes");
+    QTest::addColumn<QString>("said");
+    QTest::newRow("one byte") << quint64(1) << QStringLiteral(": 1 Byte bleibt übrig.");
+    QTest::newRow("many bytes") << quint64(1000) << QStringLiteral(": 1.000 Byte bleiben übrig.");
+}
+
+void TestImageReader::bytesLeftOver()
+{
+    QFETCH(quint64, bytes);
+    QFETCH(QString, said);
+    const image::Inspection inspection;
+    const QLocale german(QLocale::German, QLocale::Germany);
+    for (const image::FindingKind kind :
+         {image::FindingKind::NotWholeSectors, image::FindingKind::NotWholeCylinders}) {
+        const QString text
+            = image::findingSentence(image::Finding(kind, bytes, 8225280), inspection, german);
+        QVERIFY2(text.endsWith(said), qPrintable(text));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestImageReader)

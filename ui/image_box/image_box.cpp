@@ -17,8 +17,23 @@ ImageBox::ImageBox(const QString &path, const image::Inspection &inspection, QWi
     connect(m_ui->applyButton, &QPushButton::clicked, this, &QDialog::accept);
     connect(m_ui->geometries, &QListWidget::itemActivated, this, &QDialog::accept);
     toolkit::showReport(m_ui->table, image::report(path, inspection));
+    showWholePath(path);
     listGeometries();
     toolkit::fitIntoScreen(this, parent);
+    toolkit::fitHeightToRows(this, m_ui->table);
+}
+
+// A path too long for its cell is elided in the middle; the whole of it is
+// in the tooltip and for the screen reader.
+void ImageBox::showWholePath(const QString &path)
+{
+    for (int row = 0; row < m_ui->table->rowCount(); ++row) {
+        QTableWidgetItem *value = m_ui->table->item(row, 1);
+        if (value && value->text() == path) {
+            value->setToolTip(path);
+            value->setData(Qt::AccessibleTextRole, path);
+        }
+    }
 }
 
 ImageBox::~ImageBox() = default;
@@ -36,6 +51,9 @@ void ImageBox::listGeometries()
         m_ui->geometries->addItem(QStringLiteral("Das Abbild verzeichnet keine Geometrie."));
     m_ui->geometries->setEnabled(any);
     m_ui->applyButton->setEnabled(any);
+    // Enter takes the chosen geometry; without one it closes the box.
+    m_ui->applyButton->setDefault(any);
+    m_ui->closeButton->setDefault(!any);
 }
 
 std::optional<image::RecordedGeometry> ImageBox::chosenGeometry() const

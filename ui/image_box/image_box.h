@@ -27,6 +27,7 @@ public:
     std::optional<image::RecordedGeometry> chosenGeometry() const;
 
 private:
+    void showWholePath(const QString &path);
     void listGeometries();
 
     std::unique_ptr<Ui::ImageBox> m_ui;

@@ -6,13 +6,16 @@
 #include "message_box.h"
 #include "numbers.h"
 #include "program_info.h"
+#include "write_report.h"
 
 #include <QCoreApplication>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QProgressDialog>
+#include <QPushButton>
 
+#include <array>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -26,6 +29,9 @@ const QString ImageFilter
 const QString AnyFileFilter = QStringLiteral("Alle Dateien (*)");
 constexpr int ProgressSteps = 1000;
 constexpr std::uint64_t FewMegabytes = 4 << 20;
+// Other names of a raw image, as ImageFilter lists them.
+const std::array<QString, 3> RawSuffixes{QStringLiteral("ima"), QStringLiteral("hdd"),
+                                         QStringLiteral("raw")};
 
 struct SaveFormat
 {
@@ -41,6 +47,75 @@ const std::array<SaveFormat, 3> SaveFormats{{
     {image::ImageFormat::VhdDynamic, QStringLiteral("VHD, dynamisch wachsend (*.vhd)"),
      QStringLiteral("vhd")},
 }};
+
+} // namespace
+
+void showError(QWidget *parent, const QString &text)
+{
+    toolkit::showMessageBox(parent, text, calc::MessageStyleCritical,
+                            QString::fromUtf8(program::ShortName));
+}
+
+void showInformation(QWidget *parent, const QString &text)
+{
+    QMessageBox box(QMessageBox::Information, QString::fromUtf8(program::ShortName), text,
+                    QMessageBox::Ok, parent);
+    box.setTextFormat(Qt::PlainText);
+    box.exec();
+}
+
+namespace {
+
+// A yes-or-no question whose safe answer, "Nein", is the default.
+bool confirmed(QWidget *parent, const QString &question)
+{
+    QMessageBox box(QMessageBox::Question, QString::fromUtf8(program::ShortName), question,
+                    QMessageBox::Yes | QMessageBox::No, parent);
+    box.setTextFormat(Qt::PlainText);
+    box.setDefaultButton(QMessageBox::No);
+    return box.exec() == QMessageBox::Yes;
+}
+
+// The format a file name's suffix stands for, where it names one.
+std::optional<image::ImageFormat> formatOfName(const QString &path)
+{
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    for (const SaveFormat &format : SaveFormats) {
+        if (format.suffix == suffix) // the first with the suffix: fixed for .vhd
+            return format.format;
+    }
+    for (const QString &raw : RawSuffixes) {
+        if (raw == suffix)
+            return image::ImageFormat::Raw;
+    }
+    return std::nullopt;
+}
+
+bool isVhd(image::ImageFormat format)
+{
+    return format != image::ImageFormat::Raw;
+}
+
+// A typed suffix of another format than the chosen type: the user picks.
+bool formatAgreed(QWidget *parent, image::WriteRequest &request)
+{
+    const auto named = formatOfName(request.path);
+    if (!named || isVhd(*named) == isVhd(request.format))
+        return true;
+    QMessageBox box(QMessageBox::Question, QString::fromUtf8(program::ShortName),
+                    image::formatQuestion(request.path, *named, request.format),
+                    QMessageBox::NoButton, parent);
+    box.setTextFormat(Qt::PlainText);
+    QPushButton *asNamed = box.addButton(image::imageFormatText(*named), QMessageBox::AcceptRole);
+    QPushButton *asChosen
+        = box.addButton(image::imageFormatText(request.format), QMessageBox::AcceptRole);
+    box.setDefaultButton(asNamed);
+    box.setEscapeButton(box.addButton(QMessageBox::Cancel));
+    box.exec();
+    if (box.clickedButton() == asNamed)
+        request.format = *named;
+    return box.clickedButton() == asNamed || box.clickedButton() == asChosen;
+}
 
 // One geometry value for an image: a whole number from 1 up to what 32 bits hold.
 std::optional<std::uint32_t> readWhole(QWidget *parent, const calc::CalculatorView &view,
@@ -77,6 +152,7 @@ std::optional<image::WriteRequest> askImageToCreate(QWidget *parent,
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setOption(QFileDialog::DontConfirmOverwrite); // asked with more to say
     QStringList filters;
     for (const SaveFormat &format : SaveFormats)
         filters << format.filter;
@@ -104,31 +180,54 @@ std::optional<image::WriteRequest> askImageToCreate(QWidget *parent,
     return request;
 }
 
-bool acceptsDerivedGeometry(QWidget *parent, const image::WriteRequest &request)
+// Sizes first: a geometry no format holds is refused before any question.
+bool sizeAgreed(QWidget *parent, image::WriteRequest &request)
 {
-    QMessageBox box(QMessageBox::Question, QString::fromUtf8(program::ShortName),
-                    image::derivedGeometryQuestion(request.geometry),
-                    QMessageBox::Yes | QMessageBox::No, parent);
-    box.setTextFormat(Qt::PlainText);
-    box.setDefaultButton(QMessageBox::No);
-    return box.exec() == QMessageBox::Yes;
+    const image::WriteResult checked = image::checkImage(request);
+    if (checked.error == image::WriteError::NeedsDerivedGeometry) {
+        if (!confirmed(parent, image::derivedGeometryQuestion(request.geometry)))
+            return false;
+        request.acceptDerivedVhdGeometry = true;
+    } else if (checked.error != image::WriteError::None) {
+        showError(parent, image::writeErrorText(request, checked));
+        return false;
+    }
+    return true;
 }
 
 } // namespace
 
-void showError(QWidget *parent, const QString &text)
+
+// What is at the path: refused, or replaced (or made through a dangling
+// link) only when the user agrees.
+bool targetAgreed(QWidget *parent, image::WriteRequest &request)
 {
-    toolkit::showMessageBox(parent, text, calc::MessageStyleCritical,
-                            QString::fromUtf8(program::ShortName));
+    const image::TargetFile target = image::inspectTarget(request.path);
+    const image::WriteResult refused = image::checkTarget(target, request);
+    if (refused.error != image::WriteError::None
+        && refused.error != image::WriteError::WriteProtected) {
+        showError(parent, image::writeErrorText(request, refused));
+        return false;
+    }
+    if (target.dangling())
+        return confirmed(parent, image::danglingLinkQuestion(target));
+    if (!target.exists)
+        return true;
+    request.replaceWriteProtected = target.writeProtected;
+    return confirmed(parent, image::replaceQuestion(target));
 }
 
-void showInformation(QWidget *parent, const QString &text)
+// Temporary files a killed run left beside the target, offered for removal.
+void offerLeftovers(QWidget *parent, const QString &path)
 {
-    QMessageBox box(QMessageBox::Information, QString::fromUtf8(program::ShortName), text,
-                    QMessageBox::Ok, parent);
-    box.setTextFormat(Qt::PlainText);
-    box.exec();
+    const QString folder = QFileInfo(image::inspectTarget(path).written).absolutePath();
+    const QStringList leftovers = image::leftoverFiles(folder);
+    if (leftovers.isEmpty() || !confirmed(parent, image::leftoverQuestion(folder, leftovers)))
+        return;
+    for (const QString &file : leftovers)
+        image::removeLeftover(file);
 }
+
 
 WriteProgressDialog::WriteProgressDialog(QWidget *parent, const QString &title,
                                          const QString &text)
@@ -163,6 +262,7 @@ QString askNewImageFile(QWidget *parent, const QString &title, const QString &pr
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setOption(QFileDialog::DontConfirmOverwrite); // targetAgreed asks, with more to say
     dialog.setNameFilters({ImageFilter, AnyFileFilter});
     dialog.setDirectory(QFileInfo(proposed).absolutePath());
     dialog.selectFile(QFileInfo(proposed).fileName());
@@ -202,25 +302,30 @@ std::optional<image::Inspection> inspect(QWidget *parent, const QString &path)
     return result.inspection;
 }
 
-void createImage(QWidget *parent, calc::CalculatorView &view)
+void createImage(QWidget *parent, calc::CalculatorView &view, const QString &source)
 {
     const auto geometry = readGeometry(parent, view);
     if (!geometry)
         return;
     auto request = askImageToCreate(parent, *geometry);
-    if (!request)
+    if (!request || !formatAgreed(parent, *request) || !sizeAgreed(parent, *request))
         return;
-    if (request->format != image::ImageFormat::Raw && !image::fitsVhdFooter(*geometry)) {
-        if (!acceptsDerivedGeometry(parent, *request))
-            return;
-        request->acceptDerivedVhdGeometry = true;
-    }
-    const image::WriteResult result = writeWithProgress(parent, *request);
-    if (result.error != image::WriteError::None) {
-        showError(parent, image::writeErrorText(*request, result));
+    request->source = source;
+    if (!targetAgreed(parent, *request))
         return;
-    }
-    showInformation(parent, image::writtenSentence(*request, result));
+    offerLeftovers(parent, request->path);
+    reportWrite(parent, *request, writeWithProgress(parent, *request));
+}
+
+void reportWrite(QWidget *parent, const image::WriteRequest &request,
+                 const image::WriteResult &result)
+{
+    if (result.error == image::WriteError::Cancelled) // the user's own choice: no alarm
+        showInformation(parent, image::writeErrorText(request, result));
+    else if (result.error != image::WriteError::None)
+        showError(parent, image::writeErrorText(request, result));
+    else
+        showInformation(parent, image::writtenSentence(request, result));
 }
 
 } // namespace image_files

@@ -24,6 +24,12 @@ QString askImageToOpen(QWidget *parent);
 void showError(QWidget *parent, const QString &text);
 void showInformation(QWidget *parent, const QString &text);
 
+// Whether request.path may be written: a refusal said, a replacement or a
+// dangling link asked about (replaceWriteProtected set when agreed).
+bool targetAgreed(QWidget *parent, image::WriteRequest &request);
+// Offers to remove what a killed run left in the target's folder.
+void offerLeftovers(QWidget *parent, const QString &path);
+
 // A progress dialog with "Abbrechen" for a long write, shown only once the
 // write has gone past a few megabytes; the window stays responsive.
 class WriteProgressDialog
@@ -41,7 +47,7 @@ private:
 };
 
 // The name for a new image, the proposed one preselected beside the
-// original; empty when cancelled. Asks before replacing a file.
+// original; empty when cancelled.
 QString askNewImageFile(QWidget *parent, const QString &title, const QString &proposed);
 
 // Reads the image at path; a file that cannot be read is reported in a
@@ -55,7 +61,13 @@ image::WriteResult writeWithProgress(QWidget *parent, const image::WriteRequest 
 
 // Makes an image of the whole-number geometry in the view's fields: asks for
 // the file and format, writes it (with progress and "Abbrechen" when zeros
-// must be written), and says what was written or why not.
-void createImage(QWidget *parent, calc::CalculatorView &view);
+// must be written), and says what was written or why not. source, the image
+// last opened, is never overwritten.
+void createImage(QWidget *parent, calc::CalculatorView &view, const QString &source = {});
+
+// Says what was written (an information), that the user cancelled (an
+// information too), or why it failed (an error).
+void reportWrite(QWidget *parent, const image::WriteRequest &request,
+                 const image::WriteResult &result);
 
 } // namespace image_files

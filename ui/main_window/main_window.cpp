@@ -102,7 +102,7 @@ void MainWindow::connectCommands()
     connect(m_ui->suggestGeometryAction, &QAction::triggered, this, &MainWindow::suggestGeometry);
     connect(m_ui->openImageAction, &QAction::triggered, this, &MainWindow::openImage);
     connect(m_ui->createImageAction, &QAction::triggered, this,
-            [this] { image_files::createImage(this, *this); });
+            [this] { image_files::createImage(this, *this, m_openedImage); });
     connect(m_ui->writeGeometryAction, &QAction::triggered, this,
             [this] { mend_files::writeGeometry(this, *this); });
     connect(m_ui->convertImageAction, &QAction::triggered, this,
@@ -140,6 +140,7 @@ void MainWindow::openImage()
     const auto inspection = image_files::inspect(this, path);
     if (!inspection)
         return;
+    m_openedImage = path;
     ImageBox box(path, *inspection, this);
     box.exec();
     if (const auto chosen = box.chosenGeometry())

@@ -53,4 +53,5 @@ private:
     QRadioButton *option(calc::Option option) const;
 
     std::unique_ptr<Ui::Main> m_ui;
+    QString m_openedImage; // never the target of "Abbild anlegen"
 };

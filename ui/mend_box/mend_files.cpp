@@ -51,15 +51,23 @@ void run(QWidget *parent, MendBox::Task task, const calc::CalculatorView &view, 
     const QString proposed = mending
                                  ? image::proposedMendName(path, box.mendPlan().geometry)
                                  : image::proposedConversionName(path, box.convertPlan());
-    const QString target = image_files::askNewImageFile(parent, box.windowTitle(), proposed);
-    if (target.isEmpty())
+    image::WriteRequest request;
+    request.path = image_files::askNewImageFile(parent, box.windowTitle(), proposed);
+    request.source = path;
+    if (request.path.isEmpty() || !image_files::targetAgreed(parent, request))
         return;
+    image_files::offerLeftovers(parent, request.path);
+    const QString &target = request.path;
     image_files::WriteProgressDialog progress(parent, box.windowTitle(),
                                               QStringLiteral("Die Kopie wird geschrieben …"));
+    const bool replace = request.replaceWriteProtected;
     const image::CopyResult result
-        = mending ? image::writeMended(source, box.mendPlan(), target, progress.callback())
-                  : image::writeConverted(source, box.convertPlan(), target, progress.callback());
-    if (result.error != image::WriteError::None)
+        = mending ? image::writeMended(source, box.mendPlan(), target, progress.callback(), replace)
+                  : image::writeConverted(source, box.convertPlan(), target, progress.callback(),
+                                          replace);
+    if (result.error == image::WriteError::Cancelled) // the user's own choice: no alarm
+        image_files::showInformation(parent, image::copyErrorText(target, result));
+    else if (result.error != image::WriteError::None)
         image_files::showError(parent, image::copyErrorText(target, result));
     else if (mending)
         image_files::showInformation(parent,
