@@ -4,7 +4,7 @@
 #include "byte_source.h"
 #include "inspection.h"
 
-#include <evaluation_report.h>
+#include <report_row.h>
 
 #include <QLocale>
 #include <QString>
@@ -22,8 +22,16 @@ std::vector<calc::ReportRow> report(const QString &path, const Inspection &inspe
 QString findingSentence(const Finding &finding, const Inspection &inspection,
                         const QLocale &locale = QLocale());
 QString geometrySourceLabel(const RecordedGeometry &geometry);
+// A row of the box's list of geometries to take: source and geometry as offered.
+QString geometryChoiceText(const RecordedGeometry &geometry);
 QString geometryText(const calc::WholeGeometry &geometry);
 QString formatText(const Inspection &inspection);
+
+// A name read from a file (a parent or backing file) as it may be shown:
+// control, format and bidirectional characters, which could hide or reorder
+// what follows ("\u202Egpj.exe" reads "exe.jpg"), and unpaired surrogates
+// are written as "<U+202E>".
+QString visibleName(const QString &name);
 
 QString openErrorText(const QString &path, OpenError error, int systemError);
 

@@ -71,7 +71,7 @@ private:
     void readTables(const Sector &mbr);
     void readChain(std::uint64_t extendedStart, int &number);
     void planEntry(const Entry &entry, const Sector &table,
-                   const std::optional<HeadsAndSectors> &recorded);
+                   const std::vector<HeadsAndSectors> &recorded);
     void planBootSector(const Entry &entry);
     void planBootFields(MendPlace place, int partition, std::uint64_t sector, const Sector &bytes);
     std::optional<std::uint64_t> backupSector(const Entry &entry, const Sector &boot);
@@ -155,20 +155,36 @@ void Planner::run()
         m_plan.changes.clear();
 }
 
-std::optional<HeadsAndSectors> recordedGeometry(const Sector &mbr)
+// The geometries the table's own addresses were written for: one, or every
+// one that fits where they leave the choice open.
+std::vector<HeadsAndSectors> recordedGeometries(const Sector &table)
 {
-    const auto table = parsePartitionTable(mbr);
-    if (!table)
-        return std::nullopt;
-    const ImpliedGeometry implied = impliedGeometry(*table);
-    if (implied.status != ImpliedStatus::Found)
-        return std::nullopt;
-    return implied.geometry;
+    const auto parsed = parsePartitionTable(table);
+    if (!parsed)
+        return {};
+    const ImpliedGeometry implied = impliedGeometry(*parsed);
+    switch (implied.status) {
+    case ImpliedStatus::Found: return {implied.geometry};
+    case ImpliedStatus::Ambiguous: return implied.fits;
+    case ImpliedStatus::AllBeyondChs:
+    case ImpliedStatus::FitsNoGeometry:
+    case ImpliedStatus::NoAddresses: return {};
+    }
+    return {};
+}
+
+// On a cylinder boundary for every geometry the table was written for.
+bool wasOnCylinderBoundary(std::uint64_t lba, const std::vector<HeadsAndSectors> &recorded)
+{
+    return !recorded.empty()
+           && std::all_of(recorded.begin(), recorded.end(), [lba](const HeadsAndSectors &g) {
+                  return onCylinderBoundary(lba, g.heads, g.sectors);
+              });
 }
 
 void Planner::readTables(const Sector &mbr)
 {
-    const auto recorded = recordedGeometry(mbr);
+    const auto recorded = recordedGeometries(mbr);
     int logical = 5;
     for (int number = 1; number <= 4; ++number) {
         const std::size_t at = TableAt + std::size_t(number - 1) * EntryBytes;
@@ -203,7 +219,7 @@ void Planner::readChain(std::uint64_t extendedStart, int &number)
                       ebr + le32(table, TableAt + 8), le32(table, TableAt + 12), ebr};
         Entry link{number + 1, MendPlace::ExtendedLink, ebr, linkAt, table[linkAt + 4],
                    extendedStart + le32(table, linkAt + 8), le32(table, linkAt + 12), 0};
-        const auto recorded = recordedGeometry(table);
+        const auto recorded = recordedGeometries(table);
         if (logical.type != 0 && logical.sectorCount != 0) {
             planEntry(logical, table, recorded);
             planBootSector(logical);
@@ -218,7 +234,7 @@ void Planner::readChain(std::uint64_t extendedStart, int &number)
 }
 
 void Planner::planEntry(const Entry &entry, const Sector &table,
-                        const std::optional<HeadsAndSectors> &recorded)
+                        const std::vector<HeadsAndSectors> &recorded)
 {
     const std::uint64_t end = entry.firstSector + entry.sectorCount;
     if (end > m_disk.disk->size() / SectorSize) {
@@ -228,8 +244,7 @@ void Planner::planEntry(const Entry &entry, const Sector &table,
     }
     const std::uint32_t heads = m_geometry.heads;
     const std::uint32_t sectors = m_geometry.sectors;
-    if (dosType(entry.type) && recorded
-        && onCylinderBoundary(entry.firstSector, recorded->heads, recorded->sectors)
+    if (dosType(entry.type) && wasOnCylinderBoundary(entry.firstSector, recorded)
         && !onCylinderBoundary(entry.firstSector, heads, sectors))
         refuse(MendRefusalKind::CylinderBoundaryLost, entry.number, entry.firstSector,
                std::uint64_t(heads) * sectors);

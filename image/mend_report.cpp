@@ -172,7 +172,7 @@ std::vector<PlanRow> conversionRows(const ConvertPlan &plan, const QLocale &loca
     rows.push_back({german("Größe der Platte"), {}, bytesText(plan.sourceDiskBytes, locale), size});
     if (plan.footerGeometry) {
         const bool own = plan.request.footer == FooterFrom::Image && plan.recorded;
-        const QString from = own ? german(" (die des Abbilds, aus %1)").arg(plan.recorded->label)
+        const QString from = own ? german(" (die des Abbilds, aus %1)").arg(geometrySourceLabel(*plan.recorded))
                                  : german(" (aus den Feldern)");
         rows.push_back({german("Geometrie in der VHD-Fußzeile"), {}, german("–"),
                         geometryText(*plan.footerGeometry) + from});

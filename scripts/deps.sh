@@ -20,8 +20,10 @@ packages=(
     # the source format that CI checks
     clang-format
     # peers whose disk images the tests read and check, and who read what the
-    # program writes: qemu-img, fdisk, sfdisk, mkfs.fat, mtools
-    qemu-utils fdisk dosfstools mtools
+    # program writes: qemu-img, fdisk, sfdisk, mkfs.fat, mtools; parted's own
+    # geometry for files, mkntfs (ntfs-3g) and mkfs.exfat (exfatprogs) for the
+    # boot sectors in partitions, losetup (mount) for devices of 4096-byte sectors
+    qemu-utils fdisk dosfstools mtools parted ntfs-3g exfatprogs mount
 )
 
 missing=()

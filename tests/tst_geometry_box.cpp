@@ -225,9 +225,8 @@ void TestGeometryBox::takesTheChosenRow()
     QCOMPARE(m_box->result(), int(QDialog::Accepted));
     const auto choice = m_box->choice();
     QVERIFY(choice);
-    QCOMPARE(choice->heads, 16u);
-    QCOMPARE(choice->sectors, 63u);
-    QCOMPARE(choice->bytes, 1e9);
+    QCOMPARE(choice->geometry, (calc::WholeGeometry{1938, 16, 63}));
+    QVERIFY(!choice->fromVhdRule);
 }
 
 void TestGeometryBox::closesWithoutAChoice_data()
@@ -338,8 +337,8 @@ void TestGeometryBox::enterGoesOnAndTakes()
     QCOMPARE(m_box->result(), int(QDialog::Accepted));
     const auto choice = m_box->choice();
     QVERIFY(choice);
-    QCOMPARE(choice->heads, 16u); // the first row: what a drive reports
-    QCOMPARE(choice->bytes, 40e9);
+    QCOMPARE(choice->geometry.heads, 16u); // the first row: what a drive reports
+    QVERIFY(choice->geometry.sectorCount() * 512 <= 40e9);
 }
 
 void TestGeometryBox::namedForScreenReaders()

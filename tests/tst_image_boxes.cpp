@@ -10,7 +10,9 @@
 #include "main_window.h"
 #include "window_fixture.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
+#include <QCompleter>
 #include <QFileDialog>
 #include <QHeaderView>
 #include <QLineEdit>
@@ -30,6 +32,30 @@
 #include <optional>
 #include <unistd.h>
 
+// Clicks "Abbrechen" of a progress dialog from the next round of events after
+// the dialog appears.
+class CancelOnShow : public QObject
+{
+public:
+    bool shown = false;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        auto *progress = qobject_cast<QProgressDialog *>(watched);
+        if (progress && event->type() == QEvent::Show && !shown) {
+            shown = true;
+            QMetaObject::invokeMethod(
+                progress,
+                [progress] {
+                    QTest::mouseClick(progress->findChild<QPushButton *>(), Qt::LeftButton);
+                },
+                Qt::QueuedConnection);
+        }
+        return false;
+    }
+};
+
 class TestImageBoxes : public fixture::MainWindowCase
 {
     Q_OBJECT
@@ -46,6 +72,7 @@ private Q_SLOTS:
     void takesTheChosenGeometry_data();
     void takesTheChosenGeometry();
     void closingChangesNothing();
+    void largeSectorsAreNotTaken();
     void unreadableFileIsExplained();
     void createsWhatThePeerReads_data();
     void createsWhatThePeerReads();
@@ -86,13 +113,24 @@ private:
             }
             if (then)
                 m_dialogs->expectDialog(then);
-            // The whole path pasted into the file name field and Enter, as a
-            // user does. (selectFile() is lost when the dialog's folder model
-            // loads after it.)
+            // In the file's folder, the whole path pasted into the focused name
+            // field and Enter, as a user accepts the dialog. (selectFile()
+            // leaves a focused field empty, a field without the focus is
+            // emptied when the folder's listing arrives, and typing lets the
+            // completion add to the name.)
+            const QFileInfo file(path);
+            files->setDirectory(file.absolutePath());
             auto *name = files->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
             QVERIFY(name);
-            name->setText(path);
+            name->setFocus();
+            name->setText(path); // the dialog may shorten it to the name in its folder
+            QVERIFY2(path.endsWith(name->text()), qPrintable(name->text()));
+            // The completion list, where it has come up, goes first, as Esc does.
+            if (QCompleter *completer = name->completer();
+                completer && completer->popup()->isVisible())
+                QTest::keyClick(completer->popup(), Qt::Key_Escape);
             QTest::keyClick(name, Qt::Key_Return);
+            QVERIFY2(!files->isVisible(), qPrintable(name->text()));
         });
     }
     QStringList fields() const
@@ -151,16 +189,24 @@ void TestImageBoxes::takesTheChosenGeometry_data()
     QTest::addColumn<QString>("source");   // the chosen geometry's label starts so
     QTest::addColumn<QStringList>("fields");
 
+    // The row as listed goes into the fields and the capacity is calculated.
     QTest::newRow("VHD rounded up by qemu-img")
         << QStringList{QStringLiteral("vpc-fixed"), QStringLiteral("1000000000")}
         << QStringLiteral("VHD")
         << QStringList{QStringLiteral("1938"), QStringLiteral("16"), QStringLiteral("63"),
                        QStringLiteral("1000194048"), QStringLiteral("953.859375")};
+    // 65535/16/255 is a marker: the VHD rule's geometry for the size is offered.
+    QTest::newRow("VHD with qemu-img's size marker")
+        << QStringList{QStringLiteral("vpc-marker"), QStringLiteral("1000000000")}
+        << QStringLiteral("VHD")
+        << QStringList{QStringLiteral("1937"), QStringLiteral("16"), QStringLiteral("63"),
+                       QStringLiteral("999677952"), QStringLiteral("953.3671875")};
+    // Heads and sectors from the table, the whole cylinders the 98 MiB hold.
     QTest::newRow("raw image partitioned for 255/63")
         << QStringList{QStringLiteral("fdisk"), QStringLiteral("255"), QStringLiteral("63")}
         << QStringLiteral("Partitionstabelle")
-        << QStringList{QStringLiteral("12.493246187363834"), QStringLiteral("255"),
-                       QStringLiteral("63"), QStringLiteral("102760448"), QStringLiteral("98")};
+        << QStringList{QStringLiteral("12"), QStringLiteral("255"), QStringLiteral("63"),
+                       QStringLiteral("98703360"), QStringLiteral("94.130859375")};
 }
 
 void TestImageBoxes::takesTheChosenGeometry()
@@ -169,10 +215,12 @@ void TestImageBoxes::takesTheChosenGeometry()
     QFETCH(QString, source);
     QFETCH(QStringList, fields);
     const QString path = m_folder->filePath(QStringLiteral("peer.img"));
-    if (make.first() == QStringLiteral("vpc-fixed")) {
+    if (make.first().startsWith(QStringLiteral("vpc"))) {
+        const QString options = make.first() == u"vpc-fixed" ? QStringLiteral("subformat=fixed")
+                                                             : QStringLiteral("force_size=on");
         QVERIFY(tools::qemuImg({QStringLiteral("create"), QStringLiteral("-q"),
                                 QStringLiteral("-f"), QStringLiteral("vpc"), QStringLiteral("-o"),
-                                QStringLiteral("subformat=fixed"), path, make.at(1)}));
+                                options, path, make.at(1)}));
     } else {
         QVERIFY(tools::makeSparse(path, 98 * 1024 * 1024));
         QVERIFY(tools::partition(path, make.at(1).toInt(), make.at(2).toInt()));
@@ -207,9 +255,9 @@ void TestImageBoxes::takesTheChosenGeometry()
     QVERIFY2(sourceListed, qPrintable(source));
     QVERIFY(!rows.isEmpty());
     QCOMPARE(this->fields(), fields);
-    QVERIFY(child<QRadioButton>("O_cyl")->isChecked());
+    QVERIFY(child<QRadioButton>("O_cap")->isChecked());
     QVERIFY(child<QRadioButton>("O_B")->isChecked());
-    QCOMPARE(child<QLineEdit>("E_Cyl")->palette().color(QPalette::Text), QColor(Qt::blue));
+    QCOMPARE(child<QLineEdit>("E_Cap")->palette().color(QPalette::Text), QColor(Qt::blue));
 }
 
 void TestImageBoxes::closingChangesNothing()
@@ -222,6 +270,43 @@ void TestImageBoxes::closingChangesNothing()
     child<QAction>("openImageAction")->trigger();
     QCOMPARE(fields(), before);
     QVERIFY(child<QRadioButton>("O_cap")->isChecked());
+}
+
+// A disk of 4096-byte sectors (a superfloppy of mkfs.fat -S 4096): its
+// geometry is listed, but the fields count 512-byte sectors, so it cannot
+// be taken, and a row of the box says why.
+void TestImageBoxes::largeSectorsAreNotTaken()
+{
+    const QString path = m_folder->filePath(QStringLiteral("large-sectors.img"));
+    QVERIFY(
+        tools::run(QStringLiteral("mkfs.fat"),
+                   {QStringLiteral("-S"), QStringLiteral("4096"), QStringLiteral("-g"),
+                    QStringLiteral("64/32"), QStringLiteral("-C"), path, QStringLiteral("65536")})
+            .ok);
+    typeGeometry("1024", "16", "63");
+    const QStringList before = fields();
+    QStringList values;
+    bool applyEnabled = true;
+    int listed = 0;
+    pickFile(path, {}, [&](QDialog *box) {
+        auto *table = box->findChild<QTableWidget *>(QStringLiteral("table"));
+        for (int row = 0; row < table->rowCount(); ++row) {
+            if (QTableWidgetItem *item = table->item(row, 1))
+                values << item->text();
+        }
+        listed = box->findChild<QListWidget *>(QStringLiteral("geometries"))->count();
+        applyEnabled = box->findChild<QPushButton *>(QStringLiteral("applyButton"))->isEnabled();
+        QTest::keyClick(box, Qt::Key_Return);
+    });
+    child<QAction>("openImageAction")->trigger();
+
+    QCOMPARE(listed, 1);
+    QVERIFY(!applyEnabled);
+    QVERIFY2(values.join(u'\n').contains(
+                 QStringLiteral("Der Rechner zählt Sektoren zu 512 Byte, daher lässt sich keine "
+                                "Geometrie übernehmen.")),
+             qPrintable(values.join(u'\n')));
+    QCOMPARE(fields(), before);
 }
 
 void TestImageBoxes::unreadableFileIsExplained()
@@ -289,16 +374,14 @@ void TestImageBoxes::cancelLeavesWhatWasThere()
     request.path = path;
     request.geometry = {400, 16, 63}; // 206 MB
     request.fill = true;
-    bool progressShown = false;
-    m_dialogs->expectDialog([&](QDialog *dialog) {
-        auto *progress = qobject_cast<QProgressDialog *>(dialog);
-        QVERIFY(progress);
-        progressShown = true;
-        QTest::mouseClick(progress->findChild<QPushButton *>(), Qt::LeftButton);
-    });
+    // Abbrechen is clicked as soon as the progress dialog shows, whatever
+    // the speed of the write.
+    CancelOnShow cancel;
+    qApp->installEventFilter(&cancel);
     const image::WriteResult result = image_files::writeWithProgress(m_window.get(), request);
+    qApp->removeEventFilter(&cancel);
 
-    QVERIFY(progressShown);
+    QVERIFY(cancel.shown);
     QCOMPARE(result.error, image::WriteError::Cancelled);
     QCOMPARE(tools::bytesAt(path, 0, 100), QByteArray("old contents"));
     QCOMPARE(QDir(m_folder->path()).entryList(QDir::Files), QStringList{QStringLiteral("old.img")});
@@ -392,7 +475,7 @@ void TestImageBoxes::enterTakesTheChoice()
     });
     QVERIFY(applyIsDefault);
     QCOMPARE(fields().mid(1, 2), (QStringList{QStringLiteral("16"), QStringLiteral("63")}));
-    QVERIFY(child<QRadioButton>("O_cyl")->isChecked());
+    QVERIFY(child<QRadioButton>("O_cap")->isChecked());
 }
 
 void TestImageBoxes::longPathWhole()
