@@ -93,6 +93,7 @@ private Q_SLOTS:
     void imageBeingReadIsRefused();
     void writesTheGeometryIntoACopy();
     void convertsThroughTheBox();
+    void abbildBoxLeadsToTheCopy();
 
 private:
     // Chooses path in the next file dialog; then hands the next dialog to then.
@@ -445,10 +446,14 @@ void TestImageBoxes::tabLeavesTheTable()
         QTest::keyClick(box, Qt::Key_Escape);
     });
     const QStringList order
-        = backwards ? QStringList{QStringLiteral("closeButton"), QStringLiteral("applyButton"),
-                                  QStringLiteral("geometries"), QStringLiteral("table")}
+        = backwards ? QStringList{QStringLiteral("closeButton"), QStringLiteral("convertButton"),
+                                  QStringLiteral("writeGeometryButton"),
+                                  QStringLiteral("applyButton"), QStringLiteral("geometries"),
+                                  QStringLiteral("table")}
                     : QStringList{QStringLiteral("geometries"), QStringLiteral("applyButton"),
-                                  QStringLiteral("closeButton"), QStringLiteral("table")};
+                                  QStringLiteral("writeGeometryButton"),
+                                  QStringLiteral("convertButton"), QStringLiteral("closeButton"),
+                                  QStringLiteral("table")};
     QCOMPARE(visited.size(), 30);
     for (int i = 0; i < visited.size(); ++i)
         QCOMPARE(visited.at(i), order.at(i % order.size()));
@@ -719,6 +724,31 @@ void TestImageBoxes::convertsThroughTheBox()
     QCOMPARE(tools::qemuVirtualSize(m_folder->filePath(proposed), QStringLiteral("vpc")),
              509386752);
     QCOMPARE(QFileInfo(path).size(), 508559360);
+}
+
+// The Abbild box's button opens the mend box on the image it shows, without
+// a second file dialog.
+void TestImageBoxes::abbildBoxLeadsToTheCopy()
+{
+    const QString path = m_folder->filePath(QStringLiteral("shown.img"));
+    QVERIFY(tools::makeSparse(path, 64 * 1024 * 1024));
+    QVERIFY(tools::partition(path, 16, 63));
+    typeGeometry("", "255", "63");
+    QString title;
+    QString source;
+    pickFile(path, {}, [&](QDialog *box) {
+        m_dialogs->expectDialog([&](QDialog *mend) {
+            title = mend->windowTitle();
+            source = mend->findChild<QLabel *>(QStringLiteral("source"))->text();
+            QTest::keyClick(mend, Qt::Key_Escape);
+        });
+        QTest::mouseClick(box->findChild<QPushButton *>(QStringLiteral("writeGeometryButton")),
+                          Qt::LeftButton);
+    });
+    child<QAction>("openImageAction")->trigger();
+    QCOMPARE(title, QStringLiteral("Geometrie ins Abbild schreiben"));
+    QVERIFY2(source.contains(path), qPrintable(source));
+    QCOMPARE(QDir(m_folder->path()).entryList(QDir::Files), QStringList{QStringLiteral("shown.img")});
 }
 
 ORBEK_WINDOW_TEST_MAIN(TestImageBoxes)

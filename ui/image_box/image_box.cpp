@@ -16,6 +16,14 @@ ImageBox::ImageBox(const QString &path, const image::Inspection &inspection, QWi
     connect(m_ui->closeButton, &QPushButton::clicked, this, &QDialog::reject);
     connect(m_ui->applyButton, &QPushButton::clicked, this, &QDialog::accept);
     connect(m_ui->geometries, &QListWidget::itemActivated, this, &QDialog::accept);
+    for (const auto &[button, followUp] :
+         {std::pair{m_ui->writeGeometryButton, FollowUp::WriteGeometry},
+          std::pair{m_ui->convertButton, FollowUp::Convert}}) {
+        connect(button, &QPushButton::clicked, this, [this, followUp] {
+            m_followUp = followUp;
+            reject();
+        });
+    }
     toolkit::showReport(m_ui->table, image::report(path, inspection));
     showWholePath(path);
     listGeometries();

@@ -145,6 +145,11 @@ void MainWindow::openImage()
     box.exec();
     if (const auto chosen = box.chosenGeometry())
         calculateCapacity(*chosen);
+    switch (box.followUp()) {
+    case ImageBox::FollowUp::None: break;
+    case ImageBox::FollowUp::WriteGeometry: mend_files::writeGeometry(this, *this, path); break;
+    case ImageBox::FollowUp::Convert: mend_files::convertImage(this, *this, path); break;
+    }
 }
 
 // A geometry into the fields and its capacity in bytes calculated from it
