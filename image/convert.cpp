@@ -4,6 +4,8 @@
 #include "mbr.h"
 #include "mend.h"
 
+#include <limits>
+
 namespace image {
 
 namespace {
@@ -101,7 +103,13 @@ void ConversionPlanner::pad(const ByteSource &disk)
         }
         calc::WholeGeometry geometry = m_plan.recorded->geometry;
         const std::uint64_t cylinder = cylinderBytes(geometry);
-        geometry.cylinders = std::uint32_t((m_plan.sourceDiskBytes + cylinder - 1) / cylinder);
+        const std::uint64_t cylinders
+            = m_plan.sourceDiskBytes / cylinder + (m_plan.sourceDiskBytes % cylinder != 0);
+        if (cylinders > std::numeric_limits<std::uint32_t>::max()) {
+            refuse(ConvertRefusalKind::PadTooLarge, cylinders);
+            return;
+        }
+        geometry.cylinders = std::uint32_t(cylinders);
         m_plan.padGeometry = geometry;
         m_plan.diskBytes = geometry.sectorCount() * SectorSize;
         return;

@@ -37,6 +37,7 @@ enum class ConvertRefusalKind {
     GeometryInvalid,       // a value of the fields below 1
     NoRecordedGeometry,    // the image records none to pad to or to take for the footer
     PadWouldCut,           // value: padded bytes, other: the disk's bytes; partition: one cut
+    PadTooLarge,           // value: the cylinders whole cylinders would need (past 32 bits)
     VhdTooLarge,           // value: the disk's bytes
     FooterGeometryInvalid, // value: cylinders, other: heads (past 65535/255/255)
 };

@@ -55,8 +55,7 @@ std::optional<WriteFailure> resize(int fd, std::uint64_t bytes)
 // The whole file's blocks shared with the new one, where the file system can.
 bool cloneFile(int fd, const FileSource &source)
 {
-    return source.kind() == FileKind::RegularFile
-           && ::ioctl(fd, FICLONE, source.descriptor()) == 0;
+    return source.kind() == FileKind::RegularFile && ::ioctl(fd, FICLONE, source.descriptor()) == 0;
 }
 
 // Copies what a source holds into a new file: its data, chunk by chunk,
@@ -138,7 +137,8 @@ std::optional<WriteFailure> Copier::writeDynamicVhd(const ByteSource &from, int 
     for (std::uint64_t at = from.nextData(0); at < size; at = from.nextData(at)) {
         const std::uint64_t block = at / VhdBlockBytes;
         const std::uint64_t start = block * VhdBlockBytes;
-        const std::size_t length = std::size_t(std::min<std::uint64_t>(VhdBlockBytes, size - start));
+        const std::size_t length
+            = std::size_t(std::min<std::uint64_t>(VhdBlockBytes, size - start));
         std::fill(m_buffer.begin(), m_buffer.end(), 0);
         if (from.read(start, std::span(m_buffer).first(length)) != ReadStatus::Ok)
             return Unreadable;
@@ -160,8 +160,8 @@ std::optional<WriteFailure> Copier::writeDynamicVhd(const ByteSource &from, int 
     VhdDynamicHeader header;
     header.tableOffset = VhdDynamicTableAt;
     header.maxTableEntries = std::uint32_t(blocks);
-    const Sector footer
-        = makeVhdFooter(newVhdFooter(ImageFormat::VhdDynamic, plan.diskBytes, *plan.footerGeometry));
+    const Sector footer = makeVhdFooter(
+        newVhdFooter(ImageFormat::VhdDynamic, plan.diskBytes, *plan.footerGeometry));
     const VhdHeaderBytes headerBytes = makeVhdDynamicHeader(header);
     for (const auto &[at, bytes] :
          {std::pair{std::uint64_t(0), std::span<const std::uint8_t>(footer)},
@@ -213,9 +213,9 @@ std::optional<WriteFailure> copyDisk(int fd, const FileSource &source, const Con
     if (plan.request.format == ImageFormat::Raw)
         return std::nullopt;
     result.fileBytes += SectorSize;
-    return writeAll(fd, plan.diskBytes,
-                    makeVhdFooter(newVhdFooter(ImageFormat::VhdFixed, plan.diskBytes,
-                                               *plan.footerGeometry)));
+    return writeAll(
+        fd, plan.diskBytes,
+        makeVhdFooter(newVhdFooter(ImageFormat::VhdFixed, plan.diskBytes, *plan.footerGeometry)));
 }
 
 // The writer's new file, checked and committed as every image is.
@@ -250,16 +250,17 @@ CopyResult writeMended(const FileSource &source, const MendPlan &plan, const QSt
     if (!plan.writable())
         return finished(result, WriteFailure{WriteError::GeometryInvalid});
     Copier copier(progress, result, source.size());
-    const auto failure = writeNew(target, replaceWriteProtected, [&](int fd) -> std::optional<WriteFailure> {
-        result.cloned = cloneFile(fd, source);
-        if (!result.cloned) {
-            if (auto failure = resize(fd, source.size()))
-                return failure;
-            if (auto failure = copier.copyData(source, fd))
-                return failure;
-        }
-        return applyChanges(fd, plan.changes);
-    });
+    const auto failure
+        = writeNew(target, replaceWriteProtected, [&](int fd) -> std::optional<WriteFailure> {
+              result.cloned = cloneFile(fd, source);
+              if (!result.cloned) {
+                  if (auto failure = resize(fd, source.size()))
+                      return failure;
+                  if (auto failure = copier.copyData(source, fd))
+                      return failure;
+              }
+              return applyChanges(fd, plan.changes);
+          });
     return finished(result, failure);
 }
 

@@ -57,9 +57,9 @@ enum class WriteError {
     FolderMissing,
     IsDirectory,
     IsDevice,
-    WriteProtected, // as root: see WriteRequest::replaceWriteProtected
-    IsSource,       // the target is WriteRequest::source
-    OtherOwner,     // another user's file in a sticky folder
+    WriteProtected,   // as root: see WriteRequest::replaceWriteProtected
+    IsSource,         // the target is WriteRequest::source
+    OtherOwner,       // another user's file in a sticky folder
     SourceUnreadable, // the image copied could not be read (or changed meanwhile)
     Failed,
 };

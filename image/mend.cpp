@@ -102,8 +102,12 @@ void Planner::change(MendPlace place, MendField field, int partition, std::uint6
         refuse(MendRefusalKind::DiskUnreadable);
         return;
     }
-    m_plan.changes.push_back({place, field, partition, *fileOffset,
-                              {before.begin(), before.end()}, {after.begin(), after.end()}});
+    m_plan.changes.push_back({place,
+                              field,
+                              partition,
+                              *fileOffset,
+                              {before.begin(), before.end()},
+                              {after.begin(), after.end()}});
 }
 
 std::optional<Sector> Planner::readSector(std::uint64_t sector)
@@ -144,6 +148,7 @@ void Planner::run()
     m_plan.fileBytes = m_file.size();
     if (!checkGeometry())
         return;
+    m_plan.diskBytes = m_disk.disk->size();
     if (const auto first = readSector(0)) {
         if (parseBootSector(*first))
             planBootFields(MendPlace::BootSector, 0, 0, *first);
@@ -188,8 +193,14 @@ void Planner::readTables(const Sector &mbr)
     int logical = 5;
     for (int number = 1; number <= 4; ++number) {
         const std::size_t at = TableAt + std::size_t(number - 1) * EntryBytes;
-        Entry entry{number, MendPlace::PartitionTable, 0, at, mbr[at + 4], le32(mbr, at + 8),
-                    le32(mbr, at + 12), 0};
+        Entry entry{number,
+                    MendPlace::PartitionTable,
+                    0,
+                    at,
+                    mbr[at + 4],
+                    le32(mbr, at + 8),
+                    le32(mbr, at + 12),
+                    0};
         if (entry.type == 0 || entry.type == 0xEE || entry.sectorCount == 0)
             continue;
         planEntry(entry, mbr, recorded);
@@ -215,10 +226,22 @@ void Planner::readChain(std::uint64_t extendedStart, int &number)
             return;
         const Sector &table = *sector;
         const std::size_t linkAt = TableAt + EntryBytes;
-        Entry logical{number, MendPlace::PartitionTable, ebr, TableAt, table[TableAt + 4],
-                      ebr + le32(table, TableAt + 8), le32(table, TableAt + 12), ebr};
-        Entry link{number + 1, MendPlace::ExtendedLink, ebr, linkAt, table[linkAt + 4],
-                   extendedStart + le32(table, linkAt + 8), le32(table, linkAt + 12), 0};
+        Entry logical{number,
+                      MendPlace::PartitionTable,
+                      ebr,
+                      TableAt,
+                      table[TableAt + 4],
+                      ebr + le32(table, TableAt + 8),
+                      le32(table, TableAt + 12),
+                      ebr};
+        Entry link{number + 1,
+                   MendPlace::ExtendedLink,
+                   ebr,
+                   linkAt,
+                   table[linkAt + 4],
+                   extendedStart + le32(table, linkAt + 8),
+                   le32(table, linkAt + 12),
+                   0};
         const auto recorded = recordedGeometries(table);
         if (logical.type != 0 && logical.sectorCount != 0) {
             planEntry(logical, table, recorded);
@@ -250,8 +273,8 @@ void Planner::planEntry(const Entry &entry, const Sector &table,
                std::uint64_t(heads) * sectors);
     const std::uint64_t base = entry.tableSector * SectorSize + entry.at;
     const std::span<const std::uint8_t> bytes(table);
-    change(entry.place, MendField::FirstChs, entry.number, base + 1,
-           bytes.subspan(entry.at + 1, 3), chsBytes(entry.firstSector, heads, sectors));
+    change(entry.place, MendField::FirstChs, entry.number, base + 1, bytes.subspan(entry.at + 1, 3),
+           chsBytes(entry.firstSector, heads, sectors));
     change(entry.place, MendField::LastChs, entry.number, base + 5, bytes.subspan(entry.at + 5, 3),
            chsBytes(end - 1, heads, sectors));
 }
@@ -264,7 +287,8 @@ void Planner::planBootSector(const Entry &entry)
         return;
     // DOS counts a logical drive's hidden sectors from its EBR, others from the disk's start.
     const std::uint32_t hidden = le32(*sector, HiddenSectorsAt);
-    if (hidden != entry.firstSector && (entry.ebr == 0 || hidden != entry.firstSector - entry.ebr)) {
+    if (hidden != entry.firstSector
+        && (entry.ebr == 0 || hidden != entry.firstSector - entry.ebr)) {
         refuse(MendRefusalKind::HiddenSectorsDiffer, entry.number, hidden, entry.firstSector);
         return;
     }
@@ -322,12 +346,16 @@ void Planner::planFooter()
             continue;
         const MendPlace place = at == 0 ? MendPlace::VhdFooterCopy : MendPlace::VhdFooter;
         const std::span<const std::uint8_t> old(before);
-        for (const auto &[field, offset] : {std::pair{MendField::VhdGeometry, VhdGeometryAt},
-                                            std::pair{MendField::VhdChecksum, VhdFooterChecksumAt}}) {
+        for (const auto &[field, offset] :
+             {std::pair{MendField::VhdGeometry, VhdGeometryAt},
+              std::pair{MendField::VhdChecksum, VhdFooterChecksumAt}}) {
             if (!std::equal(old.begin() + std::ptrdiff_t(offset),
                             old.begin() + std::ptrdiff_t(offset + 4),
                             newBytes.begin() + std::ptrdiff_t(offset)))
-                m_plan.changes.push_back({place, field, 0, at + offset,
+                m_plan.changes.push_back({place,
+                                          field,
+                                          0,
+                                          at + offset,
                                           {old.begin() + std::ptrdiff_t(offset),
                                            old.begin() + std::ptrdiff_t(offset + 4)},
                                           {newBytes.begin() + std::ptrdiff_t(offset),
@@ -374,6 +402,14 @@ std::array<std::uint8_t, 3> chsBytes(std::uint64_t lba, std::uint32_t heads, std
     }
     return {std::uint8_t(head), std::uint8_t(sector | ((cylinder >> 2) & 0xC0)),
             std::uint8_t(cylinder & 0xFF)};
+}
+
+bool MendPlan::qemuSeesOther() const
+{
+    const bool footer = std::any_of(changes.begin(), changes.end(), [](const MendChange &c) {
+        return c.place == MendPlace::VhdFooter;
+    });
+    return footer && geometry.sectorCount() * SectorSize != diskBytes;
 }
 
 MendPlan planGeometry(const ByteSource &file, const calc::WholeGeometry &geometry)

@@ -80,10 +80,14 @@ struct MendPlan
     calc::WholeGeometry geometry;
     Format format = Format::Raw;
     std::uint64_t fileBytes = 0;
+    std::uint64_t diskBytes = 0;
     std::vector<MendChange> changes;
     std::vector<MendRefusal> refusals;
 
     bool writable() const { return refusals.empty() && !changes.empty(); }
+    // A VHD footer given a geometry whose C x H x S x 512 is not the disk's
+    // size: QEMU reads it so.
+    bool qemuSeesOther() const;
 };
 
 // Heads 1 to 255 and sectors 1 to 63 (a CHS address holds no more); the
@@ -92,7 +96,6 @@ MendPlan planGeometry(const ByteSource &file, const calc::WholeGeometry &geometr
 
 // The three bytes of a CHS address for the sector at lba: past cylinder 1023
 // the last address CHS holds, 1023/(H-1)/S.
-std::array<std::uint8_t, 3> chsBytes(std::uint64_t lba, std::uint32_t heads,
-                                     std::uint32_t sectors);
+std::array<std::uint8_t, 3> chsBytes(std::uint64_t lba, std::uint32_t heads, std::uint32_t sectors);
 
 } // namespace image

@@ -25,8 +25,7 @@ QString valueText(MendField field, const std::vector<std::uint8_t> &bytes)
     case MendField::LastChs: return chsText(bytes);
     case MendField::SectorsPerTrack:
     case MendField::Heads: return QString::number(le16(bytes, 0));
-    case MendField::VhdGeometry:
-        return geometryText({be16(bytes, 0), bytes[2], bytes[3]});
+    case MendField::VhdGeometry: return geometryText({be16(bytes, 0), bytes[2], bytes[3]});
     case MendField::VhdChecksum:
         return QStringLiteral("0x%1").arg(be32(bytes, 0), 8, 16, QLatin1Char('0'));
     }
@@ -102,7 +101,7 @@ std::vector<PlanRow> mendRows(const MendPlan &plan, const QLocale &locale)
     std::vector<PlanRow> rows;
     for (const MendChange &change : plan.changes) {
         rows.push_back({german("%1: %2").arg(placeName(change.place, change.partition),
-                                            fieldName(change.field)),
+                                             fieldName(change.field)),
                         german("Byte %1").arg(grouped(change.fileOffset, locale)),
                         valueText(change.field, change.before),
                         valueText(change.field, change.after)});
@@ -164,19 +163,26 @@ QString mendSummary(const MendPlan &plan)
 std::vector<PlanRow> conversionRows(const ConvertPlan &plan, const QLocale &locale)
 {
     std::vector<PlanRow> rows;
-    rows.push_back(
-        {german("Format"), {}, sourceFormatName(plan.source), imageFormatText(plan.request.format)});
+    rows.push_back({german("Format"),
+                    {},
+                    sourceFormatName(plan.source),
+                    imageFormatText(plan.request.format)});
     QString size = bytesText(plan.diskBytes, locale);
     if (plan.padded())
         size += german(" (aufgefüllt auf %1)").arg(geometryText(plan.padGeometry));
     rows.push_back({german("Größe der Platte"), {}, bytesText(plan.sourceDiskBytes, locale), size});
     if (plan.footerGeometry) {
         const bool own = plan.request.footer == FooterFrom::Image && plan.recorded;
-        const QString from = own ? german(" (die des Abbilds, aus %1)").arg(geometrySourceLabel(*plan.recorded))
-                                 : german(" (aus den Feldern)");
-        rows.push_back({german("Geometrie in der VHD-Fußzeile"), {}, german("–"),
+        const QString from
+            = own ? german(" (die des Abbilds, aus %1)").arg(geometrySourceLabel(*plan.recorded))
+                  : german(" (aus den Feldern)");
+        rows.push_back({german("Geometrie in der VHD-Fußzeile"),
+                        {},
+                        german("–"),
                         geometryText(*plan.footerGeometry) + from});
-        rows.push_back({german("Aktuelle und ursprüngliche Größe"), {}, german("–"),
+        rows.push_back({german("Aktuelle und ursprüngliche Größe"),
+                        {},
+                        german("–"),
                         bytesText(plan.diskBytes, locale)});
     }
     return rows;
@@ -202,6 +208,10 @@ QString conversionRefusalSentence(const ConvertRefusal &r, const QLocale &locale
         return german("Mit %1 Byte wäre das neue Abbild kleiner als die Platte (%2); "
                       "abgeschnitten wird nie.")
             .arg(grouped(r.value, locale), bytesText(r.other, locale));
+    case ConvertRefusalKind::PadTooLarge:
+        return german("Auf ganze Zylinder aufgefüllt bräuchte die Platte %1 Zylinder, mehr als "
+                      "eine Geometrie fasst.")
+            .arg(grouped(r.value, locale));
     case ConvertRefusalKind::VhdTooLarge:
         return german("Eine VHD fasst höchstens 2040 GiB, die Platte hätte aber %1.")
             .arg(bytesText(r.value, locale));
@@ -213,17 +223,35 @@ QString conversionRefusalSentence(const ConvertRefusal &r, const QLocale &locale
     return {};
 }
 
+namespace {
+
+// QEMU's reading of a footer geometry against the disk's bytes.
+QString qemuSentence(const calc::WholeGeometry &geometry, std::uint64_t diskBytes,
+                     const QLocale &locale)
+{
+    const std::uint64_t qemu = geometry.sectorCount() * SectorSize;
+    const QString difference = qemu < diskBytes
+                                   ? german("%1 weniger").arg(bytesText(diskBytes - qemu, locale))
+                                   : german("%1 mehr").arg(bytesText(qemu - diskBytes, locale));
+    return german("QEMU liest diese VHD nach ihrer Geometrie %1 als %2, %3 als die Platte hat; "
+                  "aufgefüllt auf ganze Zylinder („Abbild umwandeln“) sähe es sie ganz.")
+        .arg(geometryText(geometry), bytesText(qemu, locale), difference);
+}
+
+} // namespace
+
 QString qemuSizeNote(const ConvertPlan &plan, const QLocale &locale)
 {
     if (!plan.qemuSeesOther())
         return {};
-    const std::uint64_t qemu = plan.qemuBytes();
-    const QString difference = qemu < plan.diskBytes
-                                   ? german("%1 weniger").arg(bytesText(plan.diskBytes - qemu, locale))
-                                   : german("%1 mehr").arg(bytesText(qemu - plan.diskBytes, locale));
-    return german("QEMU liest diese VHD nach ihrer Geometrie %1 als %2, %3 als die Platte hat; "
-                  "aufgefüllt auf ganze Zylinder sähe es sie ganz.")
-        .arg(geometryText(*plan.footerGeometry), bytesText(qemu, locale), difference);
+    return qemuSentence(*plan.footerGeometry, plan.diskBytes, locale);
+}
+
+QString qemuSizeNote(const MendPlan &plan, const QLocale &locale)
+{
+    if (!plan.qemuSeesOther())
+        return {};
+    return qemuSentence(plan.geometry, plan.diskBytes, locale);
 }
 
 QString proposedMendName(const QString &original, const calc::WholeGeometry &geometry)
@@ -260,8 +288,8 @@ QString mendedSentence(const QString &target, const MendPlan &plan, const CopyRe
     return lines.join(QLatin1Char('\n'));
 }
 
-QString convertedSentence(const QString &target, const ConvertPlan &plan,
-                          const CopyResult &result, const QLocale &locale)
+QString convertedSentence(const QString &target, const ConvertPlan &plan, const CopyResult &result,
+                          const QLocale &locale)
 {
     QStringList lines{german("„%1“ wurde als %2 geschrieben (%3 Datei, davon %4 Daten):")
                           .arg(target, imageFormatText(plan.request.format),

@@ -30,10 +30,10 @@ QString mendRefusalSentence(const MendRefusal &refusal, const MendPlan &plan,
 QString mendSummary(const MendPlan &plan);
 
 std::vector<PlanRow> conversionRows(const ConvertPlan &plan, const QLocale &locale = QLocale());
-QString conversionRefusalSentence(const ConvertRefusal &refusal,
-                                  const QLocale &locale = QLocale());
+QString conversionRefusalSentence(const ConvertRefusal &refusal, const QLocale &locale = QLocale());
 // A VHD that QEMU would read as another size than its disk, or nothing.
 QString qemuSizeNote(const ConvertPlan &plan, const QLocale &locale = QLocale());
+QString qemuSizeNote(const MendPlan &plan, const QLocale &locale = QLocale());
 
 // Beside the original: disk-255-63.img for a new geometry; disk.vhd (or
 // disk.img) for a conversion, disk-987-16-63.img where it is padded.
@@ -43,8 +43,8 @@ QString proposedConversionName(const QString &original, const ConvertPlan &plan)
 // What was written and what changed, or why nothing was.
 QString mendedSentence(const QString &target, const MendPlan &plan, const CopyResult &result,
                        const QLocale &locale = QLocale());
-QString convertedSentence(const QString &target, const ConvertPlan &plan,
-                          const CopyResult &result, const QLocale &locale = QLocale());
+QString convertedSentence(const QString &target, const ConvertPlan &plan, const CopyResult &result,
+                          const QLocale &locale = QLocale());
 QString copyErrorText(const QString &target, const CopyResult &result,
                       const QLocale &locale = QLocale());
 

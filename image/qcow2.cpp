@@ -133,8 +133,8 @@ std::uint64_t Qcow2Disk::zerosFrom(std::uint64_t offset) const
     const std::uint64_t l2Entries = clusterBytes / 8;
     const std::uint64_t cluster = offset >> bits;
     const std::uint64_t l1Index = cluster / l2Entries;
-    const auto l1 = l1Index < m_header.l1Entries ? tableEntry(m_header.l1Offset + 8 * l1Index)
-                                                 : std::nullopt;
+    const auto l1
+        = l1Index < m_header.l1Entries ? tableEntry(m_header.l1Offset + 8 * l1Index) : std::nullopt;
     if (!l1)
         return 0;
     if ((*l1 & OffsetMask) == 0)

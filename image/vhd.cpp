@@ -215,8 +215,8 @@ std::optional<std::uint64_t> VhdDisk::fileOffset(std::uint64_t offset) const
     const auto entry = offset < m_diskSize ? tableEntry(offset / m_header.blockSize) : std::nullopt;
     if (!entry || *entry == VhdUnallocated)
         return std::nullopt;
-    const std::uint64_t at = std::uint64_t(*entry) * SectorSize
-                             + vhdBitmapBytes(m_header.blockSize) + offset % m_header.blockSize;
+    const std::uint64_t at = std::uint64_t(*entry) * SectorSize + vhdBitmapBytes(m_header.blockSize)
+                             + offset % m_header.blockSize;
     if (!fitsWithin(at, 1, m_file.size()))
         return std::nullopt;
     return m_file.fileOffset(at);

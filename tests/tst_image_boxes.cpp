@@ -15,13 +15,13 @@
 #include <QCompleter>
 #include <QFileDialog>
 #include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
 #include <QMessageBox>
 #include <QProgressDialog>
 #include <QPushButton>
-#include <QLabel>
 #include <QRadioButton>
 #include <QScreen>
 #include <QTableWidget>
@@ -446,14 +446,13 @@ void TestImageBoxes::tabLeavesTheTable()
         QTest::keyClick(box, Qt::Key_Escape);
     });
     const QStringList order
-        = backwards ? QStringList{QStringLiteral("closeButton"), QStringLiteral("convertButton"),
-                                  QStringLiteral("writeGeometryButton"),
-                                  QStringLiteral("applyButton"), QStringLiteral("geometries"),
-                                  QStringLiteral("table")}
-                    : QStringList{QStringLiteral("geometries"), QStringLiteral("applyButton"),
-                                  QStringLiteral("writeGeometryButton"),
-                                  QStringLiteral("convertButton"), QStringLiteral("closeButton"),
-                                  QStringLiteral("table")};
+        = backwards
+              ? QStringList{QStringLiteral("closeButton"),         QStringLiteral("convertButton"),
+                            QStringLiteral("writeGeometryButton"), QStringLiteral("applyButton"),
+                            QStringLiteral("geometries"),          QStringLiteral("table")}
+              : QStringList{QStringLiteral("geometries"),          QStringLiteral("applyButton"),
+                            QStringLiteral("writeGeometryButton"), QStringLiteral("convertButton"),
+                            QStringLiteral("closeButton"),         QStringLiteral("table")};
     QCOMPARE(visited.size(), 30);
     for (int i = 0; i < visited.size(); ++i)
         QCOMPARE(visited.at(i), order.at(i % order.size()));
@@ -748,7 +747,8 @@ void TestImageBoxes::abbildBoxLeadsToTheCopy()
     child<QAction>("openImageAction")->trigger();
     QCOMPARE(title, QStringLiteral("Geometrie ins Abbild schreiben"));
     QVERIFY2(source.contains(path), qPrintable(source));
-    QCOMPARE(QDir(m_folder->path()).entryList(QDir::Files), QStringList{QStringLiteral("shown.img")});
+    QCOMPARE(QDir(m_folder->path()).entryList(QDir::Files),
+             QStringList{QStringLiteral("shown.img")});
 }
 
 ORBEK_WINDOW_TEST_MAIN(TestImageBoxes)

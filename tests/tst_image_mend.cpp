@@ -55,8 +55,8 @@ QByteArray output(const QString &program, const QStringList &arguments)
 std::set<std::uint64_t> differingOffsets(const QString &a, const QString &b)
 {
     std::set<std::uint64_t> offsets;
-    const QList<QByteArray> lines = output(QStringLiteral("cmp"), {QStringLiteral("-l"), a, b})
-                                        .split('\n');
+    const QList<QByteArray> lines
+        = output(QStringLiteral("cmp"), {QStringLiteral("-l"), a, b}).split('\n');
     for (const QByteArray &line : lines) {
         const QList<QByteArray> fields = line.simplified().split(' ');
         if (!fields.front().isEmpty())
@@ -114,9 +114,8 @@ image::CopyResult convert(const QString &path, const image::ConvertPlan &plan,
 QStringList sfdiskAddresses(const QString &path)
 {
     const QByteArray listing
-        = output(QStringLiteral("sfdisk"),
-                 {QStringLiteral("-l"), QStringLiteral("-o"),
-                  QStringLiteral("Device,Start-C/H/S,End-C/H/S"), path});
+        = output(QStringLiteral("sfdisk"), {QStringLiteral("-l"), QStringLiteral("-o"),
+                                            QStringLiteral("Device,Start-C/H/S,End-C/H/S"), path});
     QStringList addresses;
     for (const QByteArray &line : listing.split('\n')) {
         const QList<QByteArray> fields = line.simplified().split(' ');
@@ -164,8 +163,8 @@ bool makeFat(const QString &path, int bits, const Partition &p, const QString &g
 {
     return tools::run(QStringLiteral("mkfs.fat"),
                       {QStringLiteral("-F"), QString::number(bits), QStringLiteral("-s"),
-                       QString::number(bits == 32 ? 1 : 4), QStringLiteral("-g"), geometry, QStringLiteral("-h"),
-                       QString::number(hidden), QStringLiteral("--offset"),
+                       QString::number(bits == 32 ? 1 : 4), QStringLiteral("-g"), geometry,
+                       QStringLiteral("-h"), QString::number(hidden), QStringLiteral("--offset"),
                        QString::number(p.first), path, QString::number(p.count / 2)})
         .ok;
 }
@@ -180,9 +179,8 @@ bool putGreeting(const QString &folder, const QString &path, const Partition &p)
     const QString file = folder + QStringLiteral("/hallo.txt");
     tools::makeSparse(file, 0);
     return tools::patch(file, 0, Greeting)
-           && tools::run(QStringLiteral("mcopy"),
-                         {QStringLiteral("-i"), mtoolsImage(path, p), file,
-                          QStringLiteral("::HALLO.TXT")})
+           && tools::run(QStringLiteral("mcopy"), {QStringLiteral("-i"), mtoolsImage(path, p), file,
+                                                   QStringLiteral("::HALLO.TXT")})
                   .ok;
 }
 
@@ -362,7 +360,8 @@ void TestImageMend::logicalPartitionsWritten()
     QVERIFY(runFdisk(path, 16, 63,
                      "o\nn\np\n1\n\n+16M\nt\n6\nn\ne\n2\n\n\nn\n\n+16M\nt\n5\n6\nn\n\n\nt\n6\n6\n"
                      "w\n"));
-    const QList<Partition> partitions{{2048, 32768}, {34816, 96256}, {36864, 32768}, {71680, 59392}};
+    const QList<Partition> partitions{
+        {2048, 32768}, {34816, 96256}, {36864, 32768}, {71680, 59392}};
     for (const Partition &p : {partitions[0], partitions[2], partitions[3]})
         QVERIFY(makeFat(path, 16, p, QStringLiteral("16/63"), std::int64_t(p.first)));
     QVERIFY(putGreeting(m_folder.path(), path, partitions[3]));
@@ -428,6 +427,11 @@ void TestImageMend::vhdFooterWritten()
     QVERIFY(!findings(copy).count(image::FindingKind::VhdFooterChecksum));
     QCOMPARE(tools::qemuVirtualSize(copy, QStringLiteral("vpc")), 33546240);
     QCOMPARE(differingOffsets(path, copy), plannedOffsets(plan));
+    // qemu-img rounded the disk up to its own geometry (33562624 bytes):
+    // under 65/16/63 QEMU reads 16384 bytes less, as the note says.
+    QVERIFY(plan.qemuSeesOther());
+    QVERIFY(image::qemuSizeNote(plan).contains(QStringLiteral("16.384 Byte weniger"))
+            || image::qemuSizeNote(plan).contains(QStringLiteral("16,384 Byte weniger")));
 }
 
 void TestImageMend::nothingToChange()
@@ -485,9 +489,9 @@ void TestImageMend::refusals()
     QString planned = path;
     if (make == QStringLiteral("qcow2")) {
         planned = m_folder.filePath(QStringLiteral("disk.qcow2"));
-        QVERIFY(tools::qemuImg({QStringLiteral("convert"), QStringLiteral("-f"),
-                                QStringLiteral("raw"), QStringLiteral("-O"),
-                                QStringLiteral("qcow2"), path, planned}));
+        QVERIFY(
+            tools::qemuImg({QStringLiteral("convert"), QStringLiteral("-f"), QStringLiteral("raw"),
+                            QStringLiteral("-O"), QStringLiteral("qcow2"), path, planned}));
     }
     const image::MendPlan plan = planFor(planned, std::uint32_t(heads), std::uint32_t(sectors));
     QVERIFY(!plan.refusals.empty());
@@ -529,8 +533,8 @@ void TestImageMend::conversions()
     QVERIFY(makeFat(raw, 16, {2048, 65520 - 2048}, QStringLiteral("16/63"), 2048));
     QVERIFY(putGreeting(m_folder.path(), raw, {2048, 65520 - 2048}));
     QString source = raw;
-    const QString peerFormat = sourceFormat == QStringLiteral("vpc-fixed") ? QStringLiteral("vpc")
-                                                                           : sourceFormat;
+    const QString peerFormat
+        = sourceFormat == QStringLiteral("vpc-fixed") ? QStringLiteral("vpc") : sourceFormat;
     if (sourceFormat != QStringLiteral("raw")) {
         source = m_folder.filePath(QStringLiteral("source.") + sourceFormat);
         QStringList arguments{QStringLiteral("convert"), QStringLiteral("-f"),
@@ -573,10 +577,10 @@ void TestImageMend::padding_data()
     QTest::addColumn<ImageFormat>("format");
     QTest::addColumn<PadTo>("pad");
     QTest::addColumn<qint64>("padded");
-    QTest::newRow("raw to 987/16/63") << ImageFormat::Raw << PadTo::FieldCylinders
-                                      << qint64(509386752);
-    QTest::newRow("dynamic VHD of 987/16/63") << ImageFormat::VhdDynamic << PadTo::FieldCylinders
-                                              << qint64(509386752);
+    QTest::newRow("raw to 987/16/63")
+        << ImageFormat::Raw << PadTo::FieldCylinders << qint64(509386752);
+    QTest::newRow("dynamic VHD of 987/16/63")
+        << ImageFormat::VhdDynamic << PadTo::FieldCylinders << qint64(509386752);
     QTest::newRow("raw to the next whole cylinder of 16/63")
         << ImageFormat::Raw << PadTo::RecordedCylinders << qint64(986 * 16 * 63 * 512);
 }

@@ -197,7 +197,6 @@ bool sizeAgreed(QWidget *parent, image::WriteRequest &request)
 
 } // namespace
 
-
 // What is at the path: refused, or replaced (or made through a dangling
 // link) only when the user agrees.
 bool targetAgreed(QWidget *parent, image::WriteRequest &request)
@@ -228,9 +227,7 @@ void offerLeftovers(QWidget *parent, const QString &path)
         image::removeLeftover(file);
 }
 
-
-WriteProgressDialog::WriteProgressDialog(QWidget *parent, const QString &title,
-                                         const QString &text)
+WriteProgressDialog::WriteProgressDialog(QWidget *parent, const QString &title, const QString &text)
     : m_parent(parent)
     , m_title(title)
     , m_text(text)

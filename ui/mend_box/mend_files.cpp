@@ -48,9 +48,8 @@ void run(QWidget *parent, MendBox::Task task, const calc::CalculatorView &view, 
     if (box.exec() != QDialog::Accepted)
         return;
     const bool mending = task == MendBox::Task::WriteGeometry;
-    const QString proposed = mending
-                                 ? image::proposedMendName(path, box.mendPlan().geometry)
-                                 : image::proposedConversionName(path, box.convertPlan());
+    const QString proposed = mending ? image::proposedMendName(path, box.mendPlan().geometry)
+                                     : image::proposedConversionName(path, box.convertPlan());
     image::WriteRequest request;
     request.path = image_files::askNewImageFile(parent, box.windowTitle(), proposed);
     request.source = path;
@@ -70,8 +69,7 @@ void run(QWidget *parent, MendBox::Task task, const calc::CalculatorView &view, 
     else if (result.error != image::WriteError::None)
         image_files::showError(parent, image::copyErrorText(target, result));
     else if (mending)
-        image_files::showInformation(parent,
-                                     image::mendedSentence(target, box.mendPlan(), result));
+        image_files::showInformation(parent, image::mendedSentence(target, box.mendPlan(), result));
     else
         image_files::showInformation(parent,
                                      image::convertedSentence(target, box.convertPlan(), result));
