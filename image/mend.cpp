@@ -20,7 +20,6 @@ constexpr std::uint32_t LastChsCylinder = 1023;
 constexpr std::uint32_t MostHeads = 255;
 constexpr std::uint32_t MostSectors = 63;
 constexpr std::uint32_t MostVhdCylinders = 65535;
-constexpr int MostLogicalPartitions = 128;
 constexpr std::size_t VhdGeometryAt = 56;
 
 // Types that DOS's own FDISK writes and DOS expects on a cylinder boundary
@@ -52,7 +51,9 @@ struct Entry
 
 bool extendedType(std::uint8_t type)
 {
-    return type == 0x05 || type == 0x0F || type == 0x85;
+    PartitionEntry entry;
+    entry.type = type;
+    return entry.isExtended();
 }
 
 class Planner
@@ -190,8 +191,8 @@ bool wasOnCylinderBoundary(std::uint64_t lba, const std::vector<HeadsAndSectors>
 void Planner::readTables(const Sector &mbr)
 {
     const auto recorded = recordedGeometries(mbr);
-    int logical = 5;
-    for (int number = 1; number <= 4; ++number) {
+    int logical = FirstLogicalNumber;
+    for (int number = 1; number <= PrimaryEntries; ++number) {
         const std::size_t at = TableAt + std::size_t(number - 1) * EntryBytes;
         Entry entry{number,
                     MendPlace::PartitionTable,
@@ -218,7 +219,7 @@ void Planner::readChain(std::uint64_t extendedStart, int &number)
 {
     std::vector<std::uint64_t> seen;
     std::uint64_t ebr = extendedStart;
-    while (number < 5 + MostLogicalPartitions
+    while (number < FirstLogicalNumber + MostChainLinks
            && std::find(seen.begin(), seen.end(), ebr) == seen.end()) {
         seen.push_back(ebr);
         const auto sector = readSector(ebr);
