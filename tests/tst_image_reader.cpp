@@ -231,8 +231,14 @@ QByteArray gpt(quint32 count, quint32 size)
                          std::size_t(length));
     };
     put32(header, 88, image::crc32(span(disk, entries, arrayBytes)));
+    QByteArray backup = header;
     put32(header, 16, image::crc32(span(header, 0, 92)));
     disk.replace(Sector, 92, header);
+    // The backup in the last sector, naming itself and the same array.
+    qToLittleEndian<quint64>(quint64(sectors - 1), backup.data() + 24);
+    qToLittleEndian<quint64>(1, backup.data() + 32);
+    put32(backup, 16, image::crc32(span(backup, 0, 92)));
+    disk.replace((sectors - 1) * Sector, 92, backup);
     return disk;
 }
 
@@ -272,6 +278,7 @@ private Q_SLOTS:
     void bytesLeftOver();
     void deviceHasNoFileSize();
     void reportRowsInGerman();
+    void partitionRowsInGerman();
     void namesShownVisibly_data();
     void namesShownVisibly();
     void figuresExactAtAnySize();
@@ -638,15 +645,20 @@ void TestImageReader::peerLayouts_data()
         << kinds({FindingKind::NotWholeCylinders, FindingKind::PartitionInPartCylinder})
         << QStringList{QStringLiteral("1 83 63+1044162 exact/exact"),
                        QStringLiteral("2 83 1044225+1052927 exact/exact")};
-    QTest::newRow("fdisk, an extended partition with two logical ones")
-        << QStringLiteral("truncate -s 1G IMG && printf "
-                          "'o\\nn\\np\\n1\\n\\n+100M\\nn\\ne\\n2\\n\\n\\nn\\n\\n+"
-                          "200M\\nn\\n\\n\\nw\\n' | fdisk IMG")
-        << QStringList{QStringLiteral("Partitionstabelle (MBR) 130/255/63")} << note
+    QTest::newRow("fdisk, an extended partition with two logical ones, FAT in the first")
+        << QStringLiteral(
+               "truncate -s 1G IMG && printf "
+               "'o\\nn\\np\\n1\\n\\n+100M\\nn\\ne\\n2\\n\\n\\nn\\n\\n+"
+               "200M\\nn\\n\\n\\nw\\n' | fdisk IMG"
+               " && mkfs.fat -F 16 -g 255/63 --offset 208896 -h 208896 IMG 204800 >/dev/null")
+        << QStringList{QStringLiteral("Partitionstabelle (MBR) 130/255/63"),
+                       QStringLiteral("Bootsektor (FAT16, Partition 5) 130/255/63")}
+        << note
         << QStringList{QStringLiteral("1 83 2048+204800 exact/exact"),
                        QStringLiteral("2 05 206848+1890304 exact/exact"),
                        QStringLiteral("5L 83 208896+409600 exact/exact"),
-                       QStringLiteral("6L 83 620544+1476608 exact/exact")};
+                       QStringLiteral("6L 83 620544+1476608 exact/exact"),
+                       QStringLiteral("B5 FAT16 255/63 h208896 512")};
     QTest::newRow("sfdisk GPT, FAT32 and NTFS and exFAT in its partitions")
         << QStringLiteral(
                "truncate -s 1G IMG && printf 'label: gpt\\n,100M,U\\n,100M,L\\n,100M,L\\n' | "
@@ -666,6 +678,11 @@ void TestImageReader::peerLayouts_data()
                        QStringLiteral("B1 FAT32 255/63 h2048 512"),
                        QStringLiteral("B2 NTFS 255/63 h206848 512"),
                        QStringLiteral("B3 exFAT 0/0 h0 512")};
+    QTest::newRow("sfdisk GPT, a byte of its header changed: the backup holds")
+        << QStringLiteral("truncate -s 64M IMG && printf 'label: gpt\\n,,L\\n' | sfdisk -q IMG"
+                          " && printf '\\001' | dd of=IMG bs=1 seek=552 conv=notrunc status=none")
+        << QStringList{} << kinds({FindingKind::GptNoGeometry, FindingKind::GptBackupHeaderUsed})
+        << QStringList{QStringLiteral("1 ee 1+131071 -/-"), QStringLiteral("G1 2048+126976")};
     QTest::newRow("mkntfs on the whole file, no geometry given")
         << QStringLiteral("truncate -s 64M IMG && mkntfs -Q -F -q IMG") << QStringList{}
         << kinds({FindingKind::BootSectorNoGeometry})
@@ -795,11 +812,21 @@ void TestImageReader::craftedEdges_data()
         << gpt(4, 4096) << qint64(0) << 0 << QString() << QStringList() << gptNote << 2;
     QTest::newRow("GPT, entries of 4104 bytes")
         << gpt(4, 4104) << qint64(0) << 0 << QString() << QStringList() << gptInvalid << 1;
-    QTest::newRow("GPT, a header byte changed, no backup")
+    QTest::newRow("GPT, a header byte changed: the backup is read")
         <<
         [] {
             QByteArray disk = gpt(128, 128);
             disk[Sector + 40] = 1;
+            return disk;
+        }()
+        << qint64(0) << 0 << QString() << QStringList()
+        << kinds({FindingKind::GptNoGeometry, FindingKind::GptBackupHeaderUsed}) << 2;
+    QTest::newRow("GPT, a header byte changed, and one of the backup")
+        <<
+        [] {
+            QByteArray disk = gpt(128, 128);
+            disk[Sector + 40] = 1;
+            disk[disk.size() - Sector + 40] = 1;
             return disk;
         }()
         << qint64(0) << 0 << QString() << QStringList()
@@ -1082,6 +1109,43 @@ void TestImageReader::reportRowsInGerman()
         QStringLiteral("#Befunde"),
         QStringLiteral("Hinweis|Die Geometrie 65535/16/255 der VHD-Fußzeile heißt „es gilt die "
                        "aktuelle Größe“; wer nach der Geometrie geht, sieht eine andere Platte."),
+    };
+    QCOMPARE(rows, expected);
+}
+
+// The "Partitionen" section: each entry with its type, its CHS addresses as
+// recorded and how they stand to the table's geometry, and its extent; the
+// boot sector under its partition.
+void TestImageReader::partitionRowsInGerman()
+{
+    const QString file = path(QStringLiteral("rows.img"));
+    QFile::remove(file);
+    QVERIFY(tools::makeSparse(file, qint64(1) << 30));
+    QVERIFY(tools::run(QStringLiteral("fdisk"),
+                       {QStringLiteral("-H"), QStringLiteral("16"), QStringLiteral("-S"),
+                        QStringLiteral("63"), file},
+                       "o\nn\np\n1\n\n+600M\nt\n6\nn\np\n2\n\n\nw\n")
+                .ok);
+    QVERIFY(tools::makeFat(file, QStringLiteral("16/63"), 600 * 1024, 2048));
+    const image::Inspection inspection = *image::inspectFile(file).inspection;
+
+    QStringList rows;
+    bool inSection = false;
+    for (const calc::ReportRow &row :
+         image::report(file, inspection, QLocale(QLocale::German, QLocale::Germany))) {
+        if (row.heading)
+            inSection = row.label == u"Partitionen";
+        else if (inSection)
+            rows << row.label + u'|' + row.value;
+    }
+    const QStringList expected{
+        QStringLiteral("Partition 1|Typ 0x06 (FAT16); Beginn 2/0/33 (passt), Ende 1023/15/63 "
+                       "(gekappt, passt); ab Sektor 2.048, 1.228.800 Sektoren (629.145.600 Byte)"),
+        QStringLiteral("Bootsektor von Partition 1|FAT32: 16 Köpfe, 63 Sektoren je Spur, 2.048 "
+                       "verborgene Sektoren, 512 Byte je Sektor"),
+        QStringLiteral("Partition 2|Typ 0x83 (Linux); Beginn 1023/15/63 (gekappt, passt), Ende "
+                       "1023/15/63 (gekappt, passt); ab Sektor 1.230.848, 866.304 Sektoren "
+                       "(443.547.648 Byte)"),
     };
     QCOMPARE(rows, expected);
 }
