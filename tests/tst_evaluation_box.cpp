@@ -87,7 +87,9 @@ void TestEvaluationBox::menuItem()
                                  QStringLiteral("&Auswertung...|F5"),
                                  QStringLiteral("Geometrie &vorschlagen...|F6"),
                                  QStringLiteral("Abbild ö&ffnen...|Ctrl+O"),
-                                 QStringLiteral("Abbild an&legen...|Ctrl+N"), QStringLiteral("-"),
+                                 QStringLiteral("Abbild an&legen...|Ctrl+N"),
+                                 QStringLiteral("Geometrie ins Abbild &schreiben...|F8"),
+                                 QStringLiteral("Abbild &umwandeln...|F9"), QStringLiteral("-"),
                                  QStringLiteral("&Ende|Ctrl+E")}));
 }
 
