@@ -251,6 +251,7 @@ private Q_SLOTS:
     void logicalPartitionsWritten();
     void addressPastCylinder1023Clamped();
     void vhdFooterWritten();
+    void dynamicVhdWritten();
     void nothingToChange();
     void refusals_data();
     void refusals();
@@ -432,6 +433,44 @@ void TestImageMend::vhdFooterWritten()
     QVERIFY(plan.qemuSeesOther());
     QVERIFY(image::qemuSizeNote(plan).contains(QStringLiteral("16.384 Byte weniger"))
             || image::qemuSizeNote(plan).contains(QStringLiteral("16,384 Byte weniger")));
+}
+
+// A dynamic VHD from qemu-img: the fields inside its blocks are found through
+// its block table, both footers get the geometry, and qemu-img reads a disk
+// of the footer's cylinders whose table and FAT are those of 255/63.
+void TestImageMend::dynamicVhdWritten()
+{
+    const QString raw = m_folder.filePath(QStringLiteral("for-vpc.img"));
+    const QString path = m_folder.filePath(QStringLiteral("dynamic.vhd"));
+    const QString copy = m_folder.filePath(QStringLiteral("dynamic-255-63.vhd"));
+    const QString back = m_folder.filePath(QStringLiteral("dynamic-back.img"));
+    // 60 MiB of partition, within the 8 cylinders of 255/63 that QEMU will read.
+    const Partition p{2048, 122880};
+    QVERIFY(tools::makeSparse(raw, 64 * Mib));
+    QVERIFY(runFdisk(raw, 16, 63, "o\nn\np\n1\n\n+60M\nt\n6\nw\n"));
+    QVERIFY(makeFat(raw, 16, p, QStringLiteral("16/63"), std::int64_t(p.first)));
+    QVERIFY(tools::qemuImg({QStringLiteral("convert"), QStringLiteral("-f"), QStringLiteral("raw"),
+                            QStringLiteral("-O"), QStringLiteral("vpc"), raw, path}));
+    const QString before = sha256(path);
+    const image::MendPlan plan = planFor(path, 255, 63, 8);
+    QVERIFY(plan.refusals.empty());
+    QCOMPARE(plan.format, image::Format::VhdDynamic);
+    QVERIFY(hasPlace(plan, MendPlace::VhdFooter, 0));
+    QVERIFY(hasPlace(plan, MendPlace::VhdFooterCopy, 0));
+    QVERIFY(hasPlace(plan, MendPlace::BootSector, 1));
+    QCOMPARE(mend(path, plan, copy).error, image::WriteError::None);
+    QCOMPARE(differingOffsets(path, copy), plannedOffsets(plan));
+    QCOMPARE(sha256(path), before);
+    QVERIFY(plan.qemuSeesOther()); // 8 x 255 x 63 x 512 of a disk of 64 MiB and more
+    QVERIFY(tools::qemuImg({QStringLiteral("convert"), QStringLiteral("-f"), QStringLiteral("vpc"),
+                            QStringLiteral("-O"), QStringLiteral("raw"), copy, back}));
+    QCOMPARE(QFileInfo(back).size(), 8 * 255 * 63 * 512);
+    QCOMPARE(sfdiskAddresses(back), QStringList{addresses(p, 255, 63)});
+    QVERIFY(fsckClean(back, p, m_folder.path()));
+    const auto inspected = image::inspectFile(copy).inspection;
+    QVERIFY(inspected && inspected->vhdFooter);
+    QCOMPARE(inspected->vhdFooter->geometry, (calc::WholeGeometry{8, 255, 63}));
+    QVERIFY(!findings(copy).count(image::FindingKind::VhdFootersDiffer));
 }
 
 void TestImageMend::nothingToChange()
