@@ -69,6 +69,8 @@ public:
         , m_total(total)
     {}
     std::optional<WriteFailure> copyData(const ByteSource &from, int fd);
+    // A copy made another way (a reflink) says so once, as done.
+    std::optional<WriteFailure> copied() const { return reported(m_total); }
     std::optional<WriteFailure> writeDynamicVhd(const ByteSource &from, int fd,
                                                 const ConvertPlan &plan);
 
@@ -205,10 +207,8 @@ std::optional<WriteFailure> copyDisk(int fd, const FileSource &source, const Con
     result.cloned = plan.source == Format::Raw && cloneFile(fd, source);
     if (auto failure = resize(fd, plan.diskBytes))
         return failure;
-    if (!result.cloned) {
-        if (auto failure = copier.copyData(disk, fd))
-            return failure;
-    }
+    if (auto failure = result.cloned ? copier.copied() : copier.copyData(disk, fd))
+        return failure;
     result.fileBytes = plan.diskBytes;
     if (plan.request.format == ImageFormat::Raw)
         return std::nullopt;

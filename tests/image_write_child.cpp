@@ -3,9 +3,13 @@
 // tests that run it as another user or kill it in the middle of writing.
 //   image_write_child image PATH raw|fixed|dynamic C H S [fill] [wait]
 //   image_write_child named PATH [wait]   (a SafeFile with a temporary name)
+//   image_write_child convert SOURCE PATH raw|fixed|dynamic [wait]
+//                                         (as "Abbild umwandeln" writes)
 // With "wait" it prints "writing" once it has begun and then waits for its
 // standard input to close (or for a signal) before it goes on. It prints
 // "error N errno E" and exits 0 when the file was written.
+#include "convert.h"
+#include "image_copy.h"
 #include "image_writer.h"
 #include "safe_file.h"
 
@@ -62,6 +66,30 @@ int writeNamed(const QStringList &args)
     return file.commit() ? 0 : 1;
 }
 
+int convertImage(const QStringList &args)
+{
+    const auto opened = image::FileSource::open(args.at(2));
+    if (!opened.source)
+        return 1;
+    image::ConvertRequest request;
+    const QString format = args.at(4);
+    request.format = format == QLatin1String("raw")     ? image::ImageFormat::Raw
+                     : format == QLatin1String("fixed") ? image::ImageFormat::VhdFixed
+                                                        : image::ImageFormat::VhdDynamic;
+    request.fields = {32, 16, 63}; // a VHD's footer geometry
+    const image::ConvertPlan plan = image::planConversion(*opened.source, request);
+    bool announced = false;
+    const image::CopyResult result
+        = image::writeConverted(*opened.source, plan, args.at(3), [&](auto, auto) {
+              if (g_wait && !announced)
+                  announceAndWait();
+              announced = true;
+              return true;
+          });
+    std::printf("error %d errno %d\n", int(result.error), result.systemError);
+    return result.error == image::WriteError::None ? 0 : 1;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -73,5 +101,7 @@ int main(int argc, char *argv[])
     g_wait = args.contains(QLatin1String("wait"));
     if (args.at(1) == QLatin1String("named"))
         return writeNamed(args);
+    if (args.at(1) == QLatin1String("convert"))
+        return args.size() < 5 ? 2 : convertImage(args);
     return args.size() < 7 ? 2 : writeImage(args);
 }
