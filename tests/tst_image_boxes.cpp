@@ -94,6 +94,7 @@ private Q_SLOTS:
     void writesTheGeometryIntoACopy();
     void convertsThroughTheBox();
     void abbildBoxLeadsToTheCopy();
+    void copyCancelledLeavesNothing();
 
 private:
     // Chooses path in the next file dialog; then hands the next dialog to then.
@@ -749,6 +750,37 @@ void TestImageBoxes::abbildBoxLeadsToTheCopy()
     QVERIFY2(source.contains(path), qPrintable(source));
     QCOMPARE(QDir(m_folder->path()).entryList(QDir::Files),
              QStringList{QStringLiteral("shown.img")});
+}
+
+// A copy of more than a few megabytes shows its progress; "Abbrechen" ends
+// it with an information, and only the original is there.
+void TestImageBoxes::copyCancelledLeavesNothing()
+{
+    const QString path = m_folder->filePath(QStringLiteral("full.img"));
+    QVERIFY(tools::makeSparse(path, 64 * 1024 * 1024));
+    QVERIFY(tools::patch(path, 0, QByteArray(48 * 1024 * 1024, 'x')));
+    typeGeometry("130", "16", "63");
+    pickFile(path, {}, [&](QDialog *box) {
+        m_dialogs->expectDialog([&](QDialog *save) {
+            auto *name = save->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+            QVERIFY(name);
+            m_dialogs->expectMessageBox();
+            QTest::keyClick(name, Qt::Key_Return);
+        });
+        QTest::mouseClick(box->findChild<QPushButton *>(QStringLiteral("writeButton")),
+                          Qt::LeftButton);
+    });
+    CancelOnShow cancel;
+    qApp->installEventFilter(&cancel);
+    QTest::keyClick(m_window.get(), Qt::Key_F9);
+    qApp->removeEventFilter(&cancel);
+    QVERIFY(cancel.shown);
+    QVERIFY(m_dialogs->seen.seen);
+    QCOMPARE(m_dialogs->seen.icon, QMessageBox::Information);
+    QVERIFY2(m_dialogs->seen.text.contains(QStringLiteral("abgebrochen")),
+             qPrintable(m_dialogs->seen.text));
+    QCOMPARE(QDir(m_folder->path()).entryList(QDir::Files | QDir::Hidden),
+             QStringList{QStringLiteral("full.img")});
 }
 
 ORBEK_WINDOW_TEST_MAIN(TestImageBoxes)
