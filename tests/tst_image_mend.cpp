@@ -229,6 +229,14 @@ std::set<image::FindingKind> findings(const QString &path)
     return kinds;
 }
 
+std::int64_t allocatedBytes(const QString &path)
+{
+    struct stat status = {};
+    if (::stat(QFile::encodeName(path).constData(), &status) != 0)
+        return -1;
+    return std::int64_t(status.st_blocks) * 512;
+}
+
 QStringList folderEntries(const QString &folder)
 {
     return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot,
@@ -311,6 +319,7 @@ void TestImageMend::fatWrittenForNewGeometry()
     QVERIFY(!left.count(image::FindingKind::GeometriesDiffer));
     QVERIFY(!left.count(image::FindingKind::BootSectorHiddenSectors));
     QCOMPARE(planFor(copy, 255, 63).changes.size(), std::size_t(0));
+    QVERIFY(allocatedBytes(copy) <= allocatedBytes(path)); // the holes stayed holes
 }
 
 void TestImageMend::ntfsWrittenForNewGeometry()
@@ -603,9 +612,8 @@ void TestImageMend::conversions()
     QCOMPARE(QFileInfo(target).size(), std::int64_t(result.fileBytes));
     if (format == ImageFormat::VhdDynamic)
         QVERIFY(result.fileBytes < std::uint64_t(Bytes) / 4);
-    struct stat status = {};
-    QCOMPARE(::stat(QFile::encodeName(target).constData(), &status), 0);
-    QVERIFY(std::int64_t(status.st_blocks) * 512 < Bytes / 4); // holes stayed holes
+    QVERIFY(allocatedBytes(target) >= 0);
+    QVERIFY(allocatedBytes(target) < Bytes / 4); // holes stayed holes
     QCOMPARE(sha256(source), before);
     if (format == ImageFormat::Raw)
         QCOMPARE(readGreeting(target, {2048, 65520 - 2048}), Greeting);
