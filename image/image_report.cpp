@@ -374,7 +374,7 @@ QString disagreementSentence(const Finding &f, const Inspection &inspection, con
             .arg(other, leftOverText(f.value, locale));
     case FindingKind::NotWholeCylinders:
         return german("Die Größe ist kein ganzes Vielfaches des Zylinders, den die Geometrie %1 "
-                      "ergibt (%2 Byte), wie es bei Platten mit LBA-Adressen üblich ist: %3.")
+                      "ergibt (%2 Byte): %3. Das ist bei Platten mit LBA-Adressen üblich.")
             .arg(sourceName(f.source), other, leftOverText(f.value, locale));
     case FindingKind::ReadFailed:
     case FindingKind::VhdFooterChecksum:
@@ -441,8 +441,8 @@ QString recordedText(const RecordedGeometry &entry, std::uint32_t sectorBytes,
                         "genau)");
     return text
            + german(" (verzeichnet sind Köpfe und Sektoren, die Zylinder aus der Größe, "
-                    "abgerundet: %1 bleiben übrig)")
-                 .arg(bytesText(entry.bytesLeft, locale));
+                    "abgerundet: %1)")
+                 .arg(leftOverText(entry.bytesLeft, locale));
 }
 
 QString fileSystemName(FileSystem fileSystem)

@@ -20,6 +20,7 @@
 #include <sys/statfs.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace image {
@@ -207,9 +208,9 @@ void measureSpace(int fd, WriteResult &result)
         result.freeBytes = std::uint64_t(space.f_bavail) * space.f_frsize;
 }
 
+// The whole file in a SafeFile, flushed, then in place of the target.
 } // namespace
 
-// The whole file in a SafeFile, flushed, then in place of the target.
 std::optional<WriteFailure> writeNewFile(const WriteRequest &request, const FileContents &contents,
                                          WriteResult &result)
 {
@@ -266,6 +267,15 @@ std::optional<Failure> checkRequest(const WriteRequest &request, WriteResult &re
     return std::nullopt;
 }
 
+WriteResult withFailure(WriteResult result, const std::optional<Failure> &failure)
+{
+    if (failure) {
+        result.error = failure->error;
+        result.systemError = failure->systemError;
+    }
+    return result;
+}
+
 } // namespace
 
 std::uint64_t vhdDynamicTableBytes(std::uint64_t disk)
@@ -320,22 +330,15 @@ std::optional<std::uint64_t> diskBytes(const calc::WholeGeometry &geometry)
 WriteResult checkImage(const WriteRequest &request)
 {
     WriteResult result;
-    if (const auto failure = checkRequest(request, result)) {
-        result.error = failure->error;
-        result.systemError = failure->systemError;
-    }
-    return result;
+    const auto failure = checkRequest(request, result);
+    return withFailure(std::move(result), failure);
 }
 
 WriteResult checkTarget(const TargetFile &target, const WriteRequest &request)
 {
     WriteResult result;
     result.written = target.written;
-    if (const auto failure = targetFailure(target, request)) {
-        result.error = failure->error;
-        result.systemError = failure->systemError;
-    }
-    return result;
+    return withFailure(std::move(result), targetFailure(target, request));
 }
 
 WriteResult writeImage(const WriteRequest &request, const WriteProgress &progress)
@@ -346,11 +349,7 @@ WriteResult writeImage(const WriteRequest &request, const WriteProgress &progres
         failure = writeNewFile(
             request, [&](int fd) { return ImageFile(request, progress, result).write(fd); },
             result);
-    if (failure) {
-        result.error = failure->error;
-        result.systemError = failure->systemError;
-    }
-    return result;
+    return withFailure(std::move(result), failure);
 }
 
 } // namespace image

@@ -26,6 +26,10 @@ packages=(
     # fsck.fat (dosfstools), ntfsfix and ntfsinfo (ntfs-3g), mtools' mdir/mcopy
     # and cmp (diffutils) read back the copies the program mends
     qemu-utils fdisk dosfstools mtools parted ntfs-3g exfatprogs mount diffutils
+    # emulators that run the lines the program writes for them and say what
+    # they took: QEMU, Bochs (its BIOS, its terminal display and the VGA ROM
+    # a fresh install may leave out), DOSBox, MAME's chdman
+    qemu-system-x86 bochs bochsbios bochs-term vgabios dosbox mame-tools
 )
 
 missing=()

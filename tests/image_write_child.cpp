@@ -1,13 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // A small program that writes one file the way "Abbild anlegen" does, for the
 // tests that run it as another user or kill it in the middle of writing.
-//   image_write_child image PATH raw|fixed|dynamic C H S [fill] [wait]
+//   image_write_child image PATH raw|fixed|dynamic C H S [fill] [wait] [stuck]
 //   image_write_child named PATH [wait]   (a SafeFile with a temporary name)
 //   image_write_child convert SOURCE PATH raw|fixed|dynamic [wait]
 //                                         (as "Abbild umwandeln" writes)
 // With "wait" it prints "writing" once it has begun and then waits for its
 // standard input to close (or for a signal) before it goes on. It prints
-// "error N errno E" and exits 0 when the file was written.
+// "error N errno E" and exits 0 when the file was written. With "stuck" every
+// pwrite() returns 0, as a broken file system may answer (here it cannot).
 #include "convert.h"
 #include "image_copy.h"
 #include "image_writer.h"
@@ -17,11 +18,25 @@
 #include <QStringList>
 
 #include <cstdio>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 namespace {
 
 bool g_wait = false;
+bool g_stuck = false;
+
+} // namespace
+
+// Takes the place of the C library's pwrite() for the whole program.
+extern "C" ssize_t pwrite(int fd, const void *buffer, size_t count, off_t offset)
+{
+    if (g_stuck)
+        return 0;
+    return ::syscall(SYS_pwrite64, fd, buffer, count, offset);
+}
+
+namespace {
 
 void announceAndWait()
 {
@@ -99,6 +114,7 @@ int main(int argc, char *argv[])
     if (args.size() < 3)
         return 2;
     g_wait = args.contains(QLatin1String("wait"));
+    g_stuck = args.contains(QLatin1String("stuck"));
     if (args.at(1) == QLatin1String("named"))
         return writeNamed(args);
     if (args.at(1) == QLatin1String("convert"))

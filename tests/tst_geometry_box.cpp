@@ -7,6 +7,7 @@
 #include "window_fixture.h"
 
 #include <QComboBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -42,6 +43,8 @@ private Q_SLOTS:
     void tabLeavesTheTable_data();
     void tabLeavesTheTable();
     void enterGoesOnAndTakes();
+    void headersFit_data();
+    void headersFit();
 
 private:
     void open(std::optional<double> capacityBytes)
@@ -339,6 +342,10 @@ void TestGeometryBox::tabLeavesTheTable()
     for (int i = 0; i < visited.size(); ++i)
         QCOMPARE(visited.at(i), order.at(i % order.size()));
     QCOMPARE(child<QTableWidget>("table")->currentColumn(), 0); // no walk through the cells
+    // Ctrl+Tab, which used to walk the cells too, leaves the current cell alone.
+    child("table")->setFocus();
+    QTest::keyClick(child("table"), Qt::Key_Tab, Qt::ControlModifier);
+    QCOMPARE(child<QTableWidget>("table")->currentColumn(), 0);
 }
 
 void TestGeometryBox::enterGoesOnAndTakes()
@@ -354,8 +361,42 @@ void TestGeometryBox::enterGoesOnAndTakes()
     QCOMPARE(m_box->result(), int(QDialog::Accepted));
     const auto choice = m_box->choice();
     QVERIFY(choice);
-    QCOMPARE(choice->geometry.heads, 16u); // the first row: what a drive reports
-    QVERIFY(choice->geometry.sectorCount() * 512 <= 40e9);
+    // The first row: what a drive reports, ATA's 16383/16/63 for 40 GB.
+    QCOMPARE(choice->geometry, (calc::WholeGeometry{16383, 16, 63}));
+}
+
+// Each header line fits its column, wrapped between words where the column
+// is narrow (as at QT_SCALE_FACTOR=2, where the box is held within the screen).
+void TestGeometryBox::headersFit_data()
+{
+    QTest::addColumn<int>("width"); // of the box
+    QTest::addColumn<bool>("wrapped");
+    QTest::newRow("wide") << 1400 << false;
+    QTest::newRow("narrow, as on a small screen at 2x") << 560 << true;
+}
+
+void TestGeometryBox::headersFit()
+{
+    QFETCH(int, width);
+    QFETCH(bool, wrapped);
+    open(1e9);
+    m_box->resize(width, m_box->height());
+    auto *table = child<QTableWidget>("table");
+    const QHeaderView *header = table->horizontalHeader();
+    const auto labels = calc::suggestionColumns();
+    const auto text = [table](int column) { return table->horizontalHeaderItem(column)->text(); };
+    QTRY_COMPARE(text(3).contains(u'\n'), wrapped); // "Unterschied zur Größe"
+    const QFontMetrics metrics(header->font());
+    for (int column = 0; column < table->columnCount(); ++column) {
+        const QTableWidgetItem *item = table->horizontalHeaderItem(column);
+        QCOMPARE(QString(item->text()).replace(u'\n', u' '), labels[std::size_t(column)]);
+        QCOMPARE(item->data(Qt::AccessibleTextRole).toString(), labels[std::size_t(column)]);
+        for (const QString &line : item->text().split(u'\n')) {
+            QVERIFY2(metrics.horizontalAdvance(line) < header->sectionSize(column),
+                     qPrintable(
+                         QStringLiteral("%1 in %2 px").arg(line).arg(header->sectionSize(column))));
+        }
+    }
 }
 
 void TestGeometryBox::namedForScreenReaders()

@@ -20,6 +20,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QMessageBox>
+#include <QProcess>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QRadioButton>
@@ -95,6 +96,9 @@ private Q_SLOTS:
     void convertsThroughTheBox();
     void abbildBoxLeadsToTheCopy();
     void copyCancelledLeavesNothing();
+    void leftoverIsOffered();
+    void agreedThenWritten_data();
+    void agreedThenWritten();
 
 private:
     // Chooses path in the next file dialog; then hands the next dialog to then.
@@ -115,18 +119,18 @@ private:
             }
             if (then)
                 m_dialogs->expectDialog(then);
-            // In the file's folder, the whole path pasted into the focused name
-            // field and Enter, as a user accepts the dialog. (selectFile()
-            // leaves a focused field empty, a field without the focus is
-            // emptied when the folder's listing arrives, and typing lets the
-            // completion add to the name.)
+            // In the file's folder, its name put into the name field and
+            // Enter, as a user accepts the dialog. (selectFile() leaves a
+            // focused field empty.)
             const QFileInfo file(path);
             files->setDirectory(file.absolutePath());
             auto *name = files->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
             QVERIFY(name);
             name->setFocus();
-            name->setText(path); // the dialog may shorten it to the name in its folder
-            QVERIFY2(path.endsWith(name->text()), qPrintable(name->text()));
+            // Pasted: typed key by key, the dialog's own completion of an
+            // existing name may add to it ("old.img.img").
+            name->setText(file.fileName());
+            QCOMPARE(name->text(), file.fileName());
             // The completion list, where it has come up, goes first, as Esc does.
             if (QCompleter *completer = name->completer();
                 completer && completer->popup()->isVisible())
@@ -446,14 +450,20 @@ void TestImageBoxes::tabLeavesTheTable()
         QCOMPARE(table->currentColumn(), -1);
         QTest::keyClick(box, Qt::Key_Escape);
     });
-    const QStringList order
-        = backwards
-              ? QStringList{QStringLiteral("closeButton"),         QStringLiteral("convertButton"),
-                            QStringLiteral("writeGeometryButton"), QStringLiteral("applyButton"),
-                            QStringLiteral("geometries"),          QStringLiteral("table")}
-              : QStringList{QStringLiteral("geometries"),          QStringLiteral("applyButton"),
-                            QStringLiteral("writeGeometryButton"), QStringLiteral("convertButton"),
-                            QStringLiteral("closeButton"),         QStringLiteral("table")};
+    const QStringList order = backwards ? QStringList{QStringLiteral("closeButton"),
+                                                      QStringLiteral("convertButton"),
+                                                      QStringLiteral("writeGeometryButton"),
+                                                      QStringLiteral("emulatorsButton"),
+                                                      QStringLiteral("applyButton"),
+                                                      QStringLiteral("geometries"),
+                                                      QStringLiteral("table")}
+                                        : QStringList{QStringLiteral("geometries"),
+                                                      QStringLiteral("applyButton"),
+                                                      QStringLiteral("emulatorsButton"),
+                                                      QStringLiteral("writeGeometryButton"),
+                                                      QStringLiteral("convertButton"),
+                                                      QStringLiteral("closeButton"),
+                                                      QStringLiteral("table")};
     QCOMPARE(visited.size(), 30);
     for (int i = 0; i < visited.size(); ++i)
         QCOMPARE(visited.at(i), order.at(i % order.size()));
@@ -513,8 +523,11 @@ void TestImageBoxes::tableSizedToItsRows()
     inBox(path, [&](ImageBox *box) {
         auto *table = box->findChild<QTableWidget *>(QStringLiteral("table"));
         const int row = table->verticalHeader()->defaultSectionSize();
-        QTRY_VERIFY2(std::abs(table->viewport()->height() - table->verticalHeader()->length())
-                         < row,
+        // Rows that do not fit the screen scroll in a box as high as it may be.
+        const int tallest = box->screen()->availableGeometry().height() * 9 / 10;
+        QTRY_VERIFY2(std::abs(table->viewport()->height() - table->verticalHeader()->length()) < row
+                         || (table->viewport()->height() < table->verticalHeader()->length()
+                             && box->height() >= tallest),
                      qPrintable(QStringLiteral("%1 rows in %2")
                                     .arg(table->verticalHeader()->length())
                                     .arg(table->viewport()->height())));
@@ -639,6 +652,88 @@ void TestImageBoxes::imageBeingReadIsRefused()
     QVERIFY2(m_dialogs->seen.text.contains(QStringLiteral("gerade gelesen")),
              qPrintable(m_dialogs->seen.text));
     QCOMPARE(tools::bytesAt(path, 1000000000, 512), before);
+}
+
+// What a writer killed with SIGKILL left under a temporary name (on a file
+// system without unnamed files) is found and removed when the user agrees.
+void TestImageBoxes::leftoverIsOffered()
+{
+    const QString folder = m_folder->path();
+    QProcess killed;
+    killed.start(
+        QStringLiteral(IMAGE_WRITE_CHILD),
+        {QStringLiteral("named"), folder + QStringLiteral("/disk.img"), QStringLiteral("wait")});
+    while (!killed.canReadLine()) // until it has begun writing
+        QVERIFY(killed.waitForReadyRead(-1));
+    QCOMPARE(killed.readLine(), QByteArray("writing\n"));
+    killed.kill();
+    QVERIFY(killed.waitForFinished(-1));
+    QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden).size(), 1);
+
+    typeGeometry("20", "16", "63");
+    QString question;
+    pickFile(folder + QStringLiteral("/new.img"), QStringLiteral("Rohes Abbild (*.img)"),
+             [&](QDialog *dialog) {
+                 auto *box = qobject_cast<QMessageBox *>(dialog);
+                 QVERIFY(box);
+                 question = box->text();
+                 m_dialogs->expectMessageBox(); // what was written
+                 QTest::mouseClick(box->button(QMessageBox::Yes), Qt::LeftButton);
+             });
+    child<QAction>("createImageAction")->trigger();
+    QVERIFY2(question.contains(QStringLiteral("Reste")), qPrintable(question));
+    QTRY_VERIFY(m_dialogs->seen.seen);
+    QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden),
+             QStringList{QStringLiteral("new.img")});
+}
+
+void TestImageBoxes::agreedThenWritten_data()
+{
+    QTest::addColumn<QString>("setup");
+    QTest::addColumn<QString>("asked");
+    QTest::newRow("a dangling link: the file it names is made")
+        << QStringLiteral("dangling") << QStringLiteral("das es nicht gibt");
+    QTest::newRow("a write-protected file, as root")
+        << QStringLiteral("0444") << QStringLiteral("schreibgeschützt");
+    QTest::newRow("a link to a file: that file is replaced")
+        << QStringLiteral("link") << QStringLiteral("ersetzt wird");
+}
+
+// The question answered "Ja": the file behind the name gets the image.
+void TestImageBoxes::agreedThenWritten()
+{
+    QFETCH(QString, setup);
+    QFETCH(QString, asked);
+    const QString folder = m_folder->path();
+    const QString named = folder + QStringLiteral("/disk.img");
+    const QString real = folder + QStringLiteral("/real.img");
+    if (setup == QStringLiteral("0444")) {
+        if (::geteuid() != 0)
+            QSKIP("only root is asked about a write-protected file");
+        QVERIFY(tools::makeSparse(named, 512));
+        QVERIFY(
+            QFile::setPermissions(named, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
+    } else {
+        if (setup == QStringLiteral("link"))
+            QVERIFY(tools::makeSparse(real, 512));
+        QVERIFY(QFile::link(real, named));
+    }
+    typeGeometry("20", "16", "63");
+    QString question;
+    pickFile(named, QStringLiteral("Rohes Abbild (*.img)"), [&](QDialog *dialog) {
+        auto *box = qobject_cast<QMessageBox *>(dialog);
+        QVERIFY(box);
+        question = box->text();
+        m_dialogs->expectMessageBox(); // what was written
+        QTest::mouseClick(box->button(QMessageBox::Yes), Qt::LeftButton);
+    });
+    child<QAction>("createImageAction")->trigger();
+    QVERIFY2(question.contains(asked), qPrintable(question));
+    QTRY_VERIFY(m_dialogs->seen.seen);
+    QCOMPARE(m_dialogs->seen.icon, QMessageBox::Information);
+    const QString written = setup == QStringLiteral("0444") ? named : real;
+    QCOMPARE(QFileInfo(written).size(), qint64(20 * 16 * 63 * 512));
+    QCOMPARE(QFileInfo(named).isSymLink(), setup != QStringLiteral("0444"));
 }
 
 // F8 on an image made by fdisk and mkfs.fat for 16/63, with 255/63 in the

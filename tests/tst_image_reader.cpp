@@ -292,6 +292,20 @@ private:
     bool makePartitioned(const QString &file, std::int64_t bytes, int heads, int sectors,
                          const QString &fatGeometry = {}, std::int64_t hidden = -1);
 
+    // The file read as a read-only loop device; nothing where none can be had.
+    static std::optional<image::FileInspection> inspectAsDevice(const QString &file)
+    {
+        const tools::Run attached = tools::run(QStringLiteral("losetup"),
+                                               {QStringLiteral("--find"), QStringLiteral("--show"),
+                                                QStringLiteral("--read-only"), file});
+        if (!attached.ok)
+            return std::nullopt;
+        const QString name = QString::fromLocal8Bit(attached.output.trimmed());
+        image::FileInspection result = image::inspectFile(name);
+        tools::run(QStringLiteral("losetup"), {QStringLiteral("--detach"), name});
+        return result;
+    }
+
     QTemporaryDir m_dir;
 };
 
@@ -1236,19 +1250,15 @@ void TestImageReader::deviceHasNoFileSize()
     QVERIFY(tools::qemuImg({QStringLiteral("create"), QStringLiteral("-q"), QStringLiteral("-f"),
                             QStringLiteral("vpc"), QStringLiteral("-o"),
                             QStringLiteral("subformat=fixed"), file, QStringLiteral("10M")}));
-    const tools::Run attached
-        = tools::run(QStringLiteral("losetup"), {QStringLiteral("--find"), QStringLiteral("--show"),
-                                                 QStringLiteral("--read-only"), file});
-    if (!attached.ok)
+    const std::optional<image::FileInspection> read = inspectAsDevice(file);
+    if (!read)
         QSKIP("no loop device to be had here");
-    const QString device = QString::fromLocal8Bit(attached.output.trimmed());
-    const image::FileInspection result = image::inspectFile(device);
-    tools::run(QStringLiteral("losetup"), {QStringLiteral("--detach"), device});
+    const image::FileInspection &result = *read;
     QVERIFY(result.inspection);
     QCOMPARE(result.inspection->fileKind, image::FileKind::BlockDevice);
     QCOMPARE(result.inspection->format, image::Format::VhdFixed);
     QStringList labels;
-    for (const calc::ReportRow &row : image::report(device, *result.inspection))
+    for (const calc::ReportRow &row : image::report(file, *result.inspection))
         labels << row.label;
     QVERIFY2(labels.contains(QStringLiteral("Größe der Platte")), qPrintable(labels.join(u',')));
     QVERIFY2(!labels.contains(QStringLiteral("Größe der Datei")), qPrintable(labels.join(u',')));
@@ -1272,7 +1282,7 @@ void TestImageReader::bytesLeftOver()
          {image::FindingKind::NotWholeSectors, image::FindingKind::NotWholeCylinders}) {
         const QString text
             = image::findingSentence(image::Finding(kind, bytes, 8225280), inspection, german);
-        QVERIFY2(text.endsWith(said), qPrintable(text));
+        QVERIFY2(text.contains(said), qPrintable(text));
     }
 }
 

@@ -164,6 +164,7 @@ private Q_SLOTS:
     void killedConversionLeavesNothing_data();
     void killedConversionLeavesNothing();
     void leftoverOfAKilledRun();
+    void writeWithoutProgressFails();
 
 private:
     QString path(const QString &file) const { return m_folder + u'/' + file; }
@@ -340,6 +341,12 @@ void TestSafeFile::anotherUser()
     QByteArray answer;
     QCOMPARE(child.finish(&answer), exitCode);
     QCOMPARE(answer, said);
+    if (said == errorLine(WriteError::OtherOwner, EPERM)) {
+        image::WriteResult result;
+        result.error = WriteError::OtherOwner;
+        QVERIFY(image::writeErrorText(smallImage(file), result)
+                    .contains(QStringLiteral("gehört einem anderen Benutzer")));
+    }
     const struct stat after = statusOf(file);
     QCOMPARE(after.st_uid, before.st_uid);
     QCOMPARE(after.st_mode, before.st_mode);
@@ -537,6 +544,22 @@ void TestSafeFile::leftoverOfAKilledRun()
     QVERIFY(image::removeLeftover(leftovers.front()));
     QCOMPARE(entries(m_folder),
              (QStringList{QStringLiteral(".someone-else.tmp"), QStringLiteral("disk.img")}));
+    QCOMPARE(tools::bytesAt(file, 0, 100), QByteArray(Old));
+}
+
+// A pwrite() that returns 0 writes nothing and says no error: the writer
+// stops with EIO instead of trying for ever.
+void TestSafeFile::writeWithoutProgressFails()
+{
+    const QString file = path(QStringLiteral("disk.img"));
+    QVERIFY(writeOld(file));
+    Child child({QStringLiteral("image"), file, QStringLiteral("raw"), QStringLiteral("4"),
+                 QStringLiteral("16"), QStringLiteral("63"), QStringLiteral("fill"),
+                 QStringLiteral("stuck")});
+    QByteArray answer;
+    QCOMPARE(child.finish(&answer), 1);
+    QCOMPARE(answer, errorLine(WriteError::Failed, EIO));
+    QCOMPARE(entries(m_folder), QStringList{QStringLiteral("disk.img")});
     QCOMPARE(tools::bytesAt(file, 0, 100), QByteArray(Old));
 }
 

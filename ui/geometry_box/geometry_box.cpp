@@ -3,6 +3,7 @@
 #include "ui_geometry_box.h"
 
 #include "numbers.h"
+#include "report_table.h"
 #include "size_geometries_report.h"
 
 #include <QHeaderView>
@@ -30,7 +31,7 @@ void GeometryBox::prepareTable()
     QTableWidget *table = m_ui->table;
     const auto columns = calc::suggestionColumns();
     table->setColumnCount(int(columns.size()));
-    table->setHorizontalHeaderLabels({columns.begin(), columns.end()});
+    toolkit::wrapHeaderLabels(table, {columns.begin(), columns.end()});
     QHeaderView *header = table->horizontalHeader();
     header->setSectionResizeMode(QHeaderView::Stretch);
     header->setSectionResizeMode(1, QHeaderView::ResizeToContents);

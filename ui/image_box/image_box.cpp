@@ -2,6 +2,7 @@
 #include "image_box.h"
 #include "ui_image_box.h"
 
+#include "emulator_box.h"
 #include "fit.h"
 #include "image_report.h"
 #include "report_table.h"
@@ -16,6 +17,11 @@ ImageBox::ImageBox(const QString &path, const image::Inspection &inspection, QWi
     connect(m_ui->closeButton, &QPushButton::clicked, this, &QDialog::reject);
     connect(m_ui->applyButton, &QPushButton::clicked, this, &QDialog::accept);
     connect(m_ui->geometries, &QListWidget::itemActivated, this, &QDialog::accept);
+    connect(m_ui->emulatorsButton, &QPushButton::clicked, this, [this, path] {
+        if (const int row = m_ui->geometries->currentRow();
+            row >= 0 && row < int(m_inspection.geometries.size()))
+            EmulatorBox(m_inspection.geometries[std::size_t(row)].geometry, path, this).exec();
+    });
     for (const auto &[button, followUp] :
          {std::pair{m_ui->writeGeometryButton, FollowUp::WriteGeometry},
           std::pair{m_ui->convertButton, FollowUp::Convert}}) {
@@ -64,6 +70,7 @@ void ImageBox::listGeometries()
     // Enter takes the chosen geometry; without one it closes the box.
     m_ui->applyButton->setDefault(takeable);
     m_ui->closeButton->setDefault(!takeable);
+    m_ui->emulatorsButton->setEnabled(any);
 }
 
 std::optional<calc::WholeGeometry> ImageBox::chosenGeometry() const

@@ -1,10 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "image_files.h"
 
+#include "emulator_box.h"
+#include "field_geometry.h"
 #include "image_report.h"
 #include "image_writer.h"
 #include "message_box.h"
-#include "numbers.h"
 #include "program_info.h"
 #include "write_report.h"
 
@@ -117,32 +118,15 @@ bool formatAgreed(QWidget *parent, image::WriteRequest &request)
     return box.clickedButton() == asNamed || box.clickedButton() == asChosen;
 }
 
-// One geometry value for an image: a whole number from 1 up to what 32 bits hold.
-std::optional<std::uint32_t> readWhole(QWidget *parent, const calc::CalculatorView &view,
-                                       calc::Field field)
-{
-    const auto value = calc::textToNumber(view.fieldText(field));
-    if (value && *value >= 1 && std::floor(*value) == *value
-        && *value <= std::numeric_limits<std::uint32_t>::max())
-        return std::uint32_t(*value);
-    showError(parent, QStringLiteral("Für ein Abbild muss im Feld „%1“ eine ganze Zahl von 1 bis "
-                                     "4294967295 stehen.\nEs wurde nichts angelegt.")
-                          .arg(view.fieldCaption(field)));
-    return std::nullopt;
-}
-
 std::optional<calc::WholeGeometry> readGeometry(QWidget *parent, const calc::CalculatorView &view)
 {
-    const auto cylinders = readWhole(parent, view, calc::Field::E_Cyl);
-    if (!cylinders)
-        return std::nullopt;
-    const auto heads = readWhole(parent, view, calc::Field::E_Hea);
-    if (!heads)
-        return std::nullopt;
-    const auto sectors = readWhole(parent, view, calc::Field::E_Sec);
-    if (!sectors)
-        return std::nullopt;
-    return calc::WholeGeometry{*cylinders, *heads, *sectors};
+    const calc::FieldGeometry read = calc::readFieldGeometry(view);
+    if (!read.geometry)
+        showError(parent,
+                  QStringLiteral("Für ein Abbild muss im Feld „%1“ eine ganze Zahl von 1 bis "
+                                 "4294967295 stehen.\nEs wurde nichts angelegt.")
+                      .arg(view.fieldCaption(read.unusable)));
+    return read.geometry;
 }
 
 std::optional<image::WriteRequest> askImageToCreate(QWidget *parent,
@@ -299,30 +283,42 @@ std::optional<image::Inspection> inspect(QWidget *parent, const QString &path)
     return result.inspection;
 }
 
-void createImage(QWidget *parent, calc::CalculatorView &view, const QString &source)
+QString createImage(QWidget *parent, calc::CalculatorView &view, const QString &source)
 {
     const auto geometry = readGeometry(parent, view);
     if (!geometry)
-        return;
+        return {};
     auto request = askImageToCreate(parent, *geometry);
     if (!request || !formatAgreed(parent, *request) || !sizeAgreed(parent, *request))
-        return;
+        return {};
     request->source = source;
     if (!targetAgreed(parent, *request))
-        return;
+        return {};
     offerLeftovers(parent, request->path);
-    reportWrite(parent, *request, writeWithProgress(parent, *request));
+    const image::WriteResult result = writeWithProgress(parent, *request);
+    reportWrite(parent, *request, result);
+    return result.error == image::WriteError::None ? request->path : QString();
 }
 
 void reportWrite(QWidget *parent, const image::WriteRequest &request,
                  const image::WriteResult &result)
 {
-    if (result.error == image::WriteError::Cancelled) // the user's own choice: no alarm
+    if (result.error == image::WriteError::Cancelled) { // the user's own choice: no alarm
         showInformation(parent, image::writeErrorText(request, result));
-    else if (result.error != image::WriteError::None)
+        return;
+    }
+    if (result.error != image::WriteError::None) {
         showError(parent, image::writeErrorText(request, result));
-    else
-        showInformation(parent, image::writtenSentence(request, result));
+        return;
+    }
+    QMessageBox box(QMessageBox::Information, QString::fromUtf8(program::ShortName),
+                    image::writtenSentence(request, result), QMessageBox::Ok, parent);
+    box.setTextFormat(Qt::PlainText);
+    const QPushButton *emulators
+        = box.addButton(QStringLiteral("Für E&mulatoren..."), QMessageBox::ActionRole);
+    box.exec();
+    if (box.clickedButton() == emulators)
+        EmulatorBox(request.geometry, request.path, parent).exec();
 }
 
 } // namespace image_files

@@ -5,7 +5,10 @@
 #include "about_box.h"
 #include "application.h"
 #include "berechnen.h"
+#include "emulator_box.h"
+#include "emulators_report.h"
 #include "evaluation_box.h"
+#include "field_geometry.h"
 #include "field_shortcuts.h"
 #include "fit.h"
 #include "geometry_box.h"
@@ -101,8 +104,12 @@ void MainWindow::connectCommands()
     connect(m_ui->M_H_INFO, &QAction::triggered, this, &MainWindow::showAbout);
     connect(m_ui->suggestGeometryAction, &QAction::triggered, this, &MainWindow::suggestGeometry);
     connect(m_ui->openImageAction, &QAction::triggered, this, &MainWindow::openImage);
-    connect(m_ui->createImageAction, &QAction::triggered, this,
-            [this] { image_files::createImage(this, *this, m_openedImage); });
+    connect(m_ui->createImageAction, &QAction::triggered, this, [this] {
+        if (const QString path = image_files::createImage(this, *this, m_openedImage);
+            !path.isEmpty())
+            m_imagePath = path;
+    });
+    connect(m_ui->emulatorsAction, &QAction::triggered, this, &MainWindow::showEmulators);
     connect(m_ui->writeGeometryAction, &QAction::triggered, this,
             [this] { mend_files::writeGeometry(this, *this); });
     connect(m_ui->convertImageAction, &QAction::triggered, this,
@@ -141,6 +148,7 @@ void MainWindow::openImage()
     if (!inspection)
         return;
     m_openedImage = path;
+    m_imagePath = path;
     ImageBox box(path, *inspection, this);
     box.exec();
     if (const auto chosen = box.chosenGeometry())
@@ -150,6 +158,18 @@ void MainWindow::openImage()
     case ImageBox::FollowUp::WriteGeometry: mend_files::writeGeometry(this, *this, path); break;
     case ImageBox::FollowUp::Convert: mend_files::convertImage(this, *this, path); break;
     }
+}
+
+void MainWindow::showEmulators()
+{
+    const calc::FieldGeometry read = calc::readFieldGeometry(*this);
+    if (!read.geometry) {
+        showMessage(calc::unusableFieldText(fieldCaption(read.unusable)),
+                    calc::MessageStyleCritical, QString::fromUtf8(program::ShortName));
+        return;
+    }
+    EmulatorBox box(*read.geometry, m_imagePath, this);
+    box.exec();
 }
 
 // A geometry into the fields and its capacity in bytes calculated from it

@@ -48,6 +48,7 @@ private:
     void showEvaluation();
     void suggestGeometry();
     void openImage();
+    void showEmulators();
     void calculateCapacity(const calc::WholeGeometry &geometry);
 
     QLineEdit *field(calc::Field field) const;
@@ -55,4 +56,5 @@ private:
 
     std::unique_ptr<Ui::Main> m_ui;
     QString m_openedImage; // never the target of "Abbild anlegen"
+    QString m_imagePath;   // the last image opened or written, for the emulators' lines
 };

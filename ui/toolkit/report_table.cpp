@@ -5,8 +5,8 @@
 #include <QHeaderView>
 #include <QScreen>
 #include <QScrollBar>
+#include <QStyle>
 #include <QTableWidget>
-#include <QTimer>
 
 #include <algorithm>
 
@@ -26,8 +26,7 @@ void fitNow(QWidget *box, QTableView *table)
     box->resize(box->width(), std::max(height, box->minimumSizeHint().height()));
 }
 
-// Fits the box's height the first time it is shown, after the header has
-// given its sections their widths.
+// Fits the box's height the first time it is shown.
 class FitOnShow : public QObject
 {
 public:
@@ -39,10 +38,12 @@ public:
     }
     bool eventFilter(QObject *watched, QEvent *event) override
     {
+        // Shown, the box and its table have their sizes; not yet mapped, the
+        // box can change its height without moving (the window manager has
+        // not framed it yet).
         if (event->type() == QEvent::Show) {
-            auto *box = static_cast<QWidget *>(watched);
-            QTimer::singleShot(0, box, [box, table = m_table] { fitNow(box, table); });
-            box->removeEventFilter(this);
+            fitNow(static_cast<QWidget *>(watched), m_table);
+            watched->removeEventFilter(this);
         }
         return false;
     }
@@ -51,7 +52,59 @@ private:
     QTableView *m_table;
 };
 
+// The words of label in lines no wider than width, where words allow it.
+QString wrapped(const QString &label, const QFontMetrics &metrics, int width)
+{
+    QStringList lines;
+    for (const QString &word : label.split(u' ', Qt::SkipEmptyParts)) {
+        const QString longer = lines.isEmpty() ? word : lines.last() + u' ' + word;
+        if (!lines.isEmpty() && metrics.horizontalAdvance(longer) <= width)
+            lines.last() = longer;
+        else
+            lines << word;
+    }
+    return lines.join(u'\n');
+}
+
+void setWrappedLabels(QTableWidget *table, const QStringList &labels)
+{
+    const QHeaderView *header = table->horizontalHeader();
+    const QFontMetrics metrics(header->font());
+    const int margin = 2 * header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header)
+                       + 2 * metrics.horizontalAdvance(u' ');
+    for (int column = 0; column < labels.size() && column < table->columnCount(); ++column) {
+        const QString text
+            = wrapped(labels.at(column), metrics, header->sectionSize(column) - margin);
+        QTableWidgetItem *item = table->horizontalHeaderItem(column);
+        if (item && item->text() == text)
+            continue;
+        item = new QTableWidgetItem(text);
+        item->setData(Qt::AccessibleTextRole, labels.at(column)); // read as one line
+        table->setHorizontalHeaderItem(column, item);
+    }
+}
+
 } // namespace
+
+void wrapHeaderLabels(QTableWidget *table, const QStringList &labels)
+{
+    QHeaderView *header = table->horizontalHeader();
+    const QFontMetrics metrics(header->font());
+    int longestWord = 0;
+    for (const QString &label : labels) {
+        for (const QString &word : label.split(u' ', Qt::SkipEmptyParts))
+            longestWord = std::max(longestWord, metrics.horizontalAdvance(word));
+    }
+    header->setMinimumSectionSize(
+        longestWord + 2 * header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header)
+        + metrics.horizontalAdvance(u' '));
+    table->setHorizontalHeaderLabels(labels);
+    for (int column = 0; column < labels.size() && column < table->columnCount(); ++column)
+        table->horizontalHeaderItem(column)->setData(Qt::AccessibleTextRole, labels.at(column));
+    QObject::connect(
+        header, &QHeaderView::sectionResized, table,
+        [table, labels] { setWrappedLabels(table, labels); }, Qt::QueuedConnection);
+}
 
 void showReport(QTableWidget *table, const std::vector<calc::ReportRow> &rows)
 {

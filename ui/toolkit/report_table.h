@@ -3,6 +3,8 @@
 
 #include "report_row.h"
 
+#include <QStringList>
+
 #include <vector>
 
 class QTableView;
@@ -19,5 +21,10 @@ void showReport(QTableWidget *table, const std::vector<calc::ReportRow> &rows);
 // tall as the rows need (no empty area below them), within nine tenths of
 // the screen; the table scrolls beyond that.
 void fitHeightToRows(QWidget *box, QTableView *table);
+
+// Column headers that break between words onto further lines when their
+// column is too narrow for them, at any scale; no column gets narrower than
+// the longest word of its header (the table scrolls instead).
+void wrapHeaderLabels(QTableWidget *table, const QStringList &labels);
 
 } // namespace toolkit
