@@ -208,9 +208,9 @@ void measureSpace(int fd, WriteResult &result)
         result.freeBytes = std::uint64_t(space.f_bavail) * space.f_frsize;
 }
 
-// The whole file in a SafeFile, flushed, then in place of the target.
 } // namespace
 
+// The whole file in a SafeFile, flushed, then in place of the target.
 std::optional<WriteFailure> writeNewFile(const WriteRequest &request, const FileContents &contents,
                                          WriteResult &result)
 {

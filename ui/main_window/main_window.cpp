@@ -111,9 +111,9 @@ void MainWindow::connectCommands()
     });
     connect(m_ui->emulatorsAction, &QAction::triggered, this, &MainWindow::showEmulators);
     connect(m_ui->writeGeometryAction, &QAction::triggered, this,
-            [this] { mend_files::writeGeometry(this, *this); });
+            [this] { rememberWritten(mend_files::writeGeometry(this, *this)); });
     connect(m_ui->convertImageAction, &QAction::triggered, this,
-            [this] { mend_files::convertImage(this, *this); });
+            [this] { rememberWritten(mend_files::convertImage(this, *this)); });
     new toolkit::FieldShortcuts(this,
                                 {m_ui->M_D_Ende->shortcut(), m_ui->openImageAction->shortcut(),
                                  m_ui->createImageAction->shortcut()});
@@ -155,9 +155,19 @@ void MainWindow::openImage()
         calculateCapacity(*chosen);
     switch (box.followUp()) {
     case ImageBox::FollowUp::None: break;
-    case ImageBox::FollowUp::WriteGeometry: mend_files::writeGeometry(this, *this, path); break;
-    case ImageBox::FollowUp::Convert: mend_files::convertImage(this, *this, path); break;
+    case ImageBox::FollowUp::WriteGeometry:
+        rememberWritten(mend_files::writeGeometry(this, *this, path));
+        break;
+    case ImageBox::FollowUp::Convert:
+        rememberWritten(mend_files::convertImage(this, *this, path));
+        break;
     }
+}
+
+void MainWindow::rememberWritten(const QString &path)
+{
+    if (!path.isEmpty())
+        m_imagePath = path;
 }
 
 void MainWindow::showEmulators()

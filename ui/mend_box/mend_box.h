@@ -32,6 +32,7 @@ public:
             const calc::WholeGeometry &fields, QWidget *parent = nullptr);
     ~MendBox() override;
 
+    Task task() const { return m_task; }
     const image::MendPlan &mendPlan() const { return m_mendPlan; }
     const image::ConvertPlan &convertPlan() const { return m_convertPlan; }
 

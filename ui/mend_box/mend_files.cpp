@@ -31,22 +31,50 @@ calc::WholeGeometry fieldGeometry(const calc::CalculatorView &view)
             wholeField(view, calc::Field::E_Sec)};
 }
 
-void run(QWidget *parent, MendBox::Task task, const calc::CalculatorView &view, QString path)
+// Writes exactly the plan the box showed last, with progress, and says what
+// was written and what changed, or why not. The file written, or nothing.
+QString writeCopy(QWidget *parent, const MendBox &box, const image::FileSource &source,
+                  const image::WriteRequest &request)
+{
+    const QString &target = request.path;
+    image_files::WriteProgressDialog progress(parent, box.windowTitle(),
+                                              QStringLiteral("Die Kopie wird geschrieben …"));
+    const bool replace = request.replaceWriteProtected;
+    const bool mending = box.task() == MendBox::Task::WriteGeometry;
+    const image::CopyResult result
+        = mending ? image::writeMended(source, box.mendPlan(), target, progress.callback(), replace)
+                  : image::writeConverted(source, box.convertPlan(), target, progress.callback(),
+                                          replace);
+    if (result.error == image::WriteError::Cancelled) { // the user's own choice: no alarm
+        image_files::showInformation(parent, image::copyErrorText(target, result));
+        return {};
+    }
+    if (result.error != image::WriteError::None) {
+        image_files::showError(parent, image::copyErrorText(target, result));
+        return {};
+    }
+    image_files::showInformation(
+        parent, mending ? image::mendedSentence(target, box.mendPlan(), result)
+                        : image::convertedSentence(target, box.convertPlan(), result));
+    return target;
+}
+
+QString run(QWidget *parent, MendBox::Task task, const calc::CalculatorView &view, QString path)
 {
     if (path.isEmpty())
         path = image_files::askImageToOpen(parent);
     if (path.isEmpty())
-        return;
+        return {};
     const image::FileSource::Opened opened = image::FileSource::open(path);
     if (!opened.source) {
         image_files::showError(parent,
                                image::openErrorText(path, opened.error, opened.systemError));
-        return;
+        return {};
     }
     const image::FileSource &source = *opened.source;
     MendBox box(task, path, source, fieldGeometry(view), parent);
     if (box.exec() != QDialog::Accepted)
-        return;
+        return {};
     const bool mending = task == MendBox::Task::WriteGeometry;
     const QString proposed = mending ? image::proposedMendName(path, box.mendPlan().geometry)
                                      : image::proposedConversionName(path, box.convertPlan());
@@ -54,37 +82,21 @@ void run(QWidget *parent, MendBox::Task task, const calc::CalculatorView &view, 
     request.path = image_files::askNewImageFile(parent, box.windowTitle(), proposed);
     request.source = path;
     if (request.path.isEmpty() || !image_files::targetAgreed(parent, request))
-        return;
+        return {};
     image_files::offerLeftovers(parent, request.path);
-    const QString &target = request.path;
-    image_files::WriteProgressDialog progress(parent, box.windowTitle(),
-                                              QStringLiteral("Die Kopie wird geschrieben …"));
-    const bool replace = request.replaceWriteProtected;
-    const image::CopyResult result
-        = mending ? image::writeMended(source, box.mendPlan(), target, progress.callback(), replace)
-                  : image::writeConverted(source, box.convertPlan(), target, progress.callback(),
-                                          replace);
-    if (result.error == image::WriteError::Cancelled) // the user's own choice: no alarm
-        image_files::showInformation(parent, image::copyErrorText(target, result));
-    else if (result.error != image::WriteError::None)
-        image_files::showError(parent, image::copyErrorText(target, result));
-    else if (mending)
-        image_files::showInformation(parent, image::mendedSentence(target, box.mendPlan(), result));
-    else
-        image_files::showInformation(parent,
-                                     image::convertedSentence(target, box.convertPlan(), result));
+    return writeCopy(parent, box, source, request);
 }
 
 } // namespace
 
-void writeGeometry(QWidget *parent, const calc::CalculatorView &view, QString path)
+QString writeGeometry(QWidget *parent, const calc::CalculatorView &view, QString path)
 {
-    run(parent, MendBox::Task::WriteGeometry, view, std::move(path));
+    return run(parent, MendBox::Task::WriteGeometry, view, std::move(path));
 }
 
-void convertImage(QWidget *parent, const calc::CalculatorView &view, QString path)
+QString convertImage(QWidget *parent, const calc::CalculatorView &view, QString path)
 {
-    run(parent, MendBox::Task::Convert, view, std::move(path));
+    return run(parent, MendBox::Task::Convert, view, std::move(path));
 }
 
 } // namespace mend_files

@@ -14,11 +14,11 @@ class QWidget;
 namespace mend_files {
 
 // "Geometrie ins Abbild schreiben...": the heads and sectors in the fields
-// (and the cylinders, for a VHD's footer).
-void writeGeometry(QWidget *parent, const calc::CalculatorView &view, QString path = {});
+// (and the cylinders, for a VHD's footer). Gives the file written, or nothing.
+QString writeGeometry(QWidget *parent, const calc::CalculatorView &view, QString path = {});
 
 // "Abbild umwandeln...": another format, padded to the fields' cylinders or
-// to whole cylinders of the image's own geometry.
-void convertImage(QWidget *parent, const calc::CalculatorView &view, QString path = {});
+// to whole cylinders of the image's own geometry. Gives the file written.
+QString convertImage(QWidget *parent, const calc::CalculatorView &view, QString path = {});
 
 } // namespace mend_files
