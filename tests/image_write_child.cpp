@@ -47,23 +47,32 @@ void announceAndWait()
     }
 }
 
-int writeImage(const QStringList &args)
+image::ImageFormat formatNamed(const QString &format)
 {
-    image::WriteRequest request;
-    request.path = args.at(2);
-    const QString format = args.at(3);
-    request.format = format == QLatin1String("raw")     ? image::ImageFormat::Raw
-                     : format == QLatin1String("fixed") ? image::ImageFormat::VhdFixed
-                                                        : image::ImageFormat::VhdDynamic;
-    request.geometry = {args.at(4).toUInt(), args.at(5).toUInt(), args.at(6).toUInt()};
-    request.fill = args.contains(QLatin1String("fill"));
-    bool announced = false;
-    const image::WriteResult result = image::writeImage(request, [&](auto, auto) {
+    return format == QLatin1String("raw")     ? image::ImageFormat::Raw
+           : format == QLatin1String("fixed") ? image::ImageFormat::VhdFixed
+                                              : image::ImageFormat::VhdDynamic;
+}
+
+// A progress callback that, asked to wait, says so once and waits.
+image::WriteProgress announcingProgress()
+{
+    return [announced = false](std::uint64_t, std::uint64_t) mutable {
         if (g_wait && !announced)
             announceAndWait();
         announced = true;
         return true;
-    });
+    };
+}
+
+int writeImage(const QStringList &args)
+{
+    image::WriteRequest request;
+    request.path = args.at(2);
+    request.format = formatNamed(args.at(3));
+    request.geometry = {args.at(4).toUInt(), args.at(5).toUInt(), args.at(6).toUInt()};
+    request.fill = args.contains(QLatin1String("fill"));
+    const image::WriteResult result = image::writeImage(request, announcingProgress());
     std::printf("error %d errno %d\n", int(result.error), result.systemError);
     return result.error == image::WriteError::None ? 0 : 1;
 }
@@ -87,20 +96,11 @@ int convertImage(const QStringList &args)
     if (!opened.source)
         return 1;
     image::ConvertRequest request;
-    const QString format = args.at(4);
-    request.format = format == QLatin1String("raw")     ? image::ImageFormat::Raw
-                     : format == QLatin1String("fixed") ? image::ImageFormat::VhdFixed
-                                                        : image::ImageFormat::VhdDynamic;
+    request.format = formatNamed(args.at(4));
     request.fields = {32, 16, 63}; // a VHD's footer geometry
     const image::ConvertPlan plan = image::planConversion(*opened.source, request);
-    bool announced = false;
     const image::CopyResult result
-        = image::writeConverted(*opened.source, plan, args.at(3), [&](auto, auto) {
-              if (g_wait && !announced)
-                  announceAndWait();
-              announced = true;
-              return true;
-          });
+        = image::writeConverted(*opened.source, plan, args.at(3), announcingProgress());
     std::printf("error %d errno %d\n", int(result.error), result.systemError);
     return result.error == image::WriteError::None ? 0 : 1;
 }

@@ -139,6 +139,19 @@ private:
             QVERIFY2(!files->isVisible(), qPrintable(name->text()));
         });
     }
+    // The next save dialog is accepted with the name it proposes (kept in
+    // proposed), and the message after the write is expected.
+    void acceptSaveDialog(QString *proposed = nullptr)
+    {
+        m_dialogs->expectDialog([this, proposed](QDialog *dialog) {
+            auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+            QVERIFY(name);
+            if (proposed)
+                *proposed = name->text();
+            m_dialogs->expectMessageBox();
+            QTest::keyClick(name, Qt::Key_Return);
+        });
+    }
     QStringList fields() const
     {
         QStringList texts;
@@ -756,13 +769,7 @@ void TestImageBoxes::writesTheGeometryIntoACopy()
                  QStringLiteral("Geplante Änderungen"));
         for (int row = 0; row < table->rowCount(); ++row)
             rows << table->item(row, 0)->text() + QLatin1Char('|') + table->item(row, 3)->text();
-        m_dialogs->expectDialog([&](QDialog *dialog) {
-            auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
-            QVERIFY(name);
-            proposed = name->text();
-            m_dialogs->expectMessageBox();
-            QTest::keyClick(name, Qt::Key_Return);
-        });
+        acceptSaveDialog(&proposed);
         QTest::keyClick(box, Qt::Key_Return); // "Schreiben..." is the default button
     });
     QTest::keyClick(m_window.get(), Qt::Key_F8);
@@ -799,13 +806,7 @@ void TestImageBoxes::convertsThroughTheBox()
         notes << note->text(); // without padding, QEMU reads 985 cylinders
         box->findChild<QRadioButton *>(QStringLiteral("fieldPadOption"))->click();
         notes << note->text();
-        m_dialogs->expectDialog([&](QDialog *dialog) {
-            auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
-            QVERIFY(name);
-            proposed = name->text();
-            m_dialogs->expectMessageBox();
-            QTest::keyClick(name, Qt::Key_Return);
-        });
+        acceptSaveDialog(&proposed);
         QTest::mouseClick(box->findChild<QPushButton *>(QStringLiteral("writeButton")),
                           Qt::LeftButton);
     });
@@ -856,12 +857,7 @@ void TestImageBoxes::copyCancelledLeavesNothing()
     QVERIFY(tools::patch(path, 0, QByteArray(48 * 1024 * 1024, 'x')));
     typeGeometry("130", "16", "63");
     pickFile(path, {}, [&](QDialog *box) {
-        m_dialogs->expectDialog([&](QDialog *save) {
-            auto *name = save->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
-            QVERIFY(name);
-            m_dialogs->expectMessageBox();
-            QTest::keyClick(name, Qt::Key_Return);
-        });
+        acceptSaveDialog();
         QTest::mouseClick(box->findChild<QPushButton *>(QStringLiteral("writeButton")),
                           Qt::LeftButton);
     });
