@@ -156,6 +156,13 @@ bool runFdisk(const QString &path, int heads, int sectors, const QByteArray &scr
         .ok;
 }
 
+// Clusters of a size that gives a partition of about 63 MiB as many as its
+// FAT type allows: FAT12 fewer than 4085, FAT16 fewer than 65525, FAT32 more.
+int sectorsPerCluster(int bits)
+{
+    return bits == 12 ? 32 : bits == 16 ? 4 : 1;
+}
+
 // A FAT file system of the given kind in a partition, recording 16/63 (or
 // the given geometry) and the partition's start as its hidden sectors.
 bool makeFat(const QString &path, int bits, const Partition &p, const QString &geometry,
@@ -163,7 +170,7 @@ bool makeFat(const QString &path, int bits, const Partition &p, const QString &g
 {
     return tools::run(QStringLiteral("mkfs.fat"),
                       {QStringLiteral("-F"), QString::number(bits), QStringLiteral("-s"),
-                       QString::number(bits == 32 ? 1 : 4), QStringLiteral("-g"), geometry,
+                       QString::number(sectorsPerCluster(bits)), QStringLiteral("-g"), geometry,
                        QStringLiteral("-h"), QString::number(hidden), QStringLiteral("--offset"),
                        QString::number(p.first), path, QString::number(p.count / 2)})
         .ok;
@@ -281,6 +288,7 @@ void TestImageMend::fatWrittenForNewGeometry_data()
 {
     QTest::addColumn<int>("bits");
     QTest::addColumn<bool>("backup");
+    QTest::newRow("FAT12") << 12 << false;
     QTest::newRow("FAT16") << 16 << false;
     QTest::newRow("FAT32, backup boot sector at sector 6") << 32 << true;
 }
