@@ -23,6 +23,23 @@ ReadStatus SliceSource::read(std::uint64_t offset, std::span<std::uint8_t> into)
     return m_whole.read(offset, into);
 }
 
+std::uint64_t SliceSource::nextData(std::uint64_t offset) const
+{
+    return std::min(m_whole.nextData(offset), m_length);
+}
+
+std::uint64_t SliceSource::nextHole(std::uint64_t offset) const
+{
+    return std::min(m_whole.nextHole(offset), m_length);
+}
+
+std::optional<std::uint64_t> SliceSource::fileOffset(std::uint64_t offset) const
+{
+    if (offset >= m_length)
+        return std::nullopt;
+    return m_whole.fileOffset(offset);
+}
+
 namespace {
 
 OpenError openErrorFor(int error)
@@ -67,6 +84,16 @@ ReadStatus FileSource::read(std::uint64_t offset, std::span<std::uint8_t> into) 
     if (got < into.size())
         return ReadStatus::PastEnd; // the file shrank since it was opened
     return ReadStatus::Ok;
+}
+
+std::uint64_t FileSource::nextData(std::uint64_t offset) const
+{
+    return platform::nextData(m_file, offset, m_size);
+}
+
+std::uint64_t FileSource::nextHole(std::uint64_t offset) const
+{
+    return platform::nextHole(m_file, offset, m_size);
 }
 
 } // namespace image

@@ -72,6 +72,19 @@ int writeAt(const File &file, std::uint64_t offset, std::span<const std::uint8_t
 int resize(const File &file, std::uint64_t bytes);
 int flush(const File &file);
 
+// Where the next data or the next hole at or after offset begins, within a
+// file of size bytes; a file system or device that cannot tell holes makes
+// the whole file data.
+std::uint64_t nextData(const File &file, std::uint64_t offset, std::uint64_t size);
+std::uint64_t nextHole(const File &file, std::uint64_t offset, std::uint64_t size);
+
+// Makes copy share all of source's blocks (a reflink), where the file system
+// can; false where it cannot, and copy is as it was.
+bool shareBlocks(const File &copy, const File &source);
+
+// Whether path names the file that is open.
+bool sameFile(const QString &path, const File &file);
+
 // What the file system under an open file can hold.
 struct Volume
 {

@@ -4,6 +4,7 @@
 
 #include <QFile>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -145,6 +146,45 @@ int resize(const File &file, std::uint64_t bytes)
 int flush(const File &file)
 {
     return ::fsync(fd(file)) == 0 ? 0 : errno;
+}
+
+namespace {
+
+// SEEK_DATA or SEEK_HOLE from offset.
+std::uint64_t seekFrom(const File &file, std::uint64_t offset, int whence, std::uint64_t size,
+                       std::uint64_t unknown)
+{
+    if (offset >= size)
+        return size;
+    const off_t found = ::lseek(fd(file), off_t(offset), whence);
+    if (found >= 0)
+        return std::min(std::uint64_t(found), size);
+    return errno == ENXIO && whence == SEEK_DATA ? size : unknown;
+}
+
+} // namespace
+
+std::uint64_t nextData(const File &file, std::uint64_t offset, std::uint64_t size)
+{
+    return seekFrom(file, offset, SEEK_DATA, size, offset);
+}
+
+std::uint64_t nextHole(const File &file, std::uint64_t offset, std::uint64_t size)
+{
+    return seekFrom(file, offset, SEEK_HOLE, size, size);
+}
+
+bool shareBlocks(const File &copy, const File &source)
+{
+    return ::ioctl(fd(copy), FICLONE, fd(source)) == 0;
+}
+
+bool sameFile(const QString &path, const File &file)
+{
+    struct stat named = {};
+    struct stat open = {};
+    return ::stat(QFile::encodeName(path).constData(), &named) == 0 && ::fstat(fd(file), &open) == 0
+           && named.st_dev == open.st_dev && named.st_ino == open.st_ino;
 }
 
 Volume volumeOf(const File &file)

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <utility>
 #include <windows.h>
 #include <winioctl.h>
 
@@ -201,6 +202,73 @@ int resize(const File &file, std::uint64_t bytes)
 int flush(const File &file)
 {
     return FlushFileBuffers(handle(file)) ? 0 : lastError();
+}
+
+namespace {
+
+// The first range the file system allocated at or after offset; none past
+// the end. Where it cannot say (not NTFS, a drive), all is allocated.
+std::optional<std::pair<std::uint64_t, std::uint64_t>> firstAllocated(const File &file,
+                                                                      std::uint64_t offset,
+                                                                      std::uint64_t size)
+{
+    FILE_ALLOCATED_RANGE_BUFFER asked = {};
+    asked.FileOffset.QuadPart = LONGLONG(offset);
+    asked.Length.QuadPart = LONGLONG(size - offset);
+    FILE_ALLOCATED_RANGE_BUFFER found = {};
+    DWORD returned = 0;
+    if (!DeviceIoControl(handle(file), FSCTL_QUERY_ALLOCATED_RANGES, &asked, sizeof asked, &found,
+                         sizeof found, &returned, nullptr)
+        && GetLastError() != ERROR_MORE_DATA)
+        return std::pair{offset, size};
+    if (returned < sizeof found)
+        return std::nullopt;
+    const std::uint64_t start = std::max<std::uint64_t>(offset, found.FileOffset.QuadPart);
+    const std::uint64_t end = std::min<std::uint64_t>(
+        size, std::uint64_t(found.FileOffset.QuadPart) + std::uint64_t(found.Length.QuadPart));
+    return std::pair{start, end};
+}
+
+} // namespace
+
+std::uint64_t nextData(const File &file, std::uint64_t offset, std::uint64_t size)
+{
+    if (offset >= size)
+        return size;
+    const auto range = firstAllocated(file, offset, size);
+    return range ? range->first : size;
+}
+
+std::uint64_t nextHole(const File &file, std::uint64_t offset, std::uint64_t size)
+{
+    if (offset >= size)
+        return size;
+    const auto range = firstAllocated(file, offset, size);
+    return range && range->first <= offset ? range->second : offset;
+}
+
+bool shareBlocks(const File &, const File &)
+{
+    return false; // block cloning is ReFS's alone: copied instead
+}
+
+bool sameFile(const QString &path, const File &file)
+{
+    BY_HANDLE_FILE_INFORMATION open = {};
+    if (!GetFileInformationByHandle(handle(file), &open))
+        return false;
+    const HANDLE named = CreateFileW(wide(path).c_str(), FILE_READ_ATTRIBUTES,
+                                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                     nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (named == INVALID_HANDLE_VALUE)
+        return false;
+    BY_HANDLE_FILE_INFORMATION other = {};
+    const bool same = GetFileInformationByHandle(named, &other)
+                      && other.dwVolumeSerialNumber == open.dwVolumeSerialNumber
+                      && other.nFileIndexHigh == open.nFileIndexHigh
+                      && other.nFileIndexLow == open.nFileIndexLow;
+    CloseHandle(named);
+    return same;
 }
 
 Volume volumeOf(const File &file)
