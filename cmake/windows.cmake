@@ -3,6 +3,18 @@
 # beside the executables (so that the program and the tests run from the build
 # folder under Wine), and the zip and NSIS installer that cpack makes.
 
+# The libraries for Windows, not Linux's: pkg-config looks only in the
+# prefixes windows.sh gives (the compression libraries it built) and MinGW's;
+# zlib is linked statically, as the others, so that no DLL of it is needed.
+set(pkg_config_folders)
+foreach(prefix ${CMAKE_PREFIX_PATH} /usr/${ORBEK_MINGW})
+    list(APPEND pkg_config_folders ${prefix}/lib/pkgconfig)
+endforeach()
+list(JOIN pkg_config_folders ":" pkg_config_path)
+set(ENV{PKG_CONFIG_LIBDIR} ${pkg_config_path})
+set(ENV{PKG_CONFIG_PATH} "")
+set(ZLIB_USE_STATIC_LIBS ON)
+
 # The icon, from the same rasters as the Linux icon theme's.
 set(ORBEK_ICO ${PROJECT_BINARY_DIR}/${PROJECT_NAME}.ico)
 set(icon_rasters)

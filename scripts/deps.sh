@@ -36,8 +36,10 @@ if [[ ${1:-} == windows ]]; then
     packages=(
         # the cross compiler (posix threads, as Qt needs) and its resource compiler
         g++-mingw-w64-x86-64-posix mingw-w64-tools
-        # Qt's source from Debian, Qt's host tools (moc, uic, rcc) for the cross build
-        dpkg-dev qt6-base-dev qt6-base-dev-tools cmake ninja-build
+        # Qt's and the compression libraries' sources from Debian, Qt's host
+        # tools (moc, uic, rcc) for the cross build; zlib for Windows as it is
+        dpkg-dev qt6-base-dev qt6-base-dev-tools cmake ninja-build pkg-config
+        libz-mingw-w64-dev
         # the tests and the program under Wine on a virtual display
         wine64 xvfb xauth x11-utils xdotool imagemagick
         # the zip and the installer

@@ -45,8 +45,8 @@ qt_options=(
 apt_dir=$cache/apt
 apt_options=(-o APT::Sandbox::User=root -o Dir::Etc::SourceList=/dev/null -o "Dir::Etc::SourceParts=$apt_dir"
              -o "Dir::State::Lists=$apt_dir/lists" -o "Dir::Cache=$apt_dir/cache")
-qt_source_version() {
-    apt-cache "${apt_options[@]}" showsrc qt6-base 2>/dev/null \
+source_version() {
+    apt-cache "${apt_options[@]}" showsrc "$1" 2>/dev/null \
         | sed -n 's/^Version: //p' | sort -V | tail -n 1
 }
 prepare_apt_dir() {
@@ -57,7 +57,26 @@ prepare_apt_dir() {
     printf 'Types: deb-src\nURIs: %s\nSuites: bookworm\nComponents: main\nSigned-By: %s\n' \
         "${uris:-http://deb.debian.org/debian}" \
         "${signed_by:-/usr/share/keyrings/debian-archive-keyring.gpg}" >"$apt_dir/src.sources"
-    [[ -n $(qt_source_version) ]] || apt-get "${apt_options[@]}" update >/dev/null
+    [[ -n $(source_version qt6-base) ]] || apt-get "${apt_options[@]}" update >/dev/null
+}
+
+# unpack_source PACKAGE VERSION FOLDER: Debian's upstream tarball, unpacked;
+# prints the tree. Debian's patches are for Linux and are not needed.
+unpack_source() {
+    (cd "$3" && apt-get "${apt_options[@]}" source --download-only "$1=$2" >/dev/null)
+    local tarball
+    tarball=$(find "$3" -maxdepth 1 -name "$1_${2%-*}.orig.tar.*" ! -name '*.asc' | head -n 1)
+    tar -xf "$tarball" -C "$3"
+    find "$3" -mindepth 1 -maxdepth 1 -type d | head -n 1
+}
+
+# cache_folder NAME VERSIONS OPTIONS...: a folder in the cache keyed by what made it.
+cache_folder() {
+    local name=$1 versions=$2
+    shift 2
+    local key
+    key=$({ echo "$versions"; printf '%s\n' "$@"; cat "$toolchain"; } | sha256sum | cut -c1-12)
+    echo "$cache/$name-${versions//[^0-9A-Za-z.+-]/_}-$key"
 }
 
 build_qt() {
@@ -65,10 +84,8 @@ build_qt() {
     local work=$cache/qt-work
     rm -rf "$work"
     mkdir -p "$work"
-    (cd "$work" && apt-get "${apt_options[@]}" source --download-only "qt6-base=$version" >/dev/null)
-    tar -xf "$work"/qt6-base_*.orig.tar.* -C "$work"
     local tree
-    tree=$(find "$work" -mindepth 1 -maxdepth 1 -type d | head -n 1)
+    tree=$(unpack_source qt6-base "$version" "$work")
     cmake -S "$tree" -B "$work/build" -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
         -DCMAKE_INSTALL_PREFIX="$prefix.partial" "${qt_options[@]}" >"$work/configure.log"
     # MinGW warns thousands of times of redeclarations without dllimport: harmless, not shown.
@@ -79,24 +96,68 @@ build_qt() {
     rm -rf "$work"
 }
 
+# The readers' compression libraries (zstd, LZMA, FLAC), static, from
+# Debian's sources with their own CMake builds; zlib is Debian's own
+# libz-mingw-w64-dev. pkg-config finds them through the .pc files.
+library_sources=(libzstd xz-utils flac)
+library_options=(
+    -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_SHARED_LIBS=OFF -DBUILD_TESTING=OFF
+    -DZSTD_BUILD_PROGRAMS=OFF -DZSTD_BUILD_SHARED=OFF -DZSTD_BUILD_STATIC=ON -DZSTD_BUILD_TESTS=OFF
+    -DBUILD_PROGRAMS=OFF -DBUILD_EXAMPLES=OFF -DBUILD_DOCS=OFF -DINSTALL_MANPAGES=OFF
+    -DWITH_OGG=OFF -DBUILD_CXXLIBS=OFF
+)
+build_libraries() {
+    local prefix=$1
+    local work=$cache/libraries-work
+    rm -rf "$work" "$prefix.partial"
+    mkdir -p "$work"
+    local package tree
+    for package in "${library_sources[@]}"; do
+        mkdir -p "$work/$package"
+        tree=$(unpack_source "$package" "$(source_version "$package")" "$work/$package")
+        [[ $package == libzstd ]] && tree=$tree/build/cmake
+        cmake -S "$tree" -B "$work/$package/build" -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
+            -DCMAKE_INSTALL_PREFIX="$prefix.partial" "${library_options[@]}" \
+            >"$work/$package/configure.log" 2>&1
+        cmake --build "$work/$package/build" --parallel "$jobs" >"$work/$package/build.log"
+        cmake --install "$work/$package/build" >/dev/null
+    done
+    # Static, so the headers must not ask for DLLs; liblzma's CMake build writes no .pc.
+    local pc=$prefix.partial/lib/pkgconfig
+    sed -i 's/^Cflags: .*/& -DFLAC__NO_DLL/' "$pc/flac.pc"
+    printf '%s\n' "prefix=$prefix" 'Name: liblzma' 'Description: LZMA' \
+        "Version: $(source_version xz-utils)" 'Libs: -L${prefix}/lib -llzma' \
+        'Cflags: -I${prefix}/include -DLZMA_API_STATIC' >"$pc/liblzma.pc"
+    sed -i "s|$prefix.partial|$prefix|g" "$pc"/*.pc
+    mv "$prefix.partial" "$prefix"
+    rm -rf "$work"
+}
+
 prepare_apt_dir
-qt_version=$(qt_source_version)
+qt_version=$(source_version qt6-base)
 [[ -n $qt_version ]] || { echo "No source of qt6-base found." >&2; exit 1; }
-qt_key=$({ echo "$qt_version"; printf '%s\n' "${qt_options[@]}"; cat "$toolchain"; } \
-    | sha256sum | cut -c1-12)
-qt_prefix=$cache/qt-windows-${qt_version//[^0-9A-Za-z.+-]/_}-$qt_key
+qt_prefix=$(cache_folder qt-windows "$qt_version" "${qt_options[@]}")
 if [[ ! -d $qt_prefix ]]; then
     echo "Building Qt $qt_version for Windows into $qt_prefix (once; a few minutes)"
     start=$SECONDS
     build_qt "$qt_version" "$qt_prefix"
     echo "Qt for Windows built in $((SECONDS - start)) s"
 fi
+library_versions=$(for package in "${library_sources[@]}"; do source_version "$package"; done)
+libraries_prefix=$(cache_folder libraries-windows "$(echo $library_versions)" \
+    "${library_options[@]}")
+if [[ ! -d $libraries_prefix ]]; then
+    echo "Building zstd, liblzma and libFLAC for Windows into $libraries_prefix (once)"
+    start=$SECONDS
+    build_libraries "$libraries_prefix"
+    echo "Libraries for Windows built in $((SECONDS - start)) s"
+fi
 
 # The program and its tests, against that Qt, with every warning an error.
 start=$SECONDS
 # -O2 as on Linux: GCC 12 warns falsely of std::string at -O3 (its bug 105651).
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
-    -DCMAKE_PREFIX_PATH="$qt_prefix" -DQT_HOST_PATH=/usr -DCMAKE_COMPILE_WARNING_AS_ERROR=ON \
+    -DCMAKE_PREFIX_PATH="$qt_prefix;$libraries_prefix" -DQT_HOST_PATH=/usr -DCMAKE_COMPILE_WARNING_AS_ERROR=ON \
     >/dev/null
 cmake --build "$build" --parallel "$jobs"
 echo "Program and tests built for Windows in $((SECONDS - start)) s"
