@@ -31,13 +31,25 @@ public:
     File(File &&other) noexcept
         : m_native(other.release())
     {}
-    File &operator=(File &&other) noexcept;
+    File &operator=(File &&other) noexcept
+    {
+        if (this != &other) {
+            close();
+            m_native = other.release();
+        }
+        return *this;
+    }
     File(const File &) = delete;
     File &operator=(const File &) = delete;
 
     bool isOpen() const { return m_native != Closed; }
     std::intptr_t native() const { return m_native; }
-    std::intptr_t release();
+    std::intptr_t release()
+    {
+        const std::intptr_t native = m_native;
+        m_native = Closed;
+        return native;
+    }
     // errno of a failed close (a write that only now failed), or 0.
     int close();
 

@@ -99,22 +99,6 @@ int driveSize(HANDLE drive, OpenedFile &opened)
 
 } // namespace
 
-File &File::operator=(File &&other) noexcept
-{
-    if (this != &other) {
-        close();
-        m_native = other.release();
-    }
-    return *this;
-}
-
-std::intptr_t File::release()
-{
-    const std::intptr_t native = m_native;
-    m_native = Closed;
-    return native;
-}
-
 int File::close()
 {
     if (!isOpen())
