@@ -116,6 +116,9 @@ struct Space
 };
 Space spaceOf(const File &file, const QString &folder);
 
+// The errno value for the last failure of a system call of this thread.
+int lastError();
+
 // The name of an errno value (EXDEV), empty where the system has none.
 QString errorName(int error);
 

@@ -53,6 +53,11 @@ int openWithoutAccessTime(const QByteArray &name)
 
 } // namespace
 
+int lastError()
+{
+    return errno;
+}
+
 int File::close()
 {
     if (!isOpen())

@@ -50,16 +50,13 @@ int errnoFor(DWORD error)
     case ERROR_DISK_FULL:
     case ERROR_HANDLE_DISK_FULL: return ENOSPC;
     case ERROR_FILE_TOO_LARGE: return EFBIG;
+    case ERROR_FILE_EXISTS:
+    case ERROR_ALREADY_EXISTS: return EEXIST;
     case ERROR_DIRECTORY: return EISDIR;
     case ERROR_NOT_READY:
     case ERROR_DEV_NOT_EXIST: return ENODEV;
     default: return EIO;
     }
-}
-
-int lastError()
-{
-    return errnoFor(GetLastError());
 }
 
 OVERLAPPED at(std::uint64_t offset)
@@ -98,6 +95,11 @@ int driveSize(HANDLE drive, OpenedFile &opened)
 }
 
 } // namespace
+
+int lastError()
+{
+    return errnoFor(GetLastError());
+}
 
 int File::close()
 {

@@ -40,26 +40,6 @@ QString freshName(const QString &folder)
     return name + QString::fromLatin1(TemporarySuffix);
 }
 
-int errnoFor(DWORD error)
-{
-    switch (error) {
-    case ERROR_SUCCESS: return 0;
-    case ERROR_FILE_NOT_FOUND:
-    case ERROR_PATH_NOT_FOUND:
-    case ERROR_INVALID_NAME: return ENOENT;
-    case ERROR_ACCESS_DENIED:
-    case ERROR_SHARING_VIOLATION:
-    case ERROR_LOCK_VIOLATION: return EACCES;
-    case ERROR_WRITE_PROTECT: return EROFS;
-    case ERROR_DISK_FULL:
-    case ERROR_HANDLE_DISK_FULL: return ENOSPC;
-    case ERROR_FILE_TOO_LARGE: return EFBIG;
-    case ERROR_FILE_EXISTS:
-    case ERROR_ALREADY_EXISTS: return EEXIST;
-    default: return EIO;
-    }
-}
-
 HANDLE handleOf(const platform::File &file)
 {
     return reinterpret_cast<HANDLE>(file.native());
@@ -119,9 +99,8 @@ TargetFile inspectTarget(const QString &path)
     target.written = target.link ? asked.symLinkTarget() : asked.absoluteFilePath();
     const DWORD attributes = GetFileAttributesW(wide(target.written).c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES) {
-        const DWORD error = GetLastError();
-        if (error != ERROR_FILE_NOT_FOUND)
-            target.error = errnoFor(error);
+        if (GetLastError() != ERROR_FILE_NOT_FOUND)
+            target.error = platform::lastError();
         else if (!QFileInfo(QFileInfo(target.written).absolutePath()).isDir())
             target.error = ENOENT;
         return target;
@@ -162,7 +141,7 @@ SafeFile::~SafeFile()
 
 bool SafeFile::fail()
 {
-    m_error = errnoFor(GetLastError());
+    m_error = platform::lastError();
     discard();
     return false;
 }
