@@ -3,7 +3,9 @@
 
 #include "image_report.h"
 #include "mbr.h"
-#include "qcow2.h"
+
+#include <QDir>
+#include <QFileInfo>
 
 #include <algorithm>
 #include <limits>
@@ -17,8 +19,9 @@ namespace {
 class Inspector
 {
 public:
-    Inspector(const ByteSource &file, FileKind kind)
+    Inspector(const ByteSource &file, FileKind kind, const OpenBeside &beside)
         : m_file(file)
+        , m_beside(beside)
     {
         m_result.fileKind = kind;
         m_result.fileBytes = file.size();
@@ -28,7 +31,7 @@ public:
 
 private:
     void openContainer();
-    void takeVhd(VhdImage vhd);
+    void takeContainer(ContainerImage image);
     void readFirstSectors();
     void readPartitionTable(const PartitionTable &table);
     void readBootSector(int partition, std::uint64_t firstSector);
@@ -42,6 +45,7 @@ private:
     void add(const Finding &finding);
 
     const ByteSource &m_file;
+    const OpenBeside &m_beside;
     std::unique_ptr<ByteSource> m_container;
     const ByteSource *m_disk = nullptr;
     Inspection m_result;
@@ -67,42 +71,32 @@ Inspection Inspector::run()
     return std::move(m_result);
 }
 
+// The container whose signature the file carries (see containers.cpp), or
+// the file itself as a raw disk.
 void Inspector::openContainer()
 {
-    if (auto qcow2 = readQcow2(m_file)) {
-        m_result.format = Format::Qcow2;
-        m_result.qcow2Version = qcow2->header.version;
-        m_result.diskBytes = qcow2->header.virtualSize;
-        m_result.parent = QString::fromUtf8(qcow2->header.backingFile.data(),
-                                            qsizetype(qcow2->header.backingFile.size()));
-        m_result.findings = std::move(qcow2->findings);
-        m_container = std::move(qcow2->disk);
-        m_disk = m_container.get();
-    } else if (auto vhd = readVhd(m_file)) {
-        takeVhd(std::move(*vhd));
-    } else {
+    if (const ContainerFormat *format = probeContainer(m_file))
+        takeContainer(format->read(m_file, m_beside));
+    else
         m_disk = &m_file;
-    }
 }
 
-void Inspector::takeVhd(VhdImage vhd)
+void Inspector::takeContainer(ContainerImage image)
 {
-    switch (VhdType(vhd.footer.diskType)) {
-    case VhdType::Dynamic: m_result.format = Format::VhdDynamic; break;
-    case VhdType::Differencing: m_result.format = Format::VhdDifferencing; break;
-    default: m_result.format = Format::VhdFixed;
-    }
-    m_result.diskBytes = vhd.footer.currentSize;
-    m_result.vhdFooter = vhd.footer;
-    if (vhd.header) {
-        const std::u16string &name = vhd.header->parentName;
-        m_result.parent = QString::fromUtf16(name.data(), qsizetype(name.size()));
-    }
-    m_result.findings = std::move(vhd.findings);
-    m_container = std::move(vhd.disk);
+    m_result.format = image.format;
+    m_result.formatVersion = image.version;
+    m_result.formatVariant = image.variant;
+    m_result.diskSizeRead = image.diskBytes.has_value();
+    m_result.diskBytes = image.diskBytes.value_or(0);
+    m_result.vhdFooter = image.vhdFooter;
+    m_result.parent = image.parent;
+    m_result.dataFile = image.dataFile;
+    m_result.dataFileOpened = image.dataFileOpened;
+    m_result.findings = std::move(image.findings);
+    m_container = std::move(image.disk);
     m_disk = m_container.get();
-    if (vhd.footer.geometry.sectorCount() != 0)
-        record(GeometrySource::VhdFooter, vhd.footer.geometry, FileSystem::Fat, false);
+    for (const ContainerGeometry &recorded : image.geometries)
+        record(recorded.source, recorded.geometry, FileSystem::Fat, false);
 }
 
 std::optional<Sector> Inspector::readSector(std::uint64_t sector)
@@ -237,9 +231,9 @@ void Inspector::compareGeometries()
 
 } // namespace
 
-Inspection inspect(const ByteSource &file, FileKind kind)
+Inspection inspect(const ByteSource &file, FileKind kind, const OpenBeside &beside)
 {
-    return Inspector(file, kind).run();
+    return Inspector(file, kind, beside).run();
 }
 
 FileInspection inspectFile(const QString &path)
@@ -247,7 +241,14 @@ FileInspection inspectFile(const QString &path)
     FileSource::Opened opened = FileSource::open(path);
     if (!opened.source)
         return {opened.error, opened.systemError, std::nullopt};
-    return {OpenError::None, 0, inspect(*opened.source, opened.source->kind())};
+    const QDir folder = QFileInfo(path).dir();
+    const OpenBeside beside = [&folder](const QString &name) -> std::unique_ptr<ByteSource> {
+        const QString fileName = QFileInfo(name).fileName();
+        if (fileName.isEmpty() || fileName == u"." || fileName == u"..")
+            return nullptr;
+        return std::move(FileSource::open(folder.filePath(fileName)).source);
+    };
+    return {OpenError::None, 0, inspect(*opened.source, opened.source->kind(), beside)};
 }
 
 } // namespace image

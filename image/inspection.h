@@ -3,6 +3,7 @@
 
 #include "boot_sector.h"
 #include "byte_source.h"
+#include "container.h"
 #include "finding.h"
 #include "vhd.h"
 
@@ -18,8 +19,6 @@
 // the image, whatever its size, and never writes to it.
 namespace image {
 
-enum class Format { Raw, VhdFixed, VhdDynamic, VhdDifferencing, Qcow2 };
-
 struct RecordedGeometry
 {
     GeometrySource source = GeometrySource::VhdFooter;
@@ -34,18 +33,24 @@ struct Inspection
 {
     Format format = Format::Raw;
     FileKind fileKind = FileKind::RegularFile;
-    std::uint64_t fileBytes = 0; // the file's length or the device's size
-    std::uint64_t diskBytes = 0; // the disk's size: a container's virtual size
-    std::uint32_t qcow2Version = 0;
+    std::uint64_t fileBytes = 0;     // the file's length or the device's size
+    std::uint64_t diskBytes = 0;     // the disk's size: a container's virtual size
+    bool diskSizeRead = true;        // false for a container whose size is not read (then 0)
+    std::uint32_t formatVersion = 0; // as the container records it
+    QString formatVariant;           // the container's own name for its layout
     std::optional<VhdFooter> vhdFooter;
-    QString parent; // a differencing VHD's parent, a qcow2's backing file
+    QString parent;   // a differencing VHD's parent, a qcow2's backing file
+    QString dataFile; // a qcow2's external data file
+    bool dataFileOpened = false;
     bool partitionTable = false;
     bool gpt = false;
     std::vector<RecordedGeometry> geometries;
     std::vector<Finding> findings;
 };
 
-Inspection inspect(const ByteSource &file, FileKind kind = FileKind::RegularFile);
+// beside opens the files a container names beside the image, if any.
+Inspection inspect(const ByteSource &file, FileKind kind = FileKind::RegularFile,
+                   const OpenBeside &beside = {});
 
 struct FileInspection
 {
