@@ -25,6 +25,8 @@ packages=(
     # peers whose disk images the tests read and check, and who read what the
     # program writes: qemu-img, fdisk, sfdisk, mkfs.fat, mtools
     qemu-utils fdisk dosfstools mtools
+    # containers the reader recognises: CHD (chdman), ISO 9660 (genisoimage)
+    mame-tools genisoimage
 )
 
 missing=()
