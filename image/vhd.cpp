@@ -381,8 +381,10 @@ ContainerImage readVhd(const ByteSource &file, const OpenBeside &)
         vhd.findings.push_back(start->checksumFinding());
     if (start)
         vhd.format = Format::VhdDynamic; // only a dynamic VHD has a copy at the start
-    else if (end)
+    else if (end) {
+        vhd.diskBytes = end->at;
         vhd.disk = dataBeforeFooter(file, *end, end->at, vhd);
+    }
     return vhd;
 }
 

@@ -637,6 +637,15 @@ void TestImageReader::peerContainers_data()
         << int(Format::Qcow2) << QStringList()
         << kinds({FindingKind::Qcow2BackingNameTooLong, FindingKind::DataInParent});
 
+    QTest::newRow("fixed VHD, its only footer damaged: the bytes in front are the disk")
+        << qemuCreate(
+               {QStringLiteral("-f"), vpc, QStringLiteral("-o"), QStringLiteral("subformat=fixed")},
+               QString::number(Disk1024x16x63))
+        << vpc << Damage([](const QString &file) {
+               const std::int64_t at = QFileInfo(file).size() - 512 + 48;
+               return tools::patch(file, at, QByteArray(1, '\x55'));
+           })
+        << int(Format::VhdFixed) << QStringList() << kinds({FindingKind::VhdFooterChecksum});
     QTest::newRow("dynamic VHD, the footer at the end damaged")
         << qemuCreate({QStringLiteral("-f"), vpc}, QStringLiteral("1G")) << vpc
         << Damage([](const QString &file) {
