@@ -58,11 +58,11 @@ bool carries(const ByteSource &file, const Signature &signature);
 // to look in, as for bytes in memory.
 using OpenBeside = std::function<std::unique_ptr<ByteSource>(const QString &name)>;
 
+// A whole geometry the container records, never one of 0 heads or sectors.
 struct ContainerGeometry
 {
     GeometrySource source = GeometrySource::VhdFooter;
-    calc::WholeGeometry
-        geometry; // a whole geometry the container records, never 0 heads or sectors
+    calc::WholeGeometry geometry;
 };
 
 // What a container reader found. A value read from a structure whose
