@@ -573,6 +573,7 @@ void TestImageReader::peerContainers_data()
         return Make([this, arguments](const QString &file) {
             const QString raw = file + QStringLiteral(".raw");
             QFile::remove(file);
+            QDir(m_dir.path()).mkpath(QStringLiteral("peer-data"));
             return makePartitioned(raw, Disk1024x16x63, 16, 63, QStringLiteral("16/63"))
                    && tools::qemuImg(QStringList{QStringLiteral("convert"), QStringLiteral("-f"),
                                                  QStringLiteral("raw")}
@@ -617,6 +618,18 @@ void TestImageReader::peerContainers_data()
         + QStringList{QStringLiteral("-o"), dataFile}) << qcow2 << Damage([](const QString &file) {
         return QFile::remove(QFileInfo(file).dir().filePath(QStringLiteral("peer-data.raw")));
     }) << int(Format::Qcow2) << QStringList() << kinds({FindingKind::Qcow2DataFileMissing});
+    // Only a file beside the image is opened, whatever folder the image names.
+    QTest::newRow("qcow2 whose external data file is in another folder")
+        << convert(toQcow2
+                   + QStringList{QStringLiteral("-o"), QStringLiteral("data_file=")
+                                                           + path(QStringLiteral("peer-data"))
+                                                           + QStringLiteral("/peer-data.raw")})
+        << qcow2 << Damage([](const QString &file) {
+               const QString beside
+                   = QFileInfo(file).dir().filePath(QStringLiteral("peer-data.raw"));
+               return !QFile::exists(beside) || QFile::remove(beside);
+           })
+        << int(Format::Qcow2) << QStringList() << kinds({FindingKind::Qcow2DataFileMissing});
     QTest::newRow("qcow2 encrypted with LUKS") << qemuCreateEncrypted(
         secret
             + QStringList{QStringLiteral("-f"), qcow2, QStringLiteral("-o"),
