@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "image_report.h"
 
+#include "qcow2.h"
+
 #include <numbers.h>
 
 #include <cstring>
@@ -189,7 +191,8 @@ QString notReadSentence(Format format)
     return {};
 }
 
-QString sentence(const Finding &f, const Inspection &inspection, const QLocale &locale)
+// The faults of the file and of its container.
+QString fileFaultSentence(const Finding &f, const Inspection &inspection, const QLocale &locale)
 {
     const QString value = grouped(f.value, locale);
     const QString other = grouped(f.other, locale);
@@ -197,51 +200,6 @@ QString sentence(const Finding &f, const Inspection &inspection, const QLocale &
     switch (f.kind) {
     case FindingKind::ReadFailed:
         return german("Das Abbild ließ sich bei Byte %1 nicht lesen.").arg(value);
-    case FindingKind::DataInParent:
-        return german("Die ersten Sektoren liegen in der Elterndatei, die nicht geöffnet wird; "
-                      "Partitionstabelle und Bootsektor bleiben ungelesen.");
-    case FindingKind::GptNoGeometry:
-        return german("Die Platte ist mit GPT partitioniert, ihr Schutz-MBR verzeichnet keine "
-                      "Geometrie.");
-    case FindingKind::PartitionChsBeyond:
-        return german("Die Partitionstabelle trägt nur CHS-Adressen jenseits von 1023/254/63 und "
-                      "verzeichnet daher keine Geometrie.");
-    case FindingKind::VhdSizeMarker:
-        return german("Die Geometrie 65535/16/255 der VHD-Fußzeile heißt „es gilt die aktuelle "
-                      "Größe“; wer nach der Geometrie geht, sieht eine andere Platte.");
-    case FindingKind::VhdGeometryBytes:
-        return german(
-                   "Die Geometrie der VHD-Fußzeile ergibt %1 Byte, %2 als die aktuelle Größe von "
-                   "%3 Byte.")
-            .arg(value, moreOrLess(f.value, f.other, locale), other);
-    case FindingKind::PartitionChsUnusable:
-        return german("Die CHS-Adressen der Partitionstabelle passen mit keiner Geometrie zu ihren "
-                      "LBA-Angaben.");
-    case FindingKind::PartitionPastEnd:
-        return german("Partition %1 endet bei Byte %2, %3 Byte hinter dem Ende des Abbilds.")
-            .arg(QString::number(f.partition), value, grouped(f.value - f.other, locale));
-    case FindingKind::GeometriesDiffer: {
-        const RecordedGeometry *table = recorded(inspection, GeometrySource::PartitionTable);
-        const RecordedGeometry *boot = recorded(inspection, GeometrySource::BootSector);
-        if (!table || !boot)
-            return {};
-        return german("Die Partitionstabelle geht von %1 Köpfen und %2 Sektoren je Spur aus, der "
-                      "Bootsektor von %3 Köpfen und %4 Sektoren je Spur.")
-            .arg(QString::number(table->geometry.heads), QString::number(table->geometry.sectors),
-                 QString::number(boot->geometry.heads), QString::number(boot->geometry.sectors));
-    }
-    case FindingKind::BootSectorHiddenSectors:
-        return german("Der Bootsektor von Partition %1 nennt %2 verborgene Sektoren, die Partition "
-                      "beginnt aber bei Sektor %3.")
-            .arg(QString::number(f.partition), value, other);
-    case FindingKind::NotWholeSectors:
-        return german("Die Größe ist kein Vielfaches von 512 Byte: %1 Byte bleiben übrig.")
-            .arg(value);
-    case FindingKind::NotWholeCylinders:
-        return german("Die Größe ist kein ganzes Vielfaches des Zylinders, den die Geometrie %1 "
-                      "ergibt (%2 Byte): %3 Byte bleiben übrig.")
-            .arg(sourceName(f.source), other, value);
-    // The containers' own faults and notes.
     case FindingKind::VhdFooterChecksum: return vhdFooterChecksumSentence(f, inspection);
     case FindingKind::VhdFooterAtStartOnly:
         return german(
@@ -251,15 +209,16 @@ QString sentence(const Finding &f, const Inspection &inspection, const QLocale &
         return german("Die Kopie der VHD-Fußzeile am Anfang der Datei weicht von der Fußzeile am "
                       "Ende ab.");
     case FindingKind::VhdShortFooter:
-        return german("Die VHD-Fußzeile am Ende der Datei ist nur 511 Byte lang, wie ältere "
-                      "Programme sie schrieben; ihr fehlt nur das letzte, leere Byte.");
+        return german("Die VHD-Fußzeile am Ende der Datei ist nur %1 Byte lang, wie ältere "
+                      "Programme sie schrieben; ihr fehlt nur das letzte, leere Byte.")
+            .arg(VhdShortFooterSize);
     case FindingKind::VhdUnknownType:
         return german("Die VHD-Fußzeile nennt die unbekannte Plattenart %1, die Platte wird nicht "
                       "gelesen.")
             .arg(f.value);
     case FindingKind::VhdTooLarge:
-        return german("Die VHD ist mit %1 Byte größer als die höchstens zulässigen 2040 GiB.")
-            .arg(value);
+        return german("Die VHD ist mit %1 Byte größer als die höchstens zulässigen %2 GiB.")
+            .arg(value, grouped(calc::VhdLargestBytes >> 30, locale));
     case FindingKind::VhdFixedDataShort:
         return german("Der Datei fehlen %1 Byte der Platte: sie ist kürzer, als die VHD-Fußzeile "
                       "angibt.")
@@ -298,9 +257,9 @@ QString sentence(const Finding &f, const Inspection &inspection, const QLocale &
             "Der qcow2-Kopf nennt eine ungültige Version oder Clustergröße, die Platte wird "
             "nicht gelesen.");
     case FindingKind::Qcow2HeaderLength:
-        return german("Der qcow2-Kopf gibt seine Länge mit %1 Byte an; zulässig sind 104 Byte bis "
-                      "zur Clustergröße von %2 Byte. Die Platte wird nicht gelesen.")
-            .arg(value, other);
+        return german("Der qcow2-Kopf gibt seine Länge mit %1 Byte an; zulässig sind %2 Byte bis "
+                      "zur Clustergröße von %3 Byte. Die Platte wird nicht gelesen.")
+            .arg(value, grouped(Qcow2Version3HeaderBytes, locale), other);
     case FindingKind::Qcow2Encrypted:
         return german("Das qcow2-Abbild ist verschlüsselt (%1); ohne Schlüssel bleiben "
                       "Partitionstabelle und Bootsektor ungelesen.")
@@ -364,6 +323,103 @@ QString sentence(const Finding &f, const Inspection &inspection, const QLocale &
                       "Partitionstabelle und Bootsektor bleiben ungelesen.")
             .arg(inspection.dataFile);
     case FindingKind::ContainerNotRead: return notReadSentence(inspection.format);
+    case FindingKind::DataInParent:
+    case FindingKind::GptNoGeometry:
+    case FindingKind::PartitionChsBeyond:
+    case FindingKind::VhdSizeMarker:
+    case FindingKind::VhdGeometryBytes:
+    case FindingKind::PartitionChsUnusable:
+    case FindingKind::PartitionPastEnd:
+    case FindingKind::GeometriesDiffer:
+    case FindingKind::BootSectorHiddenSectors:
+    case FindingKind::NotWholeSectors:
+    case FindingKind::NotWholeCylinders: return {}; // the disk's, said below
+    }
+    return {};
+}
+
+QString disagreementSentence(const Finding &f, const Inspection &inspection, const QLocale &locale)
+{
+    const QString value = grouped(f.value, locale);
+    const QString other = grouped(f.other, locale);
+    switch (f.kind) {
+    case FindingKind::DataInParent:
+        return german("Die ersten Sektoren liegen in der Elterndatei, die nicht geöffnet wird; "
+                      "Partitionstabelle und Bootsektor bleiben ungelesen.");
+    case FindingKind::GptNoGeometry:
+        return german("Die Platte ist mit GPT partitioniert, ihr Schutz-MBR verzeichnet keine "
+                      "Geometrie.");
+    case FindingKind::PartitionChsBeyond:
+        return german("Die Partitionstabelle trägt nur CHS-Adressen jenseits von 1023/254/63 und "
+                      "verzeichnet daher keine Geometrie.");
+    case FindingKind::VhdSizeMarker:
+        return german("Die Geometrie 65535/16/255 der VHD-Fußzeile heißt „es gilt die aktuelle "
+                      "Größe“; wer nach der Geometrie geht, sieht eine andere Platte.");
+    case FindingKind::VhdGeometryBytes:
+        return german(
+                   "Die Geometrie der VHD-Fußzeile ergibt %1 Byte, %2 als die aktuelle Größe von "
+                   "%3 Byte.")
+            .arg(value, moreOrLess(f.value, f.other, locale), other);
+    case FindingKind::PartitionChsUnusable:
+        return german("Die CHS-Adressen der Partitionstabelle passen mit keiner Geometrie zu ihren "
+                      "LBA-Angaben.");
+    case FindingKind::PartitionPastEnd:
+        return german("Partition %1 endet bei Byte %2, %3 Byte hinter dem Ende des Abbilds.")
+            .arg(QString::number(f.partition), value, grouped(f.value - f.other, locale));
+    case FindingKind::GeometriesDiffer: {
+        const RecordedGeometry *table = recorded(inspection, GeometrySource::PartitionTable);
+        const RecordedGeometry *boot = recorded(inspection, GeometrySource::BootSector);
+        if (!table || !boot)
+            return {};
+        return german("Die Partitionstabelle geht von %1 Köpfen und %2 Sektoren je Spur aus, der "
+                      "Bootsektor von %3 Köpfen und %4 Sektoren je Spur.")
+            .arg(QString::number(table->geometry.heads), QString::number(table->geometry.sectors),
+                 QString::number(boot->geometry.heads), QString::number(boot->geometry.sectors));
+    }
+    case FindingKind::BootSectorHiddenSectors:
+        return german("Der Bootsektor von Partition %1 nennt %2 verborgene Sektoren, die Partition "
+                      "beginnt aber bei Sektor %3.")
+            .arg(QString::number(f.partition), value, other);
+    case FindingKind::NotWholeSectors:
+        return german("Die Größe ist kein Vielfaches von 512 Byte: %1 Byte bleiben übrig.")
+            .arg(value);
+    case FindingKind::NotWholeCylinders:
+        return german("Die Größe ist kein ganzes Vielfaches des Zylinders, den die Geometrie %1 "
+                      "ergibt (%2 Byte): %3 Byte bleiben übrig.")
+            .arg(sourceName(f.source), other, value);
+    case FindingKind::ReadFailed:
+    case FindingKind::VhdFooterChecksum:
+    case FindingKind::VhdFooterAtStartOnly:
+    case FindingKind::VhdFootersDiffer:
+    case FindingKind::VhdShortFooter:
+    case FindingKind::VhdUnknownType:
+    case FindingKind::VhdTooLarge:
+    case FindingKind::VhdFixedDataShort:
+    case FindingKind::VhdHeaderMissing:
+    case FindingKind::VhdHeaderChecksum:
+    case FindingKind::VhdBlockSizeInvalid:
+    case FindingKind::VhdTableTooSmall:
+    case FindingKind::VhdTablePastEnd:
+    case FindingKind::VhdBlockOutside:
+    case FindingKind::VhdBitmapUnreadable:
+    case FindingKind::Qcow2HeaderInvalid:
+    case FindingKind::Qcow2HeaderLength:
+    case FindingKind::Qcow2Encrypted:
+    case FindingKind::Qcow2UnknownFeatures:
+    case FindingKind::Qcow2CompressionUnknown:
+    case FindingKind::Qcow2TablePastEnd:
+    case FindingKind::Qcow2TableTooSmall:
+    case FindingKind::Qcow2Misaligned:
+    case FindingKind::Qcow2ClusterOutside:
+    case FindingKind::Qcow2DataFileOutside:
+    case FindingKind::Qcow2EntryInvalid:
+    case FindingKind::Qcow2CompressedBad:
+    case FindingKind::Qcow2BackingNameTooLong:
+    case FindingKind::Qcow2BackingNameOutside:
+    case FindingKind::Qcow2ExtensionsBad:
+    case FindingKind::Qcow2DataFileUnnamed:
+    case FindingKind::Qcow2DataFileMissing:
+    case FindingKind::ContainerNotRead: return fileFaultSentence(f, inspection, locale);
     }
     return {};
 }
@@ -443,7 +499,7 @@ QString formatText(const Inspection &inspection)
 
 QString findingSentence(const Finding &finding, const Inspection &inspection, const QLocale &locale)
 {
-    return sentence(finding, inspection, locale);
+    return disagreementSentence(finding, inspection, locale);
 }
 
 std::vector<calc::ReportRow> report(const QString &path, const Inspection &inspection,
