@@ -272,6 +272,7 @@ private Q_SLOTS:
     void gptFirstPartitionBootSector();
     void blockDevice();
     void reportRowsInGerman();
+    void namedFormatReportRows();
 
 private:
     QString path(const QString &name) const { return m_dir.filePath(name); }
@@ -1014,6 +1015,31 @@ void TestImageReader::reportRowsInGerman()
                        "aktuelle Größe“; wer nach der Geometrie geht, sieht eine andere Platte."),
     };
     QCOMPARE(rows, expected);
+}
+
+// A format only recognised: named, its size not made up from the file's.
+void TestImageReader::namedFormatReportRows()
+{
+    const QString file = path(QStringLiteral("named.luks"));
+    QVERIFY(qemuCreateEncrypted(secret
+                                    + QStringList{QStringLiteral("-f"), QStringLiteral("luks"),
+                                                  QStringLiteral("-o"),
+                                                  QStringLiteral("key-secret=s0")},
+                                QStringLiteral("16M"))(file));
+    const image::Inspection inspection = *image::inspectFile(file).inspection;
+    const QLocale german(QLocale::German, QLocale::Germany);
+
+    QStringList rows;
+    for (const calc::ReportRow &row : image::report(file, inspection, german))
+        rows << (row.heading ? u'#' + row.label : row.label + u'|' + row.value);
+    const QStringList expected{
+        QStringLiteral("Format|LUKS, verschlüsselt"),
+        QStringLiteral("Größe der Platte|nicht gelesen"),
+        QStringLiteral("Hinweis|Die Datei ist ein mit LUKS verschlüsselter Datenträger; ohne "
+                       "Schlüssel bleiben Partitionstabelle und Geometrie ungelesen."),
+    };
+    for (const QString &row : expected)
+        QVERIFY2(rows.contains(row), qPrintable(rows.join(u'\n')));
 }
 
 QTEST_GUILESS_MAIN(TestImageReader)
