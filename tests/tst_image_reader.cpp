@@ -105,11 +105,12 @@ Make qemuCreate(const QStringList &arguments, const QString &size)
 }
 
 // qemu-img times its key derivation by the thread's CPU time and gives up
-// when that reads 0 ms, as it can on a fast machine: it is asked again.
+// when that reads 0 ms: with SHA-256 (in hardware here) its first round is
+// that fast, with SHA-512 it is not. A rare zero is asked again.
 Make qemuCreateEncrypted(const QStringList &arguments, const QString &size)
 {
     return [arguments, size](const QString &file) {
-        for (int attempt = 0; attempt < 20; ++attempt) {
+        for (int attempt = 0; attempt < 5; ++attempt) {
             if (qemuCreate(arguments, size)(file))
                 return true;
         }
@@ -634,10 +635,18 @@ void TestImageReader::peerContainers_data()
     QTest::newRow("qcow2 encrypted with LUKS") << qemuCreateEncrypted(
         secret
             + QStringList{QStringLiteral("-f"), qcow2, QStringLiteral("-o"),
-                          QStringLiteral("encrypt.format=luks,encrypt.key-secret=s0")},
+                          QStringLiteral(
+                              "encrypt.format=luks,encrypt.key-secret=s0,encrypt.hash-alg=sha512")},
         QStringLiteral("64M")) << qcow2 << none << int(Format::Qcow2)
                                                << QStringList()
                                                << kinds({FindingKind::Qcow2Encrypted});
+    QTest::newRow("qcow2 encrypted with AES, the old method")
+        << qemuCreate(secret
+                          + QStringList{QStringLiteral("-f"), qcow2, QStringLiteral("-o"),
+                                        QStringLiteral("encrypt.format=aes,encrypt.key-secret=s0")},
+                      QStringLiteral("64M"))
+        << qcow2 << none << int(Format::Qcow2) << QStringList()
+        << kinds({FindingKind::Qcow2Encrypted});
     QTest::newRow("qcow2 cut to 100000 bytes")
         << convert(toQcow2) << qcow2 << cutTo(100000) << int(Format::Qcow2) << QStringList()
         << kinds({FindingKind::Qcow2TablePastEnd});
@@ -706,7 +715,7 @@ void TestImageReader::peerContainers_data()
     QTest::newRow("LUKS") << qemuCreateEncrypted(
         secret
             + QStringList{QStringLiteral("-f"), QStringLiteral("luks"), QStringLiteral("-o"),
-                          QStringLiteral("key-secret=s0")},
+                          QStringLiteral("key-secret=s0,hash-alg=sha512")},
         QStringLiteral("16M"))
                           << QString() << none << int(Format::Luks) << QStringList() << named;
     QTest::newRow("CHD") << chdOf(QStringLiteral("100,16,63")) << QString() << none
@@ -1024,7 +1033,7 @@ void TestImageReader::namedFormatReportRows()
     QVERIFY(qemuCreateEncrypted(secret
                                     + QStringList{QStringLiteral("-f"), QStringLiteral("luks"),
                                                   QStringLiteral("-o"),
-                                                  QStringLiteral("key-secret=s0")},
+                                                  QStringLiteral("key-secret=s0,hash-alg=sha512")},
                                 QStringLiteral("16M"))(file));
     const image::Inspection inspection = *image::inspectFile(file).inspection;
     const QLocale german(QLocale::German, QLocale::Germany);
