@@ -103,6 +103,16 @@ QString findingTexts(const image::Inspection &inspection)
     return texts.join(u'\n');
 }
 
+// The report's rows, a heading as "#label", others as "label|value".
+QStringList reportLines(const QString &file, const image::Inspection &inspection,
+                        const QLocale &locale)
+{
+    QStringList rows;
+    for (const calc::ReportRow &row : image::report(file, inspection, locale))
+        rows << (row.heading ? u'#' + row.label : row.label + u'|' + row.value);
+    return rows;
+}
+
 std::int64_t be64At(const QString &path, std::int64_t at)
 {
     const QByteArray bytes = tools::bytesAt(path, at, 8);
@@ -1591,9 +1601,7 @@ void TestImageReader::reportRowsInGerman()
     const image::Inspection inspection = *image::inspectFile(file).inspection;
     const QLocale german(QLocale::German, QLocale::Germany);
 
-    QStringList rows;
-    for (const calc::ReportRow &row : image::report(file, inspection, german))
-        rows << (row.heading ? u'#' + row.label : row.label + u'|' + row.value);
+    const QStringList rows = reportLines(file, inspection, german);
     const QStringList expected{
         QStringLiteral("#Abbild"),
         QStringLiteral("Datei|") + file,
@@ -1741,9 +1749,7 @@ void TestImageReader::namedFormatReportRows()
     const image::Inspection inspection = *image::inspectFile(file).inspection;
     const QLocale german(QLocale::German, QLocale::Germany);
 
-    QStringList rows;
-    for (const calc::ReportRow &row : image::report(file, inspection, german))
-        rows << (row.heading ? u'#' + row.label : row.label + u'|' + row.value);
+    const QStringList rows = reportLines(file, inspection, german);
     const QStringList expected{
         QStringLiteral("Format|LUKS, verschlüsselt"),
         QStringLiteral("Größe der Platte|nicht gelesen"),
