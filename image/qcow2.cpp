@@ -271,6 +271,47 @@ ReadStatus Qcow2Disk::lookUp(std::uint64_t cluster, L2Entry &found) const
     return ReadStatus::Ok;
 }
 
+// The tables were checked at opening; a fault met here is read()'s to report.
+std::uint64_t Qcow2Disk::zerosFrom(std::uint64_t offset) const
+{
+    if (m_header.backing)
+        return 0;
+    const std::uint64_t clusterBytes = m_header.clusterBytes();
+    const std::uint64_t cluster = offset >> m_header.clusterBits;
+    L2Entry l2;
+    if (lookUp(cluster, l2) != ReadStatus::Ok)
+        return 0;
+    if (l2.at == 0) { // no L2 table: nothing within its reach is allocated
+        const std::uint64_t l2Entries = clusterBytes / (m_header.extendedL2() ? 16 : 8);
+        return (cluster / l2Entries + 1) * l2Entries * clusterBytes - offset;
+    }
+    if (l2.entry & CompressedBit)
+        return 0;
+    const bool allocated = (l2.entry & OffsetMask) != 0 || (m_dataFile && (l2.entry & CopiedBit));
+    bool zero = false;
+    if (m_header.extendedL2()) // each subcluster reads as zeros or is unallocated
+        zero = ((l2.subclusters & 0xFFFFFFFF) & ~(l2.subclusters >> Subclusters)) == 0;
+    else
+        zero = (m_header.version >= 3 && (l2.entry & ZeroClusterBit)) || !allocated;
+    return zero ? (cluster + 1) * clusterBytes - offset : 0;
+}
+
+std::uint64_t Qcow2Disk::nextData(std::uint64_t offset) const
+{
+    while (offset < size()) {
+        const std::uint64_t zeros = zerosFrom(offset);
+        if (zeros == 0)
+            return offset;
+        offset += zeros;
+    }
+    return size();
+}
+
+std::uint64_t Qcow2Disk::nextHole(std::uint64_t offset) const
+{
+    return std::min(size(), (offset / m_header.clusterBytes() + 1) * m_header.clusterBytes());
+}
+
 ReadStatus Qcow2Disk::readStandard(const L2Entry &l2, std::uint64_t inCluster,
                                    std::span<std::uint8_t> into) const
 {
