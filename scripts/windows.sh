@@ -164,7 +164,9 @@ echo "Program and tests built for Windows in $((SECONDS - start)) s"
 
 if [[ $run_tests == 1 ]]; then
     start=$SECONDS
-    (cd "$build" && ctest --output-on-failure --parallel "$jobs")
+    # What the Linux peers make, for the Windows build's readers.
+    tests/peer_images.sh "$build/peer-images"
+    (cd "$build" && ORBEK_PEER_IMAGES=$build/peer-images ctest --output-on-failure --parallel "$jobs")
     echo "Tests under Wine passed in $((SECONDS - start)) s"
 fi
 

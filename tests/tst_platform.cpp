@@ -84,6 +84,8 @@ private Q_SLOTS:
     void sameFile();
     void imagesReadBack_data();
     void imagesReadBack();
+    void peerImagesRead_data();
+    void peerImagesRead();
 
 private:
     std::unique_ptr<QTemporaryDir> m_folder;
@@ -231,6 +233,31 @@ void TestPlatform::imagesReadBack()
         QCOMPARE(inspected.inspection->vhdFooter->geometry.cylinders, 20u);
     }
     QCOMPARE(filesIn(m_folder->path()), QStringList{QStringLiteral("disk.img")});
+}
+
+// The images tests/peer_images.sh made with sfdisk and qemu-img on Linux, in
+// the folder ORBEK_PEER_IMAGES names: the disk of 1024/16/63 with its table.
+void TestPlatform::peerImagesRead_data()
+{
+    const QString folder = qEnvironmentVariable("ORBEK_PEER_IMAGES");
+    if (folder.isEmpty())
+        QSKIP("no peer images handed over: windows.sh makes them on Linux for the Windows build");
+    QFile manifest(QDir(folder).filePath(QStringLiteral("manifest.txt")));
+    QVERIFY(manifest.open(QIODevice::ReadOnly | QIODevice::Text));
+    QTest::addColumn<QString>("path");
+    for (const QByteArray &line : manifest.readAll().split('\n')) {
+        if (!line.isEmpty())
+            QTest::newRow(line.constData()) << QDir(folder).filePath(QString::fromUtf8(line));
+    }
+}
+
+void TestPlatform::peerImagesRead()
+{
+    QFETCH(QString, path);
+    const image::FileInspection read = image::inspectFile(path);
+    QVERIFY(read.inspection);
+    QCOMPARE(read.inspection->diskBytes, std::uint64_t(1024 * 16 * 63 * 512));
+    QVERIFY(read.inspection->partitionTable);
 }
 
 int main(int argc, char *argv[])
