@@ -87,7 +87,7 @@ build_qt() {
     local tree
     tree=$(unpack_source qt6-base "$version" "$work")
     cmake -S "$tree" -B "$work/build" -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
-        -DCMAKE_INSTALL_PREFIX="$prefix.partial" "${qt_options[@]}" >"$work/configure.log"
+        -DCMAKE_INSTALL_PREFIX="$prefix.partial" "${qt_options[@]}" >"$work/configure.log" 2>&1
     # MinGW warns thousands of times of redeclarations without dllimport: harmless, not shown.
     cmake --build "$work/build" --parallel "$jobs" >"$work/build.log"
     rm -rf "$prefix.partial"
