@@ -105,6 +105,8 @@ library_options=(
     -DZSTD_BUILD_PROGRAMS=OFF -DZSTD_BUILD_SHARED=OFF -DZSTD_BUILD_STATIC=ON -DZSTD_BUILD_TESTS=OFF
     -DBUILD_PROGRAMS=OFF -DBUILD_EXAMPLES=OFF -DBUILD_DOCS=OFF -DINSTALL_MANPAGES=OFF
     -DWITH_OGG=OFF -DBUILD_CXXLIBS=OFF
+    # FLAC's parser keeps its stack protector: libssp is linked statically (flac.pc)
+    -DWITH_STACK_PROTECTOR=ON
 )
 build_libraries() {
     local prefix=$1
@@ -124,7 +126,7 @@ build_libraries() {
     done
     # Static, so the headers must not ask for DLLs; liblzma's CMake build writes no .pc.
     local pc=$prefix.partial/lib/pkgconfig
-    sed -i 's/^Cflags: .*/& -DFLAC__NO_DLL/' "$pc/flac.pc"
+    sed -i -e 's/^Cflags: .*/& -DFLAC__NO_DLL/' -e 's/^Libs: .*/& -l:libssp.a/' "$pc/flac.pc"
     printf '%s\n' "prefix=$prefix" 'Name: liblzma' 'Description: LZMA' \
         "Version: $(source_version xz-utils)" 'Libs: -L${prefix}/lib -llzma' \
         'Cflags: -I${prefix}/include -DLZMA_API_STATIC' >"$pc/liblzma.pc"
