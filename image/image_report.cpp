@@ -49,6 +49,13 @@ Severity severity(FindingKind kind)
     case FindingKind::BootSectorHiddenSectors:
     case FindingKind::NotWholeSectors:
     case FindingKind::NotWholeCylinders: return Severity::Disagreement;
+    // the containers of emulators
+    case FindingKind::ContainerGeometryBytes:
+    case FindingKind::ContainerGeometryZero:
+    case FindingKind::HdiDataSize: return Severity::Disagreement;
+    case FindingKind::ContainerSectorBytes:
+    case FindingKind::ContainerLogPending:
+    case FindingKind::ExtentElsewhere: return Severity::Note;
     default: return Severity::FileFault;
     }
 }
@@ -78,6 +85,20 @@ QString sourceName(GeometrySource source)
     case GeometrySource::VhdFooter: return german("der VHD-Fußzeile");
     case GeometrySource::PartitionTable: return german("der Partitionstabelle");
     case GeometrySource::BootSector: return german("des Bootsektors");
+    // the containers of emulators
+    case GeometrySource::VmdkDescriptor: return german("der VMDK-Beschreibung");
+    case GeometrySource::VmdkBiosDescriptor: return german("der VMDK-Beschreibung (BIOS)");
+    case GeometrySource::VmdkCowdHeader: return german("des COWD-Kopfes");
+    case GeometrySource::VdiLegacy: return german("des VDI-Kopfes (alte Felder)");
+    case GeometrySource::VdiLogical: return german("des VDI-Kopfes (logische Felder)");
+    case GeometrySource::ChdMetadata: return german("der CHD-Metadaten");
+    case GeometrySource::ChdIdentify: return german("des IDENTIFY-Blocks der CHD-Datei");
+    case GeometrySource::Chd12Header: return german("des CHD-Kopfes");
+    case GeometrySource::HdiHeader: return german("des HDI-Kopfes");
+    case GeometrySource::NhdHeader: return german("des NHD-Kopfes");
+    case GeometrySource::HdxHeader: return german("des HDX-Kopfes");
+    case GeometrySource::RdbHeader: return german("des Rigid Disk Blocks");
+    case GeometrySource::RdbPartition: return german("eines PART-Blocks");
     }
     return {};
 }
@@ -86,6 +107,120 @@ QString moreOrLess(std::uint64_t bytes, std::uint64_t against, const QLocale &lo
 {
     return bytes < against ? german("%1 Byte weniger").arg(grouped(against - bytes, locale))
                            : german("%1 Byte mehr").arg(grouped(bytes - against, locale));
+}
+
+// The containers of emulators: the format's short name, for sentences.
+QString containerName(Format format)
+{
+    switch (format) {
+    case Format::Raw: return german("Roh");
+    case Format::VhdFixed:
+    case Format::VhdDynamic:
+    case Format::VhdDifferencing: return german("VHD");
+    case Format::Qcow2: return german("qcow2");
+    case Format::Vmdk: return german("VMDK");
+    case Format::Vdi: return german("VDI");
+    case Format::Vhdx: return german("VHDX");
+    case Format::Qed: return german("QED");
+    case Format::Chd: return german("CHD");
+    case Format::Hdi: return german("HDI");
+    case Format::Nhd: return german("NHD");
+    case Format::Hdx: return german("HDX");
+    case Format::Hdf: return german("HDF");
+    }
+    return {};
+}
+
+QString namedFileText(const Inspection &inspection, std::uint64_t index)
+{
+    return index < inspection.files.size() ? inspection.files[index].name : german("?");
+}
+
+QString fourCharacterTag(std::uint64_t tag)
+{
+    QString text;
+    for (int shift = 24; shift >= 0; shift -= 8) {
+        const char c = char((tag >> shift) & 0xFF);
+        text += c >= 0x20 && c < 0x7F ? QChar::fromLatin1(c) : QChar(u'?');
+    }
+    return text;
+}
+
+QString containerSentence(const Finding &f, const Inspection &inspection, const QLocale &locale)
+{
+    const QString name = containerName(inspection.format);
+    const QString value = grouped(f.value, locale);
+    const QString other = grouped(f.other, locale);
+    switch (f.kind) {
+    case FindingKind::ContainerHeaderInvalid:
+        return german("Der Kopf der %1-Datei enthält einen ungültigen Wert (%2), die Platte wird "
+                      "nicht gelesen.")
+            .arg(name, value);
+    case FindingKind::ContainerTablePastEnd:
+        return german("Eine Tabelle der %1-Datei reicht bis Byte %2, die Datei hat aber nur %3 "
+                      "Byte: sie ist abgeschnitten.")
+            .arg(name, value, other);
+    case FindingKind::ContainerBlockOutside:
+        return german(
+                   "Ein Eintrag der Blocktabelle der %1-Datei zeigt auf Byte %2, hinter das Ende "
+                   "der Datei (%3 Byte).")
+            .arg(name, value, other);
+    case FindingKind::ContainerTableTooSmall:
+        return german("Die Blocktabelle der %1-Datei reicht nur für %2 Byte, die Platte soll aber "
+                      "%3 Byte groß sein.")
+            .arg(name, value, other);
+    case FindingKind::ContainerCodecUnknown:
+        return german("Ein Block der %1-Datei ist mit „%2“ gepackt, das hier nicht entpackt wird; "
+                      "Partitionstabelle und Bootsektor bleiben ungelesen.")
+            .arg(name, fourCharacterTag(f.value));
+    case FindingKind::ContainerDataDamaged:
+        return german("Die Daten der Platte ab Byte %1 lassen sich nicht entpacken: die %2-Datei "
+                      "ist beschädigt.")
+            .arg(value, name);
+    case FindingKind::ContainerFeatures:
+        return german("Die %1-Datei verlangt Merkmale, die hier nicht gelesen werden (%2), die "
+                      "Platte wird nicht gelesen.")
+            .arg(name, hexText(f.value));
+    case FindingKind::ContainerGeometryBytes:
+        return german("Die Geometrie %1 ergibt %2 Byte, %3 als die Größe der Platte von %4 Byte.")
+            .arg(sourceName(f.source), value, moreOrLess(f.value, f.other, locale), other);
+    case FindingKind::ContainerGeometryZero:
+        return german("Die Geometrie %1 enthält eine 0 und beschreibt so keine Platte; sie wird "
+                      "nicht angeboten.")
+            .arg(sourceName(f.source));
+    case FindingKind::ContainerSectorBytes:
+        return german("Die Platte hat Sektoren von %1 Byte; die Partitionstabelle wird mit "
+                      "Sektoren von 512 Byte gelesen.")
+            .arg(value);
+    case FindingKind::ContainerLogPending:
+        return german("Das Protokoll der VHDX-Datei ist nicht eingespielt: Daten, die nur dort "
+                      "stehen, bleiben ungelesen.");
+    case FindingKind::DescriptorTooLong:
+        return german("Die Beschreibung der VMDK-Datei ist länger als die gelesenen %1 Zeilen oder "
+                      "Byte; der Rest bleibt ungelesen.")
+            .arg(value);
+    case FindingKind::MetadataLoop:
+        return german("Die Kette der Einträge der %1-Datei kehrt bei Byte %2 zu sich zurück oder "
+                      "ist zu lang; sie wird dort abgebrochen.")
+            .arg(name, value);
+    case FindingKind::ExtentMissing:
+        return german("Den Teil „%1“ der Platte gibt es nicht; die Platte wird nicht gelesen.")
+            .arg(namedFileText(inspection, f.value));
+    case FindingKind::ExtentElsewhere:
+        return german("Der Teil „%1“ der Platte liegt nicht im Ordner des Abbilds und wird nicht "
+                      "geöffnet; die Platte wird nicht gelesen.")
+            .arg(namedFileText(inspection, f.value));
+    case FindingKind::ExtentShort:
+        return german("Dem Teil „%1“ der Platte fehlen %2 Byte, die die Beschreibung nennt.")
+            .arg(namedFileText(inspection, f.value), other);
+    case FindingKind::HdiDataSize:
+        return german("Der HDI-Kopf nennt %1 Byte Daten, seine Geometrie ergibt aber %2 Byte.")
+            .arg(value, other);
+    case FindingKind::RdbChecksum:
+        return german("Die Prüfsumme des PART-Blocks in Block %1 (Partition %2) stimmt nicht.")
+            .arg(value, QString::number(f.partition));
+    default: return {};
+    }
 }
 
 QString fileFaultSentence(const Finding &f, const QLocale &locale)
@@ -223,7 +358,10 @@ QString disagreementSentence(const Finding &f, const Inspection &inspection, con
         return german("Die Größe ist kein ganzes Vielfaches des Zylinders, den die Geometrie %1 "
                       "ergibt (%2 Byte): %3 Byte bleiben übrig.")
             .arg(sourceName(f.source), other, value);
-    default: return fileFaultSentence(f, locale);
+    default: {
+        const QString sentence = fileFaultSentence(f, locale);
+        return sentence.isEmpty() ? containerSentence(f, inspection, locale) : sentence;
+    }
     }
 }
 
@@ -257,6 +395,27 @@ QString recordedText(const RecordedGeometry &entry, const QLocale &locale)
     return text;
 }
 
+// A VDI's or VHDX's layout: preallocated, growing or a child of another.
+QString layoutText(const Inspection &inspection)
+{
+    const QString name = containerName(inspection.format);
+    if (inspection.variant == u"diff" || inspection.variant == u"differencing")
+        return german("%1, differenzierend").arg(name);
+    return inspection.fixedSize ? german("%1, feste Größe").arg(name)
+                                : german("%1, dynamisch").arg(name);
+}
+
+QString namedFileState(NamedFile::State state)
+{
+    switch (state) {
+    case NamedFile::State::Opened: return german("gelesen");
+    case NamedFile::State::Missing: return german("fehlt");
+    case NamedFile::State::Elsewhere: return german("nicht im Ordner des Abbilds, nicht geöffnet");
+    case NamedFile::State::NotOpened: return german("nicht geöffnet");
+    }
+    return {};
+}
+
 } // namespace
 
 QString geometryText(const calc::WholeGeometry &geometry)
@@ -275,6 +434,21 @@ QString geometrySourceLabel(const RecordedGeometry &geometry)
     case GeometrySource::BootSector:
         return geometry.fileSystem == FileSystem::Ntfs ? german("Bootsektor (NTFS)")
                                                        : german("Bootsektor (FAT)");
+    // the containers of emulators
+    case GeometrySource::VmdkDescriptor: return german("VMDK-Beschreibung (ddb.geometry)");
+    case GeometrySource::VmdkBiosDescriptor: return german("VMDK-Beschreibung (BIOS-Geometrie)");
+    case GeometrySource::VmdkCowdHeader: return german("COWD-Kopf");
+    case GeometrySource::VdiLegacy: return german("VDI-Kopf (alte Geometrie)");
+    case GeometrySource::VdiLogical: return german("VDI-Kopf (logische Geometrie)");
+    case GeometrySource::ChdMetadata: return german("CHD-Metadaten (GDDD)");
+    case GeometrySource::ChdIdentify: return german("CHD-IDENTIFY-Block (IDNT)");
+    case GeometrySource::Chd12Header: return german("CHD-Kopf");
+    case GeometrySource::HdiHeader: return german("HDI-Kopf");
+    case GeometrySource::NhdHeader: return german("NHD-Kopf");
+    case GeometrySource::HdxHeader: return german("HDX-Kopf");
+    case GeometrySource::RdbHeader: return german("Rigid Disk Block");
+    case GeometrySource::RdbPartition:
+        return german("RDB-Partition %1 (Zylinder der Partition)").arg(geometry.partition);
     }
     return {};
 }
@@ -289,6 +463,18 @@ QString formatText(const Inspection &inspection)
     case Format::VhdDynamic: return german("VHD, dynamisch");
     case Format::VhdDifferencing: return german("VHD, differenzierend");
     case Format::Qcow2: return german("qcow2, Version %1").arg(inspection.qcow2Version);
+    // the containers of emulators
+    case Format::Vmdk: return german("VMDK (%1)").arg(inspection.variant);
+    case Format::Vdi:
+    case Format::Vhdx: return layoutText(inspection);
+    case Format::Qed: return german("QED");
+    case Format::Chd: return german("CHD, %1").arg(inspection.variant);
+    case Format::Hdi: return german("HDI (PC-98)");
+    case Format::Nhd: return german("NHD (PC-98)");
+    case Format::Hdx: return german("HDX (86Box)");
+    case Format::Hdf:
+        return inspection.variant.isEmpty() ? german("HDF (Amiga) ohne Rigid Disk Block")
+                                            : german("HDF (Amiga) mit Rigid Disk Block");
     }
     return {};
 }
@@ -310,6 +496,13 @@ std::vector<calc::ReportRow> report(const QString &path, const Inspection &inspe
         rows.push_back({german("Größe der Datei"), bytesText(inspection.fileBytes, locale)});
     if (!inspection.parent.isEmpty())
         rows.push_back({german("Elterndatei (nicht geöffnet)"), inspection.parent});
+    if (inspection.sectorBytes != SectorSize)
+        rows.push_back({german("Sektorgröße"), bytesText(inspection.sectorBytes, locale)});
+    for (const NamedFile &file : inspection.files) {
+        if (file.role == NamedFile::Role::Extent)
+            rows.push_back({german("Teil der Platte"),
+                            german("%1 (%2)").arg(file.name, namedFileState(file.state))});
+    }
     rows.push_back({german("Partitionstabelle"), partitioningText(inspection)});
 
     rows.push_back({german("Verzeichnete Geometrien"), {}, true});

@@ -1,9 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "inspection.h"
 
+#include "container_formats.h"
 #include "image_report.h"
 #include "mbr.h"
 #include "qcow2.h"
+
+#include <QFileInfo>
 
 #include <algorithm>
 #include <limits>
@@ -12,13 +15,37 @@ namespace image {
 
 namespace {
 
+bool isContainerSource(GeometrySource source)
+{
+    switch (source) {
+    case GeometrySource::VhdFooter:
+    case GeometrySource::PartitionTable:
+    case GeometrySource::BootSector: return false;
+    case GeometrySource::VmdkDescriptor:
+    case GeometrySource::VmdkBiosDescriptor:
+    case GeometrySource::VmdkCowdHeader:
+    case GeometrySource::VdiLegacy:
+    case GeometrySource::VdiLogical:
+    case GeometrySource::ChdMetadata:
+    case GeometrySource::ChdIdentify:
+    case GeometrySource::Chd12Header:
+    case GeometrySource::HdiHeader:
+    case GeometrySource::NhdHeader:
+    case GeometrySource::HdxHeader:
+    case GeometrySource::RdbHeader:
+    case GeometrySource::RdbPartition: return true;
+    }
+    return false;
+}
+
 // One inspection: the container's own fields first, then the disk's first
 // sectors through it, then what the recorded geometries and sizes disagree on.
 class Inspector
 {
 public:
-    Inspector(const ByteSource &file, FileKind kind)
+    Inspector(const ByteSource &file, FileKind kind, const ImageFolder &where)
         : m_file(file)
+        , m_where(where)
     {
         m_result.fileKind = kind;
         m_result.fileBytes = file.size();
@@ -29,6 +56,8 @@ public:
 private:
     void openContainer();
     void takeVhd(VhdImage vhd);
+    void takeContainer(FoundContainer found);
+    void compareContainerGeometries();
     void readFirstSectors();
     void readPartitionTable(const PartitionTable &table);
     void readBootSector(int partition, std::uint64_t firstSector);
@@ -42,6 +71,7 @@ private:
     void add(const Finding &finding);
 
     const ByteSource &m_file;
+    ImageFolder m_where;
     std::unique_ptr<ByteSource> m_container;
     const ByteSource *m_disk = nullptr;
     Inspection m_result;
@@ -52,7 +82,8 @@ void Inspector::add(const Finding &finding)
 {
     const auto same = [&finding](const Finding &known) {
         return known.kind == finding.kind && known.value == finding.value
-               && known.other == finding.other && known.partition == finding.partition;
+               && known.other == finding.other && known.partition == finding.partition
+               && known.source == finding.source;
     };
     if (std::none_of(m_result.findings.begin(), m_result.findings.end(), same))
         m_result.findings.push_back(finding);
@@ -80,6 +111,8 @@ void Inspector::openContainer()
         m_disk = m_container.get();
     } else if (auto vhd = readVhd(m_file)) {
         takeVhd(std::move(*vhd));
+    } else if (auto found = readEmulatorContainer(m_file, m_where)) {
+        takeContainer(std::move(*found));
     } else {
         m_disk = &m_file;
     }
@@ -103,6 +136,53 @@ void Inspector::takeVhd(VhdImage vhd)
     m_disk = m_container.get();
     if (vhd.footer.geometry.sectorCount() != 0)
         record(GeometrySource::VhdFooter, vhd.footer.geometry, FileSystem::Fat, false);
+}
+
+void Inspector::takeContainer(FoundContainer found)
+{
+    ContainerImage &image = found.image;
+    m_result.format = found.format;
+    m_result.variant = image.variant;
+    m_result.fixedSize = image.fixedSize;
+    m_result.diskBytes = image.diskBytes;
+    m_result.sectorBytes = image.sectorBytes;
+    m_result.files = std::move(image.files);
+    for (const NamedFile &file : m_result.files) {
+        if (file.role == NamedFile::Role::Parent && m_result.parent.isEmpty())
+            m_result.parent = file.name;
+    }
+    m_result.findings = std::move(image.findings);
+    m_container = std::move(image.disk);
+    m_disk = m_container.get();
+    for (const ContainerGeometry &entry : image.geometries) {
+        const calc::WholeGeometry &g = entry.geometry;
+        if (g.cylinders == 0 || g.heads == 0 || g.sectors == 0) {
+            add(Finding(FindingKind::ContainerGeometryZero).from(entry.source));
+            continue;
+        }
+        RecordedGeometry recorded{entry.source, FileSystem::Fat,    entry.geometry,
+                                  false,        m_result.diskBytes, {}};
+        recorded.sectorBytes = entry.sectorBytes;
+        recorded.partition = entry.partition;
+        recorded.label = geometrySourceLabel(recorded);
+        m_result.geometries.push_back(recorded);
+    }
+}
+
+// Each geometry a container records against the disk's size.
+void Inspector::compareContainerGeometries()
+{
+    for (const RecordedGeometry &entry : m_result.geometries) {
+        if (!isContainerSource(entry.source))
+            continue;
+        // A partition's geometry covers only its own cylinders.
+        if (entry.source == GeometrySource::RdbPartition)
+            continue;
+        const std::uint64_t bytes = entry.geometry.sectorCount() * entry.sectorBytes;
+        if (bytes != m_result.diskBytes)
+            add(Finding(FindingKind::ContainerGeometryBytes, bytes, m_result.diskBytes)
+                    .from(entry.source));
+    }
 }
 
 std::optional<Sector> Inspector::readSector(std::uint64_t sector)
@@ -210,6 +290,7 @@ const RecordedGeometry *Inspector::recorded(GeometrySource source) const
 
 void Inspector::compareGeometries()
 {
+    compareContainerGeometries();
     if (const std::uint64_t rest = m_result.diskBytes % SectorSize)
         add(Finding(FindingKind::NotWholeSectors, rest));
     if (const RecordedGeometry *vhd = recorded(GeometrySource::VhdFooter)) {
@@ -237,9 +318,9 @@ void Inspector::compareGeometries()
 
 } // namespace
 
-Inspection inspect(const ByteSource &file, FileKind kind)
+Inspection inspect(const ByteSource &file, FileKind kind, const ImageFolder &where)
 {
-    return Inspector(file, kind).run();
+    return Inspector(file, kind, where).run();
 }
 
 FileInspection inspectFile(const QString &path)
@@ -247,7 +328,9 @@ FileInspection inspectFile(const QString &path)
     FileSource::Opened opened = FileSource::open(path);
     if (!opened.source)
         return {opened.error, opened.systemError, std::nullopt};
-    return {OpenError::None, 0, inspect(*opened.source, opened.source->kind())};
+    const QFileInfo info(path);
+    const ImageFolder where{info.absolutePath(), info.fileName()};
+    return {OpenError::None, 0, inspect(*opened.source, opened.source->kind(), where)};
 }
 
 } // namespace image

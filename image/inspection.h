@@ -3,6 +3,7 @@
 
 #include "boot_sector.h"
 #include "byte_source.h"
+#include "container.h"
 #include "finding.h"
 #include "vhd.h"
 
@@ -18,16 +19,34 @@
 // the image, whatever its size, and never writes to it.
 namespace image {
 
-enum class Format { Raw, VhdFixed, VhdDynamic, VhdDifferencing, Qcow2 };
+enum class Format {
+    Raw,
+    VhdFixed,
+    VhdDynamic,
+    VhdDifferencing,
+    Qcow2,
+    // the containers of emulators and virtual machines
+    Vmdk,
+    Vdi,
+    Vhdx,
+    Qed,
+    Chd,
+    Hdi,
+    Nhd,
+    Hdx,
+    Hdf,
+};
 
 struct RecordedGeometry
 {
     GeometrySource source = GeometrySource::VhdFooter;
     FileSystem fileSystem = FileSystem::Fat; // of a boot sector
     calc::WholeGeometry geometry;
-    bool cylindersFromSize = false; // only heads and sectors are recorded
-    std::uint64_t diskBytes = 0;    // the size that goes with this geometry
-    QString label;                  // German, names the source
+    bool cylindersFromSize = false;  // only heads and sectors are recorded
+    std::uint64_t diskBytes = 0;     // the size that goes with this geometry
+    QString label;                   // German, names the source
+    std::uint32_t sectorBytes = 512; // of a container's geometry
+    int partition = 0;               // an RDB's PART block, counted from 1
 };
 
 struct Inspection
@@ -37,6 +56,10 @@ struct Inspection
     std::uint64_t fileBytes = 0; // the file's length or the device's size
     std::uint64_t diskBytes = 0; // the disk's size: a container's virtual size
     std::uint32_t qcow2Version = 0;
+    QString variant;        // a container's variant in its own words
+    bool fixedSize = false; // a preallocated VDI or VHDX
+    std::uint32_t sectorBytes = 512;
+    std::vector<NamedFile> files; // extents and parents a container names
     std::optional<VhdFooter> vhdFooter;
     QString parent; // a differencing VHD's parent, a qcow2's backing file
     bool partitionTable = false;
@@ -45,7 +68,8 @@ struct Inspection
     std::vector<Finding> findings;
 };
 
-Inspection inspect(const ByteSource &file, FileKind kind = FileKind::RegularFile);
+Inspection inspect(const ByteSource &file, FileKind kind = FileKind::RegularFile,
+                   const ImageFolder &where = {});
 
 struct FileInspection
 {
