@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "chd.h"
+#include "container_readers.h"
 
 #include "bytes.h"
 #include "chd_codecs.h"
@@ -16,7 +16,6 @@ namespace image {
 
 namespace {
 
-constexpr char Magic[] = "MComprHD";
 constexpr std::size_t LongestHeader = 124;
 constexpr std::uint32_t LargestHunk = 1 << 20;
 constexpr std::uint32_t HasParentFlag = 1;
@@ -620,25 +619,21 @@ bool validHeader(const ByteSource &file, const Header &header, ContainerImage &i
 
 } // namespace
 
-bool isChd(std::span<const std::uint8_t> start)
-{
-    return startsWith(start, 0, Magic, 8);
-}
-
-std::optional<ContainerImage> readChd(const ByteSource &file, const ImageFolder &)
+ContainerImage readChd(const ByteSource &file, const OpenBeside &)
 {
     std::array<std::uint8_t, LongestHeader> bytes = {};
     const std::size_t available = std::size_t(std::min<std::uint64_t>(file.size(), bytes.size()));
-    if (file.read(0, std::span(bytes).first(available)) != ReadStatus::Ok || available < 16
-        || !isChd(bytes))
-        return std::nullopt;
+    if (file.read(0, std::span(bytes).first(available)) != ReadStatus::Ok || available < 16)
+        return cutShort(Format::Chd, 16, file.size());
     ContainerImage image;
+    image.format = Format::Chd;
     const auto header = parseHeader(bytes, available);
     if (!header) {
         image.findings.push_back(
             Finding(FindingKind::ContainerHeaderInvalid, be32(bytes, 12)).at(12));
         return image;
     }
+    image.version = header->version;
     image.variant = variantOf(*header);
     image.diskBytes = header->logicalBytes;
     if (header->version <= 2)

@@ -1,30 +1,28 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "container.h"
 
-#include "bytes.h"
-
-#include <QDir>
-#include <QFileInfo>
+#include <algorithm>
 
 namespace image {
 
-NamedOpen openBeside(const ImageFolder &where, const QString &name)
+NamedOpen openNamed(const OpenBeside &beside, const QString &name)
 {
-    if (where.folder.isEmpty() || name.isEmpty())
+    if (!beside || name.isEmpty())
         return {};
-    const QDir folder(where.folder);
-    const QFileInfo file(folder.absoluteFilePath(name));
-    if (QDir(file.absolutePath()).canonicalPath() != folder.canonicalPath())
+    if (name.contains(u'/') || name.contains(u'\\') || name == u"." || name == u"..")
         return {NamedFile::State::Elsewhere, nullptr};
-    FileSource::Opened opened = FileSource::open(file.absoluteFilePath());
-    if (!opened.source)
+    std::unique_ptr<ByteSource> source = beside(name);
+    if (!source)
         return {NamedFile::State::Missing, nullptr};
-    return {NamedFile::State::Opened, std::move(opened.source)};
+    return {NamedFile::State::Opened, std::move(source)};
 }
 
-QString ImageFolder::suffix() const
+ContainerImage cutShort(Format format, std::uint64_t headerBytes, std::uint64_t fileBytes)
 {
-    return QFileInfo(fileName).suffix().toLower();
+    ContainerImage image;
+    image.format = format;
+    image.findings.push_back(Finding(FindingKind::ContainerCutShort, fileBytes, headerBytes));
+    return image;
 }
 
 ReadStatus ZeroSource::read(std::uint64_t offset, std::span<std::uint8_t> into) const

@@ -2,32 +2,76 @@
 #pragma once
 
 #include "byte_source.h"
+#include "bytes.h"
 #include "finding.h"
+#include "vhd.h"
 
 #include <disk.h>
 
 #include <QString>
 
+#include <cstdint>
+#include <functional>
 #include <memory>
+#include <optional>
+#include <span>
+#include <string_view>
 #include <vector>
 
-// What every container reader answers about the file it recognised: the
-// disk's size and sector size, the geometries its own fields record, the
-// files it names, what is wrong with it, and the disk's bytes read through
-// its block map.
+// The interface for container readers. A file is a container when it
+// carries one of the signatures of a row of containerFormats() (magic bytes
+// at a fixed place, as libblkid's and QEMU's probes look for them); the
+// row's reader then says what the container records, in the same terms for
+// every format. Adding a format adds a row and a reader in a file of its
+// own; the inspection does not change.
 namespace image {
 
-// The folder an image lies in: files it names (extents, parents) are opened
-// only when they stand right there. Empty for bytes in memory.
-struct ImageFolder
-{
-    QString folder;
-    QString fileName; // the image's own name, for formats known only by their extension
-
-    QString suffix() const;
+enum class Format {
+    Raw,
+    VhdFixed,
+    VhdDynamic,
+    VhdDifferencing,
+    Qcow2,
+    Vmdk,
+    Vdi,
+    Vhdx,
+    Qed,
+    Chd,
+    Luks,
+    Iso9660,
+    // the disk files of emulators without a signature of their own, or with one
+    Hdi, // PC-98
+    Nhd, // PC-98
+    Hdx, // 86Box
+    Hdf, // Amiga, with or without a Rigid Disk Block
 };
 
-// A file the container names besides itself.
+// Where a signature's offset is counted from.
+enum class Anchor { Start, End };
+
+struct Signature
+{
+    std::uint64_t at = 0; // from the start, or back from the end to the signature's first byte
+    std::string_view bytes;
+    Anchor from = Anchor::Start;
+};
+
+bool carries(const ByteSource &file, const Signature &signature);
+
+// Opens a file that the container names, read-only, if it lies beside the
+// image (only the name's last part counts); empty where there is no folder
+// to look in, as for bytes in memory.
+using OpenBeside = std::function<std::unique_ptr<ByteSource>(const QString &name)>;
+
+struct ContainerGeometry
+{
+    GeometrySource source = GeometrySource::VhdFooter;
+    calc::WholeGeometry geometry; // as recorded; the inspection names one with a 0 and drops it
+    std::uint32_t sectorBytes = SectorSize;
+    int partition = 0; // an RDB's PART block, counted from 1
+};
+
+// A file the container names besides itself: a VMDK's extents, a parent.
 struct NamedFile
 {
     enum class Role { Extent, Parent };
@@ -38,37 +82,61 @@ struct NamedFile
     std::uint64_t bytes = 0; // the size the container expects, 0 if it says none
 };
 
-struct ContainerGeometry
-{
-    GeometrySource source = GeometrySource::VhdFooter;
-    calc::WholeGeometry geometry;
-    std::uint32_t sectorBytes = 512;
-    int partition = 0; // an RDB's PART block, counted from 1
-};
-
+// What a container reader found. A value read from a structure whose
+// checksum failed is never given here: such a structure is a finding only.
 struct ContainerImage
 {
-    QString variant;        // in the format's own words: "monolithicSparse", "v5 lzma+zlib"
-    bool fixedSize = false; // a preallocated disk (VDI static, VHDX fixed)
-    std::uint64_t diskBytes = 0;
-    std::uint32_t sectorBytes = 512;
+    Format format = Format::Raw;
+    std::uint32_t version = 0; // the format's version as recorded (qcow2: 2 or 3)
+    QString variant;           // the file's own name for its layout, as read (a VMDK createType)
+    std::optional<std::uint64_t> diskBytes; // the disk's (virtual) size, if read
+    std::uint32_t sectorBytes = SectorSize; // the disk's logical sector
     std::vector<ContainerGeometry> geometries;
-    std::vector<NamedFile> files;
+    QString parent;   // a differencing disk's parent, a backing file: named, not opened
+    QString dataFile; // an external data file the container names
+    bool dataFileOpened = false;
+    std::optional<VhdFooter> vhdFooter; // the footer that was used, for a VHD
+    bool fixedSize = false;             // a preallocated VDI or VHDX
+    std::vector<NamedFile> files;       // extents and parents besides parent above
     std::vector<Finding> findings;
-    std::unique_ptr<ByteSource> disk; // empty when the disk cannot be read
+    std::unique_ptr<ByteSource> disk; // the disk, where it can be read
 };
 
-// A ByteSource that keeps the files it reads alive: a VMDK's extents.
-using OwnedSources = std::vector<std::unique_ptr<ByteSource>>;
+using ContainerReader = ContainerImage (*)(const ByteSource &file, const OpenBeside &beside);
 
-// Opens a file that a container names, when it stands in the image's own
-// folder: a plain name without a path, or a path into that folder.
+// Whether a format without a signature is the file's: by the file name's
+// extension (lower case) and by header fields checked against the file.
+using ContainerMatch = bool (*)(const ByteSource &file, const QString &suffix);
+
+// One row of the table: a format's signatures (any one of them names it),
+// or for a format without one its match, and its reader.
+struct ContainerFormat
+{
+    std::string_view name; // for tests and messages to developers
+    std::span<const Signature> signatures;
+    ContainerReader read;
+    ContainerMatch matches = nullptr;
+};
+
+std::span<const ContainerFormat> containerFormats();
+
+// The first row of the table whose signature the file carries, or whose
+// match takes it (the file's name, if known, gives the extension), or none:
+// then the file is a raw image.
+const ContainerFormat *probeContainer(const ByteSource &file, const QString &fileName = {});
+
+// A file the container names, opened through beside when it stands in the
+// image's own folder: a bare name. A name with a folder in it is named and
+// not opened, even when that folder is the image's.
 struct NamedOpen
 {
     NamedFile::State state = NamedFile::State::NotOpened;
     std::unique_ptr<ByteSource> source;
 };
-NamedOpen openBeside(const ImageFolder &where, const QString &name);
+NamedOpen openNamed(const OpenBeside &beside, const QString &name);
+
+// A container whose file ends inside the header that bytes needs.
+ContainerImage cutShort(Format format, std::uint64_t headerBytes, std::uint64_t fileBytes);
 
 // Bytes that read as zeros: a VMDK's ZERO extent.
 class ZeroSource : public ByteSource
@@ -85,7 +153,7 @@ private:
 };
 
 // A window at an offset into another source: a flat extent, the data after
-// a fixed header. Reads past the whole source's end say so.
+// a fixed header.
 class OffsetSource : public ByteSource
 {
 public:

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "hdx.h"
+#include "container_readers.h"
 
 #include "bytes.h"
 
@@ -7,29 +7,25 @@ namespace image {
 
 namespace {
 
-constexpr std::uint64_t Magic = 0xD778A82044445459;
 constexpr std::size_t HeaderBytes = 0x28;
 
 } // namespace
 
-bool isHdx(std::span<const std::uint8_t> start)
-{
-    return start.size() >= 8 && le64(start, 0) == Magic;
-}
-
-std::optional<ContainerImage> readHdx(const ByteSource &file, const ImageFolder &)
+ContainerImage readHdx(const ByteSource &file, const OpenBeside &)
 {
     std::array<std::uint8_t, HeaderBytes> header = {};
-    if (file.size() < header.size() || file.read(0, header) != ReadStatus::Ok || !isHdx(header))
-        return std::nullopt;
+    if (file.size() < header.size() || file.read(0, header) != ReadStatus::Ok)
+        return cutShort(Format::Hdx, HeaderBytes, file.size());
     ContainerImage image;
+    image.format = Format::Hdx;
     image.sectorBytes = le32(header, 0x10);
     const calc::WholeGeometry geometry{le32(header, 0x1C), le32(header, 0x18), le32(header, 0x14)};
     image.geometries.push_back({GeometrySource::HdxHeader, geometry, image.sectorBytes});
-    image.diskBytes = file.size() - HeaderBytes;
+    const std::uint64_t dataBytes = file.size() - HeaderBytes;
+    image.diskBytes = dataBytes;
     if (image.sectorBytes != SectorSize)
         image.findings.push_back(Finding(FindingKind::ContainerSectorBytes, image.sectorBytes));
-    image.disk = std::make_unique<OffsetSource>(file, HeaderBytes, image.diskBytes);
+    image.disk = std::make_unique<OffsetSource>(file, HeaderBytes, dataBytes);
     return image;
 }
 

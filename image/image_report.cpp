@@ -41,7 +41,11 @@ Severity severity(FindingKind kind)
     case FindingKind::DataInParent:
     case FindingKind::GptNoGeometry:
     case FindingKind::PartitionChsBeyond:
-    case FindingKind::VhdSizeMarker: return Severity::Note;
+    case FindingKind::VhdSizeMarker:
+    case FindingKind::VhdShortFooter:
+    case FindingKind::Qcow2Encrypted:
+    case FindingKind::Qcow2DataFileMissing:
+    case FindingKind::ContainerNotRead: return Severity::Note;
     case FindingKind::VhdGeometryBytes:
     case FindingKind::PartitionChsUnusable:
     case FindingKind::PartitionPastEnd:
@@ -49,6 +53,35 @@ Severity severity(FindingKind kind)
     case FindingKind::BootSectorHiddenSectors:
     case FindingKind::NotWholeSectors:
     case FindingKind::NotWholeCylinders: return Severity::Disagreement;
+    case FindingKind::ReadFailed:
+    case FindingKind::VhdFooterChecksum:
+    case FindingKind::VhdFooterAtStartOnly:
+    case FindingKind::VhdFootersDiffer:
+    case FindingKind::VhdUnknownType:
+    case FindingKind::VhdTooLarge:
+    case FindingKind::VhdFixedDataShort:
+    case FindingKind::VhdHeaderMissing:
+    case FindingKind::VhdHeaderChecksum:
+    case FindingKind::VhdBlockSizeInvalid:
+    case FindingKind::VhdTableTooSmall:
+    case FindingKind::VhdTablePastEnd:
+    case FindingKind::VhdBlockOutside:
+    case FindingKind::VhdBitmapUnreadable:
+    case FindingKind::Qcow2HeaderInvalid:
+    case FindingKind::Qcow2HeaderLength:
+    case FindingKind::Qcow2UnknownFeatures:
+    case FindingKind::Qcow2CompressionUnknown:
+    case FindingKind::Qcow2TablePastEnd:
+    case FindingKind::Qcow2TableTooSmall:
+    case FindingKind::Qcow2Misaligned:
+    case FindingKind::Qcow2ClusterOutside:
+    case FindingKind::Qcow2DataFileOutside:
+    case FindingKind::Qcow2EntryInvalid:
+    case FindingKind::Qcow2CompressedBad:
+    case FindingKind::Qcow2BackingNameTooLong:
+    case FindingKind::Qcow2BackingNameOutside:
+    case FindingKind::Qcow2ExtensionsBad:
+    case FindingKind::Qcow2DataFileUnnamed: return Severity::FileFault;
     // the containers of emulators
     case FindingKind::ContainerGeometryBytes:
     case FindingKind::ContainerGeometryZero:
@@ -56,8 +89,21 @@ Severity severity(FindingKind kind)
     case FindingKind::ContainerSectorBytes:
     case FindingKind::ContainerLogPending:
     case FindingKind::ExtentElsewhere: return Severity::Note;
-    default: return Severity::FileFault;
+    case FindingKind::ContainerHeaderInvalid:
+    case FindingKind::ContainerCutShort:
+    case FindingKind::ContainerTablePastEnd:
+    case FindingKind::ContainerBlockOutside:
+    case FindingKind::ContainerTableTooSmall:
+    case FindingKind::ContainerCodecUnknown:
+    case FindingKind::ContainerDataDamaged:
+    case FindingKind::ContainerFeatures:
+    case FindingKind::DescriptorTooLong:
+    case FindingKind::MetadataLoop:
+    case FindingKind::ExtentMissing:
+    case FindingKind::ExtentShort:
+    case FindingKind::RdbChecksum: return Severity::FileFault;
     }
+    return Severity::FileFault;
 }
 
 QString severityLabel(FindingKind kind)
@@ -118,6 +164,8 @@ QString containerName(Format format)
     case Format::VhdDynamic:
     case Format::VhdDifferencing: return german("VHD");
     case Format::Qcow2: return german("qcow2");
+    case Format::Luks: return german("LUKS");
+    case Format::Iso9660: return german("ISO-9660");
     case Format::Vmdk: return german("VMDK");
     case Format::Vdi: return german("VDI");
     case Format::Vhdx: return german("VHDX");
@@ -127,6 +175,67 @@ QString containerName(Format format)
     case Format::Nhd: return german("NHD");
     case Format::Hdx: return german("HDX");
     case Format::Hdf: return german("HDF");
+    }
+    return {};
+}
+
+QString bytesRange(const Finding &f, const QLocale &locale)
+{
+    return german("die Bytes %1 bis %2").arg(grouped(f.value, locale), grouped(f.other, locale));
+}
+
+// A damaged footer, and whether its copy stood in for it.
+QString vhdFooterChecksumSentence(const Finding &f, const Inspection &inspection)
+{
+    const QString sums
+        = german("(verzeichnet %1, berechnet %2)").arg(hexText(f.value), hexText(f.other));
+    if (f.fileOffset && *f.fileOffset < SectorSize)
+        return german("Die Prüfsumme der Kopie der VHD-Fußzeile am Anfang der Datei stimmt nicht "
+                      "%1: auch sie ist beschädigt, Größe und Geometrie der VHD bleiben ungelesen.")
+            .arg(sums);
+    if (inspection.vhdFooter)
+        return german("Die Prüfsumme der VHD-Fußzeile am Ende der Datei stimmt nicht %1: sie ist "
+                      "beschädigt, gelesen wird ihre unversehrte Kopie am Anfang.")
+            .arg(sums);
+    return german("Die Prüfsumme der VHD-Fußzeile stimmt nicht %1: die Fußzeile ist beschädigt, "
+                  "ihre Größe und Geometrie werden nicht verwendet.")
+        .arg(sums);
+}
+
+QString encryptionText(std::uint64_t method)
+{
+    if (method == 1)
+        return german("AES");
+    if (method == 2)
+        return german("LUKS");
+    return german("Verfahren %1").arg(method);
+}
+
+// What a recognised format is, and that it is not read further here.
+QString notReadSentence(Format format)
+{
+    switch (format) {
+    case Format::Luks:
+        return german("Die Datei ist ein mit LUKS verschlüsselter Datenträger; ohne Schlüssel "
+                      "bleiben Partitionstabelle und Geometrie ungelesen.");
+    case Format::Iso9660:
+        return german("Die Datei ist ein CD- oder DVD-Abbild (ISO 9660) mit Sektoren zu 2048 Byte; "
+                      "eine Geometrie verzeichnet es nur in einem vorangestellten MBR, wie ihn "
+                      "Hybrid-Abbilder für USB-Sticks tragen.");
+    case Format::Raw:
+    case Format::VhdFixed:
+    case Format::VhdDynamic:
+    case Format::VhdDifferencing:
+    case Format::Qcow2:
+    case Format::Vmdk:
+    case Format::Vdi:
+    case Format::Vhdx:
+    case Format::Qed:
+    case Format::Chd:
+    case Format::Hdi:
+    case Format::Nhd:
+    case Format::Hdx:
+    case Format::Hdf: return {};
     }
     return {};
 }
@@ -146,174 +255,14 @@ QString fourCharacterTag(std::uint64_t tag)
     return text;
 }
 
-QString containerSentence(const Finding &f, const Inspection &inspection, const QLocale &locale)
-{
-    const QString name = containerName(inspection.format);
-    const QString value = grouped(f.value, locale);
-    const QString other = grouped(f.other, locale);
-    switch (f.kind) {
-    case FindingKind::ContainerHeaderInvalid:
-        return german("Der Kopf der %1-Datei enthält einen ungültigen Wert (%2), die Platte wird "
-                      "nicht gelesen.")
-            .arg(name, value);
-    case FindingKind::ContainerTablePastEnd:
-        return german("Eine Tabelle der %1-Datei reicht bis Byte %2, die Datei hat aber nur %3 "
-                      "Byte: sie ist abgeschnitten.")
-            .arg(name, value, other);
-    case FindingKind::ContainerBlockOutside:
-        return german(
-                   "Ein Eintrag der Blocktabelle der %1-Datei zeigt auf Byte %2, hinter das Ende "
-                   "der Datei (%3 Byte).")
-            .arg(name, value, other);
-    case FindingKind::ContainerTableTooSmall:
-        return german("Die Blocktabelle der %1-Datei reicht nur für %2 Byte, die Platte soll aber "
-                      "%3 Byte groß sein.")
-            .arg(name, value, other);
-    case FindingKind::ContainerCodecUnknown:
-        return german("Ein Block der %1-Datei ist mit „%2“ gepackt, das hier nicht entpackt wird; "
-                      "Partitionstabelle und Bootsektor bleiben ungelesen.")
-            .arg(name, fourCharacterTag(f.value));
-    case FindingKind::ContainerDataDamaged:
-        return german("Die Daten der Platte ab Byte %1 lassen sich nicht entpacken: die %2-Datei "
-                      "ist beschädigt.")
-            .arg(value, name);
-    case FindingKind::ContainerFeatures:
-        return german("Die %1-Datei verlangt Merkmale, die hier nicht gelesen werden (%2), die "
-                      "Platte wird nicht gelesen.")
-            .arg(name, hexText(f.value));
-    case FindingKind::ContainerGeometryBytes:
-        return german("Die Geometrie %1 ergibt %2 Byte, %3 als die Größe der Platte von %4 Byte.")
-            .arg(sourceName(f.source), value, moreOrLess(f.value, f.other, locale), other);
-    case FindingKind::ContainerGeometryZero:
-        return german("Die Geometrie %1 enthält eine 0 und beschreibt so keine Platte; sie wird "
-                      "nicht angeboten.")
-            .arg(sourceName(f.source));
-    case FindingKind::ContainerSectorBytes:
-        return german("Die Platte hat Sektoren von %1 Byte; die Partitionstabelle wird mit "
-                      "Sektoren von 512 Byte gelesen.")
-            .arg(value);
-    case FindingKind::ContainerLogPending:
-        return german("Das Protokoll der VHDX-Datei ist nicht eingespielt: Daten, die nur dort "
-                      "stehen, bleiben ungelesen.");
-    case FindingKind::DescriptorTooLong:
-        return german("Die Beschreibung der VMDK-Datei ist länger als die gelesenen %1 Zeilen oder "
-                      "Byte; der Rest bleibt ungelesen.")
-            .arg(value);
-    case FindingKind::MetadataLoop:
-        return german("Die Kette der Einträge der %1-Datei kehrt bei Byte %2 zu sich zurück oder "
-                      "ist zu lang; sie wird dort abgebrochen.")
-            .arg(name, value);
-    case FindingKind::ExtentMissing:
-        return german("Den Teil „%1“ der Platte gibt es nicht; die Platte wird nicht gelesen.")
-            .arg(namedFileText(inspection, f.value));
-    case FindingKind::ExtentElsewhere:
-        return german("Der Teil „%1“ der Platte liegt nicht im Ordner des Abbilds und wird nicht "
-                      "geöffnet; die Platte wird nicht gelesen.")
-            .arg(namedFileText(inspection, f.value));
-    case FindingKind::ExtentShort:
-        return german("Dem Teil „%1“ der Platte fehlen %2 Byte, die die Beschreibung nennt.")
-            .arg(namedFileText(inspection, f.value), other);
-    case FindingKind::HdiDataSize:
-        return german("Der HDI-Kopf nennt %1 Byte Daten, seine Geometrie ergibt aber %2 Byte.")
-            .arg(value, other);
-    case FindingKind::RdbChecksum:
-        return german("Die Prüfsumme des PART-Blocks in Block %1 (Partition %2) stimmt nicht.")
-            .arg(value, QString::number(f.partition));
-    default: return {};
-    }
-}
-
-QString fileFaultSentence(const Finding &f, const QLocale &locale)
+QString sentence(const Finding &f, const Inspection &inspection, const QLocale &locale)
 {
     const QString value = grouped(f.value, locale);
     const QString other = grouped(f.other, locale);
+    const QString fileBytes = grouped(inspection.fileBytes, locale);
     switch (f.kind) {
     case FindingKind::ReadFailed:
         return german("Das Abbild ließ sich bei Byte %1 nicht lesen.").arg(value);
-    case FindingKind::VhdFooterChecksum:
-        return german("Die Prüfsumme der VHD-Fußzeile stimmt nicht (verzeichnet %1, berechnet %2): "
-                      "die Fußzeile ist beschädigt.")
-            .arg(hexText(f.value), hexText(f.other));
-    case FindingKind::VhdFooterAtStartOnly:
-        return german(
-            "Am Ende der Datei fehlt die VHD-Fußzeile, gelesen wird ihre Kopie am Anfang: "
-            "die Datei ist wohl abgeschnitten.");
-    case FindingKind::VhdFootersDiffer:
-        return german("Die Kopie der VHD-Fußzeile am Anfang der Datei weicht von der Fußzeile am "
-                      "Ende ab.");
-    case FindingKind::VhdUnknownType:
-        return german("Die VHD-Fußzeile nennt die unbekannte Plattenart %1, die Platte wird nicht "
-                      "gelesen.")
-            .arg(f.value);
-    case FindingKind::VhdTooLarge:
-        return german("Die VHD ist mit %1 Byte größer als die höchstens zulässigen 2040 GiB.")
-            .arg(value);
-    case FindingKind::VhdFixedDataShort:
-        return german("Der Datei fehlen %1 Byte der Platte: sie ist kürzer, als die VHD-Fußzeile "
-                      "angibt.")
-            .arg(value);
-    case FindingKind::VhdHeaderMissing:
-        return german(
-            "Der Kopf der dynamischen VHD fehlt an der Stelle, die die Fußzeile nennt; die "
-            "Platte wird nicht gelesen.");
-    case FindingKind::VhdHeaderChecksum:
-        return german("Die Prüfsumme des Kopfes der dynamischen VHD stimmt nicht (verzeichnet %1, "
-                      "berechnet %2).")
-            .arg(hexText(f.value), hexText(f.other));
-    case FindingKind::VhdBlockSizeInvalid:
-        return german("Die Blockgröße von %1 Byte im Kopf der dynamischen VHD ist ungültig, die "
-                      "Platte wird nicht gelesen.")
-            .arg(value);
-    case FindingKind::VhdTableTooSmall:
-        return german("Die Blocktabelle der VHD hat %1 Einträge, ihre Größe braucht aber %2.")
-            .arg(value, other);
-    case FindingKind::VhdTablePastEnd:
-        return german(
-                   "Die Blocktabelle der VHD reicht bis Byte %1, die Datei hat aber nur %2 Byte: "
-                   "sie ist abgeschnitten.")
-            .arg(value, other);
-    case FindingKind::VhdBlockOutside:
-        return german("Ein Eintrag der Blocktabelle zeigt auf Byte %1, hinter das Ende der Datei "
-                      "(%2 Byte).")
-            .arg(value, other);
-    case FindingKind::Qcow2HeaderInvalid:
-        return german(
-            "Der qcow2-Kopf nennt eine ungültige Version oder Clustergröße, die Platte wird "
-            "nicht gelesen.");
-    case FindingKind::Qcow2Encrypted:
-        return german(
-            "Das qcow2-Abbild ist verschlüsselt, Partitionstabelle und Bootsektor bleiben "
-            "ungelesen.");
-    case FindingKind::Qcow2UnknownFeatures:
-        return german("Das qcow2-Abbild verlangt Merkmale, die hier nicht gelesen werden (%1), die "
-                      "Platte wird nicht gelesen.")
-            .arg(hexText(f.value));
-    case FindingKind::Qcow2TablePastEnd:
-        return german("Die L1-Tabelle des qcow2-Abbilds reicht bis Byte %1, die Datei hat aber nur "
-                      "%2 Byte: sie ist abgeschnitten.")
-            .arg(value, other);
-    case FindingKind::Qcow2TableTooSmall:
-        return german(
-                   "Die L1-Tabelle des qcow2-Abbilds reicht nur für %1 Byte, die Platte soll aber "
-                   "%2 Byte groß sein.")
-            .arg(value, other);
-    case FindingKind::Qcow2ClusterOutside:
-        return german("Ein Eintrag der L1- oder L2-Tabelle zeigt auf Byte %1, hinter das Ende der "
-                      "Datei (%2 Byte).")
-            .arg(value, other);
-    case FindingKind::Qcow2Compressed:
-        return german(
-            "Die ersten Sektoren des qcow2-Abbilds sind komprimiert und werden hier nicht "
-            "gelesen.");
-    default: return {};
-    }
-}
-
-QString disagreementSentence(const Finding &f, const Inspection &inspection, const QLocale &locale)
-{
-    const QString value = grouped(f.value, locale);
-    const QString other = grouped(f.other, locale);
-    switch (f.kind) {
     case FindingKind::DataInParent:
         return german("Die ersten Sektoren liegen in der Elterndatei, die nicht geöffnet wird; "
                       "Partitionstabelle und Bootsektor bleiben ungelesen.");
@@ -358,11 +307,207 @@ QString disagreementSentence(const Finding &f, const Inspection &inspection, con
         return german("Die Größe ist kein ganzes Vielfaches des Zylinders, den die Geometrie %1 "
                       "ergibt (%2 Byte): %3 Byte bleiben übrig.")
             .arg(sourceName(f.source), other, value);
-    default: {
-        const QString sentence = fileFaultSentence(f, locale);
-        return sentence.isEmpty() ? containerSentence(f, inspection, locale) : sentence;
+    // the containers of emulators
+    case FindingKind::ContainerHeaderInvalid:
+        return german("Der Kopf der %1-Datei enthält einen ungültigen Wert (%2), die Platte wird "
+                      "nicht gelesen.")
+            .arg(containerName(inspection.format), value);
+    case FindingKind::ContainerTablePastEnd:
+        return german("Eine Tabelle der %1-Datei reicht bis Byte %2, die Datei hat aber nur %3 "
+                      "Byte: sie ist abgeschnitten.")
+            .arg(containerName(inspection.format), value, other);
+    case FindingKind::ContainerBlockOutside:
+        return german(
+                   "Ein Eintrag der Blocktabelle der %1-Datei zeigt auf Byte %2, hinter das Ende "
+                   "der Datei (%3 Byte).")
+            .arg(containerName(inspection.format), value, other);
+    case FindingKind::ContainerTableTooSmall:
+        return german("Die Blocktabelle der %1-Datei reicht nur für %2 Byte, die Platte soll aber "
+                      "%3 Byte groß sein.")
+            .arg(containerName(inspection.format), value, other);
+    case FindingKind::ContainerCodecUnknown:
+        return german("Ein Block der %1-Datei ist mit „%2“ gepackt, das hier nicht entpackt wird; "
+                      "Partitionstabelle und Bootsektor bleiben ungelesen.")
+            .arg(containerName(inspection.format), fourCharacterTag(f.value));
+    case FindingKind::ContainerDataDamaged:
+        return german("Die Daten der Platte ab Byte %1 lassen sich nicht entpacken: die %2-Datei "
+                      "ist beschädigt.")
+            .arg(value, containerName(inspection.format));
+    case FindingKind::ContainerFeatures:
+        return german("Die %1-Datei verlangt Merkmale, die hier nicht gelesen werden (%2), die "
+                      "Platte wird nicht gelesen.")
+            .arg(containerName(inspection.format), hexText(f.value));
+    case FindingKind::ContainerGeometryBytes:
+        return german("Die Geometrie %1 ergibt %2 Byte, %3 als die Größe der Platte von %4 Byte.")
+            .arg(sourceName(f.source), value, moreOrLess(f.value, f.other, locale), other);
+    case FindingKind::ContainerGeometryZero:
+        return german("Die Geometrie %1 enthält eine 0 und beschreibt so keine Platte; sie wird "
+                      "nicht angeboten.")
+            .arg(sourceName(f.source));
+    case FindingKind::ContainerSectorBytes:
+        return german("Die Platte hat Sektoren von %1 Byte; die Partitionstabelle wird mit "
+                      "Sektoren von 512 Byte gelesen.")
+            .arg(value);
+    case FindingKind::ContainerLogPending:
+        return german("Das Protokoll der VHDX-Datei ist nicht eingespielt: Daten, die nur dort "
+                      "stehen, bleiben ungelesen.");
+    case FindingKind::DescriptorTooLong:
+        return german("Die Beschreibung der VMDK-Datei ist länger als die gelesenen %1 Zeilen oder "
+                      "Byte; der Rest bleibt ungelesen.")
+            .arg(value);
+    case FindingKind::MetadataLoop:
+        return german("Die Kette der Einträge der %1-Datei kehrt bei Byte %2 zu sich zurück oder "
+                      "ist zu lang; sie wird dort abgebrochen.")
+            .arg(containerName(inspection.format), value);
+    case FindingKind::ExtentMissing:
+        return german("Den Teil „%1“ der Platte gibt es nicht; die Platte wird nicht gelesen.")
+            .arg(namedFileText(inspection, f.value));
+    case FindingKind::ExtentElsewhere:
+        return german("Der Teil „%1“ der Platte liegt nicht im Ordner des Abbilds und wird nicht "
+                      "geöffnet; die Platte wird nicht gelesen.")
+            .arg(namedFileText(inspection, f.value));
+    case FindingKind::ExtentShort:
+        return german("Dem Teil „%1“ der Platte fehlen %2 Byte, die die Beschreibung nennt.")
+            .arg(namedFileText(inspection, f.value), other);
+    case FindingKind::HdiDataSize:
+        return german("Der HDI-Kopf nennt %1 Byte Daten, seine Geometrie ergibt aber %2 Byte.")
+            .arg(value, other);
+    case FindingKind::RdbChecksum:
+        if (f.partition == 0)
+            return german("Die Prüfsumme des Rigid Disk Blocks in Block %1 stimmt nicht; seine "
+                          "Geometrie wird nicht gelesen.")
+                .arg(value);
+        return german("Die Prüfsumme des PART-Blocks in Block %1 (Partition %2) stimmt nicht.")
+            .arg(value, QString::number(f.partition));
+    case FindingKind::ContainerCutShort:
+        return german("Die %1-Datei endet nach %2 Byte, mitten in ihrem Kopf von %3 Byte: sie ist "
+                      "abgeschnitten.")
+            .arg(containerName(inspection.format), value, other);
+    // The containers' own faults and notes.
+    case FindingKind::VhdFooterChecksum: return vhdFooterChecksumSentence(f, inspection);
+    case FindingKind::VhdFooterAtStartOnly:
+        return german(
+            "Am Ende der Datei fehlt die VHD-Fußzeile, gelesen wird ihre Kopie am Anfang: "
+            "die Datei ist wohl abgeschnitten.");
+    case FindingKind::VhdFootersDiffer:
+        return german("Die Kopie der VHD-Fußzeile am Anfang der Datei weicht von der Fußzeile am "
+                      "Ende ab.");
+    case FindingKind::VhdShortFooter:
+        return german("Die VHD-Fußzeile am Ende der Datei ist nur 511 Byte lang, wie ältere "
+                      "Programme sie schrieben; ihr fehlt nur das letzte, leere Byte.");
+    case FindingKind::VhdUnknownType:
+        return german("Die VHD-Fußzeile nennt die unbekannte Plattenart %1, die Platte wird nicht "
+                      "gelesen.")
+            .arg(f.value);
+    case FindingKind::VhdTooLarge:
+        return german("Die VHD ist mit %1 Byte größer als die höchstens zulässigen 2040 GiB.")
+            .arg(value);
+    case FindingKind::VhdFixedDataShort:
+        return german("Der Datei fehlen %1 Byte der Platte: sie ist kürzer, als die VHD-Fußzeile "
+                      "angibt.")
+            .arg(value);
+    case FindingKind::VhdHeaderMissing:
+        return german(
+            "Der Kopf der dynamischen VHD fehlt an der Stelle, die die Fußzeile nennt; die "
+            "Platte wird nicht gelesen.");
+    case FindingKind::VhdHeaderChecksum:
+        return german("Die Prüfsumme des Kopfes der dynamischen VHD stimmt nicht (verzeichnet %1, "
+                      "berechnet %2): der Kopf ist beschädigt, die Platte wird nicht gelesen.")
+            .arg(hexText(f.value), hexText(f.other));
+    case FindingKind::VhdBlockSizeInvalid:
+        return german("Die Blockgröße von %1 Byte im Kopf der dynamischen VHD ist ungültig, die "
+                      "Platte wird nicht gelesen.")
+            .arg(value);
+    case FindingKind::VhdTableTooSmall:
+        return german("Die Blocktabelle der VHD hat %1 Einträge, ihre Größe braucht aber %2; die "
+                      "Platte wird nicht gelesen.")
+            .arg(value, other);
+    case FindingKind::VhdTablePastEnd:
+        return german("Die Blocktabelle der VHD beginnt bei Byte %1 und braucht %2 Byte, die Datei "
+                      "hat aber nur %3 Byte: sie ist abgeschnitten, die Platte wird nicht gelesen.")
+            .arg(value, other, fileBytes);
+    case FindingKind::VhdBlockOutside:
+        return german("Die Blocktabelle der VHD zeigt hinter das Ende der Datei: gelesen werden "
+                      "müssten %1, die Datei hat aber nur %2 Byte.")
+            .arg(bytesRange(f, locale), fileBytes);
+    case FindingKind::VhdBitmapUnreadable:
+        return german("Die Sektorbitmap eines Blocks der differenzierenden VHD ließ sich bei Byte "
+                      "%1 nicht lesen (die Datei hat %2 Byte); ob seine Sektoren hier oder in der "
+                      "Elterndatei liegen, bleibt offen.")
+            .arg(value, fileBytes);
+    case FindingKind::Qcow2HeaderInvalid:
+        return german(
+            "Der qcow2-Kopf nennt eine ungültige Version oder Clustergröße, die Platte wird "
+            "nicht gelesen.");
+    case FindingKind::Qcow2HeaderLength:
+        return german("Der qcow2-Kopf gibt seine Länge mit %1 Byte an; zulässig sind 104 Byte bis "
+                      "zur Clustergröße von %2 Byte. Die Platte wird nicht gelesen.")
+            .arg(value, other);
+    case FindingKind::Qcow2Encrypted:
+        return german("Das qcow2-Abbild ist verschlüsselt (%1); ohne Schlüssel bleiben "
+                      "Partitionstabelle und Bootsektor ungelesen.")
+            .arg(encryptionText(f.value));
+    case FindingKind::Qcow2UnknownFeatures:
+        return german("Das qcow2-Abbild verlangt Merkmale, die hier nicht gelesen werden (%1), die "
+                      "Platte wird nicht gelesen.")
+            .arg(hexText(f.value));
+    case FindingKind::Qcow2CompressionUnknown:
+        return german("Das qcow2-Abbild nennt die unbekannte Kompressionsart %1, die Platte wird "
+                      "nicht gelesen.")
+            .arg(f.value);
+    case FindingKind::Qcow2TablePastEnd:
+        return german("Die L1-Tabelle des qcow2-Abbilds beginnt bei Byte %1 und braucht %2 Byte, "
+                      "die Datei hat aber nur %3 Byte: sie ist abgeschnitten, die Platte wird "
+                      "nicht gelesen.")
+            .arg(value, other, fileBytes);
+    case FindingKind::Qcow2TableTooSmall:
+        return german(
+                   "Die L1-Tabelle des qcow2-Abbilds reicht nur für %1 Byte, die Platte soll aber "
+                   "%2 Byte groß sein; sie wird nicht gelesen.")
+            .arg(value, other);
+    case FindingKind::Qcow2Misaligned:
+        return german("Ein Eintrag des qcow2-Abbilds zeigt auf Byte %1, das auf keiner Grenze der "
+                      "Cluster zu %2 Byte liegt: das Abbild ist beschädigt.")
+            .arg(value, other);
+    case FindingKind::Qcow2ClusterOutside:
+        return german("Ein Eintrag der L1- oder L2-Tabelle zeigt hinter das Ende der Datei: "
+                      "gelesen werden müssten %1, die Datei hat aber nur %2 Byte.")
+            .arg(bytesRange(f, locale), fileBytes);
+    case FindingKind::Qcow2DataFileOutside:
+        return german("Ein Eintrag der L2-Tabelle zeigt hinter das Ende der Datendatei „%1“: "
+                      "gelesen werden müssten ihre Bytes %2 bis %3.")
+            .arg(inspection.dataFile, value, other);
+    case FindingKind::Qcow2EntryInvalid:
+        return german("Ein Eintrag der L2-Tabelle des qcow2-Abbilds (%1) ist ungültig: er nennt "
+                      "keinen Cluster, oder einen komprimierten in einer externen Datendatei.")
+            .arg(hexText(f.value));
+    case FindingKind::Qcow2CompressedBad:
+        return german("Der komprimierte Cluster bei Byte %1 des qcow2-Abbilds lässt sich nicht "
+                      "entpacken: das Abbild ist beschädigt.")
+            .arg(value);
+    case FindingKind::Qcow2BackingNameTooLong:
+        return german("Der Name der Elterndatei ist laut qcow2-Kopf %1 Byte lang, länger als die "
+                      "%2 Byte eines Namens: er wird nicht gelesen, und was in der Elterndatei "
+                      "liegt, bleibt ungelesen.")
+            .arg(value, other);
+    case FindingKind::Qcow2BackingNameOutside:
+        return german("Der Name der Elterndatei soll bei Byte %1 stehen und %2 Byte lang sein, die "
+                      "Datei hat aber nur %3 Byte.")
+            .arg(value, other, fileBytes);
+    case FindingKind::Qcow2ExtensionsBad:
+        return german("Eine Erweiterung des qcow2-Kopfes bei Byte %1 reicht über den Kopf hinaus; "
+                      "die folgenden werden nicht gelesen.")
+            .arg(value);
+    case FindingKind::Qcow2DataFileUnnamed:
+        return german("Das qcow2-Abbild hält seine Daten in einer externen Datei, nennt sie aber "
+                      "nicht; die Platte wird nicht gelesen.");
+    case FindingKind::Qcow2DataFileMissing:
+        return german("Das qcow2-Abbild hält seine Daten in der Datei „%1“, die neben ihm fehlt; "
+                      "Partitionstabelle und Bootsektor bleiben ungelesen.")
+            .arg(inspection.dataFile);
+    case FindingKind::ContainerNotRead: return notReadSentence(inspection.format);
     }
-    }
+    return {};
 }
 
 QString sizeText(std::uint64_t bytes, const QLocale &locale)
@@ -399,7 +544,7 @@ QString recordedText(const RecordedGeometry &entry, const QLocale &locale)
 QString layoutText(const Inspection &inspection)
 {
     const QString name = containerName(inspection.format);
-    if (inspection.variant == u"diff" || inspection.variant == u"differencing")
+    if (inspection.formatVariant == u"diff" || inspection.formatVariant == u"differencing")
         return german("%1, differenzierend").arg(name);
     return inspection.fixedSize ? german("%1, feste Größe").arg(name)
                                 : german("%1, dynamisch").arg(name);
@@ -462,26 +607,28 @@ QString formatText(const Inspection &inspection)
     case Format::VhdFixed: return german("VHD, feste Größe");
     case Format::VhdDynamic: return german("VHD, dynamisch");
     case Format::VhdDifferencing: return german("VHD, differenzierend");
-    case Format::Qcow2: return german("qcow2, Version %1").arg(inspection.qcow2Version);
+    case Format::Qcow2: return german("qcow2, Version %1").arg(inspection.formatVersion);
     // the containers of emulators
-    case Format::Vmdk: return german("VMDK (%1)").arg(inspection.variant);
+    case Format::Vmdk: return german("VMDK (%1)").arg(inspection.formatVariant);
     case Format::Vdi:
     case Format::Vhdx: return layoutText(inspection);
     case Format::Qed: return german("QED");
-    case Format::Chd: return german("CHD, %1").arg(inspection.variant);
+    case Format::Chd: return german("CHD, %1").arg(inspection.formatVariant);
     case Format::Hdi: return german("HDI (PC-98)");
     case Format::Nhd: return german("NHD (PC-98)");
     case Format::Hdx: return german("HDX (86Box)");
+    case Format::Luks: return german("LUKS, verschlüsselt");
+    case Format::Iso9660: return german("ISO 9660 (CD/DVD)");
     case Format::Hdf:
-        return inspection.variant.isEmpty() ? german("HDF (Amiga) ohne Rigid Disk Block")
-                                            : german("HDF (Amiga) mit Rigid Disk Block");
+        return inspection.formatVariant.isEmpty() ? german("HDF (Amiga) ohne Rigid Disk Block")
+                                                  : german("HDF (Amiga) mit Rigid Disk Block");
     }
     return {};
 }
 
 QString findingSentence(const Finding &finding, const Inspection &inspection, const QLocale &locale)
 {
-    return disagreementSentence(finding, inspection, locale);
+    return sentence(finding, inspection, locale);
 }
 
 std::vector<calc::ReportRow> report(const QString &path, const Inspection &inspection,
@@ -491,11 +638,17 @@ std::vector<calc::ReportRow> report(const QString &path, const Inspection &inspe
     rows.push_back({german("Abbild"), {}, true});
     rows.push_back({german("Datei"), path});
     rows.push_back({german("Format"), formatText(inspection)});
-    rows.push_back({german("Größe der Platte"), sizeText(inspection.diskBytes, locale)});
+    rows.push_back({german("Größe der Platte"), inspection.diskSizeRead
+                                                    ? sizeText(inspection.diskBytes, locale)
+                                                    : german("nicht gelesen")});
     if (inspection.format != Format::Raw)
         rows.push_back({german("Größe der Datei"), bytesText(inspection.fileBytes, locale)});
     if (!inspection.parent.isEmpty())
         rows.push_back({german("Elterndatei (nicht geöffnet)"), inspection.parent});
+    if (!inspection.dataFile.isEmpty())
+        rows.push_back({inspection.dataFileOpened ? german("Datendatei (gelesen)")
+                                                  : german("Datendatei (fehlt)"),
+                        inspection.dataFile});
     if (inspection.sectorBytes != SectorSize)
         rows.push_back({german("Sektorgröße"), bytesText(inspection.sectorBytes, locale)});
     for (const NamedFile &file : inspection.files) {

@@ -1,11 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "inspection.h"
 
-#include "container_formats.h"
 #include "image_report.h"
 #include "mbr.h"
-#include "qcow2.h"
 
+#include <QDir>
 #include <QFileInfo>
 
 #include <algorithm>
@@ -43,9 +42,11 @@ bool isContainerSource(GeometrySource source)
 class Inspector
 {
 public:
-    Inspector(const ByteSource &file, FileKind kind, const ImageFolder &where)
+    Inspector(const ByteSource &file, FileKind kind, const OpenBeside &beside,
+              const QString &fileName)
         : m_file(file)
-        , m_where(where)
+        , m_beside(beside)
+        , m_fileName(fileName)
     {
         m_result.fileKind = kind;
         m_result.fileBytes = file.size();
@@ -55,8 +56,8 @@ public:
 
 private:
     void openContainer();
-    void takeVhd(VhdImage vhd);
-    void takeContainer(FoundContainer found);
+    void takeContainer(ContainerImage image);
+    void takeContainerGeometry(const ContainerGeometry &entry);
     void compareContainerGeometries();
     void readFirstSectors();
     void readPartitionTable(const PartitionTable &table);
@@ -71,7 +72,8 @@ private:
     void add(const Finding &finding);
 
     const ByteSource &m_file;
-    ImageFolder m_where;
+    const OpenBeside &m_beside;
+    QString m_fileName;
     std::unique_ptr<ByteSource> m_container;
     const ByteSource *m_disk = nullptr;
     Inspection m_result;
@@ -98,85 +100,59 @@ Inspection Inspector::run()
     return std::move(m_result);
 }
 
+// The container whose signature the file carries (see containers.cpp), or
+// the file itself as a raw disk.
 void Inspector::openContainer()
 {
-    if (auto qcow2 = readQcow2(m_file)) {
-        m_result.format = Format::Qcow2;
-        m_result.qcow2Version = qcow2->header.version;
-        m_result.diskBytes = qcow2->header.virtualSize;
-        m_result.parent = QString::fromUtf8(qcow2->header.backingFile.data(),
-                                            qsizetype(qcow2->header.backingFile.size()));
-        m_result.findings = std::move(qcow2->findings);
-        m_container = std::move(qcow2->disk);
-        m_disk = m_container.get();
-    } else if (auto vhd = readVhd(m_file)) {
-        takeVhd(std::move(*vhd));
-    } else if (auto found = readEmulatorContainer(m_file, m_where)) {
-        takeContainer(std::move(*found));
-    } else {
+    if (const ContainerFormat *format = probeContainer(m_file, m_fileName))
+        takeContainer(format->read(m_file, m_beside));
+    else
         m_disk = &m_file;
-    }
 }
 
-void Inspector::takeVhd(VhdImage vhd)
+void Inspector::takeContainer(ContainerImage image)
 {
-    switch (VhdType(vhd.footer.diskType)) {
-    case VhdType::Dynamic: m_result.format = Format::VhdDynamic; break;
-    case VhdType::Differencing: m_result.format = Format::VhdDifferencing; break;
-    default: m_result.format = Format::VhdFixed;
-    }
-    m_result.diskBytes = vhd.footer.currentSize;
-    m_result.vhdFooter = vhd.footer;
-    if (vhd.header) {
-        const std::u16string &name = vhd.header->parentName;
-        m_result.parent = QString::fromUtf16(name.data(), qsizetype(name.size()));
-    }
-    m_result.findings = std::move(vhd.findings);
-    m_container = std::move(vhd.disk);
-    m_disk = m_container.get();
-    if (vhd.footer.geometry.sectorCount() != 0)
-        record(GeometrySource::VhdFooter, vhd.footer.geometry, FileSystem::Fat, false);
-}
-
-void Inspector::takeContainer(FoundContainer found)
-{
-    ContainerImage &image = found.image;
-    m_result.format = found.format;
-    m_result.variant = image.variant;
+    m_result.format = image.format;
+    m_result.formatVersion = image.version;
+    m_result.formatVariant = image.variant;
+    m_result.diskSizeRead = image.diskBytes.has_value();
+    m_result.diskBytes = image.diskBytes.value_or(0);
+    m_result.vhdFooter = image.vhdFooter;
+    m_result.parent = image.parent;
+    m_result.dataFile = image.dataFile;
+    m_result.dataFileOpened = image.dataFileOpened;
     m_result.fixedSize = image.fixedSize;
-    m_result.diskBytes = image.diskBytes;
     m_result.sectorBytes = image.sectorBytes;
     m_result.files = std::move(image.files);
-    for (const NamedFile &file : m_result.files) {
-        if (file.role == NamedFile::Role::Parent && m_result.parent.isEmpty())
-            m_result.parent = file.name;
-    }
     m_result.findings = std::move(image.findings);
     m_container = std::move(image.disk);
     m_disk = m_container.get();
-    for (const ContainerGeometry &entry : image.geometries) {
-        const calc::WholeGeometry &g = entry.geometry;
-        if (g.cylinders == 0 || g.heads == 0 || g.sectors == 0) {
-            add(Finding(FindingKind::ContainerGeometryZero).from(entry.source));
-            continue;
-        }
-        RecordedGeometry recorded{entry.source, FileSystem::Fat,    entry.geometry,
-                                  false,        m_result.diskBytes, {}};
-        recorded.sectorBytes = entry.sectorBytes;
-        recorded.partition = entry.partition;
-        recorded.label = geometrySourceLabel(recorded);
-        m_result.geometries.push_back(recorded);
-    }
+    for (const ContainerGeometry &recorded : image.geometries)
+        takeContainerGeometry(recorded);
 }
 
-// Each geometry a container records against the disk's size.
+// A geometry with a 0 in it is a finding, not a geometry to offer.
+void Inspector::takeContainerGeometry(const ContainerGeometry &entry)
+{
+    const calc::WholeGeometry &g = entry.geometry;
+    if (g.cylinders == 0 || g.heads == 0 || g.sectors == 0) {
+        add(Finding(FindingKind::ContainerGeometryZero).from(entry.source));
+        return;
+    }
+    record(entry.source, g, FileSystem::Fat, false);
+    m_result.geometries.back().sectorBytes = entry.sectorBytes;
+    m_result.geometries.back().partition = entry.partition;
+    m_result.geometries.back().label = geometrySourceLabel(m_result.geometries.back());
+}
+
+// Each geometry a container records against the disk's size; a partition's
+// geometry covers only its own cylinders.
 void Inspector::compareContainerGeometries()
 {
+    if (!m_result.diskSizeRead)
+        return;
     for (const RecordedGeometry &entry : m_result.geometries) {
-        if (!isContainerSource(entry.source))
-            continue;
-        // A partition's geometry covers only its own cylinders.
-        if (entry.source == GeometrySource::RdbPartition)
+        if (!isContainerSource(entry.source) || entry.source == GeometrySource::RdbPartition)
             continue;
         const std::uint64_t bytes = entry.geometry.sectorCount() * entry.sectorBytes;
         if (bytes != m_result.diskBytes)
@@ -318,9 +294,10 @@ void Inspector::compareGeometries()
 
 } // namespace
 
-Inspection inspect(const ByteSource &file, FileKind kind, const ImageFolder &where)
+Inspection inspect(const ByteSource &file, FileKind kind, const OpenBeside &beside,
+                   const QString &fileName)
 {
-    return Inspector(file, kind, where).run();
+    return Inspector(file, kind, beside, fileName).run();
 }
 
 FileInspection inspectFile(const QString &path)
@@ -328,9 +305,15 @@ FileInspection inspectFile(const QString &path)
     FileSource::Opened opened = FileSource::open(path);
     if (!opened.source)
         return {opened.error, opened.systemError, std::nullopt};
-    const QFileInfo info(path);
-    const ImageFolder where{info.absolutePath(), info.fileName()};
-    return {OpenError::None, 0, inspect(*opened.source, opened.source->kind(), where)};
+    const QDir folder = QFileInfo(path).dir();
+    const OpenBeside beside = [&folder](const QString &name) -> std::unique_ptr<ByteSource> {
+        const QString fileName = QFileInfo(name).fileName();
+        if (fileName.isEmpty() || fileName == u"." || fileName == u"..")
+            return nullptr;
+        return std::move(FileSource::open(folder.filePath(fileName)).source);
+    };
+    return {OpenError::None, 0,
+            inspect(*opened.source, opened.source->kind(), beside, QFileInfo(path).fileName())};
 }
 
 } // namespace image

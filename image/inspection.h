@@ -19,24 +19,6 @@
 // the image, whatever its size, and never writes to it.
 namespace image {
 
-enum class Format {
-    Raw,
-    VhdFixed,
-    VhdDynamic,
-    VhdDifferencing,
-    Qcow2,
-    // the containers of emulators and virtual machines
-    Vmdk,
-    Vdi,
-    Vhdx,
-    Qed,
-    Chd,
-    Hdi,
-    Nhd,
-    Hdx,
-    Hdf,
-};
-
 struct RecordedGeometry
 {
     GeometrySource source = GeometrySource::VhdFooter;
@@ -53,23 +35,28 @@ struct Inspection
 {
     Format format = Format::Raw;
     FileKind fileKind = FileKind::RegularFile;
-    std::uint64_t fileBytes = 0; // the file's length or the device's size
-    std::uint64_t diskBytes = 0; // the disk's size: a container's virtual size
-    std::uint32_t qcow2Version = 0;
-    QString variant;        // a container's variant in its own words
-    bool fixedSize = false; // a preallocated VDI or VHDX
-    std::uint32_t sectorBytes = 512;
-    std::vector<NamedFile> files; // extents and parents a container names
+    std::uint64_t fileBytes = 0;     // the file's length or the device's size
+    std::uint64_t diskBytes = 0;     // the disk's size: a container's virtual size
+    bool diskSizeRead = true;        // false for a container whose size is not read (then 0)
+    std::uint32_t formatVersion = 0; // as the container records it
+    QString formatVariant;           // the container's own name for its layout
+    bool fixedSize = false;          // a preallocated VDI or VHDX
+    std::uint32_t sectorBytes = 512; // the disk's logical sector, as the container records it
+    std::vector<NamedFile> files;    // extents and parents a container names
     std::optional<VhdFooter> vhdFooter;
-    QString parent; // a differencing VHD's parent, a qcow2's backing file
+    QString parent;   // a differencing VHD's parent, a qcow2's backing file
+    QString dataFile; // a qcow2's external data file
+    bool dataFileOpened = false;
     bool partitionTable = false;
     bool gpt = false;
     std::vector<RecordedGeometry> geometries;
     std::vector<Finding> findings;
 };
 
+// beside opens the files a container names beside the image, if any;
+// fileName (without folder) gives the extension of formats known by it.
 Inspection inspect(const ByteSource &file, FileKind kind = FileKind::RegularFile,
-                   const ImageFolder &where = {});
+                   const OpenBeside &beside = {}, const QString &fileName = {});
 
 struct FileInspection
 {

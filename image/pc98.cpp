@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "pc98.h"
+#include "container_readers.h"
 
 #include "bytes.h"
 
@@ -7,7 +7,6 @@ namespace image {
 
 namespace {
 
-constexpr char NhdMagic[] = "T98HDDIMAGE.R0";
 constexpr std::size_t NhdHeaderBytes = 0x120;
 constexpr std::size_t HdiHeaderBytes = 32;
 constexpr std::uint32_t LargestHeader = 1 << 20;
@@ -31,19 +30,41 @@ void takeData(const ByteSource &file, std::uint64_t headerBytes, std::uint64_t d
     image.disk = std::make_unique<OffsetSource>(file, headerBytes, std::min(present, dataBytes));
 }
 
-} // namespace
-
-bool isNhd(std::span<const std::uint8_t> start)
+struct HdiHeader
 {
-    return startsWith(start, 0, NhdMagic, sizeof(NhdMagic) - 1);
+    std::uint32_t headerBytes = 0;
+    std::uint32_t dataBytes = 0;
+    std::uint32_t sectorBytes = 0;
+    calc::WholeGeometry geometry;
+
+    std::uint64_t geometryBytes() const { return geometry.sectorCount() * sectorBytes; }
+    bool plausible() const
+    {
+        return headerBytes >= HdiHeaderBytes && headerBytes <= LargestHeader
+               && plausibleSectorBytes(sectorBytes) && geometry.sectorCount() != 0;
+    }
+};
+
+std::optional<HdiHeader> readHdiHeader(const ByteSource &file)
+{
+    std::array<std::uint8_t, HdiHeaderBytes> bytes = {};
+    if (file.size() < bytes.size() || file.read(0, bytes) != ReadStatus::Ok)
+        return std::nullopt;
+    return HdiHeader{le32(bytes, 8),
+                     le32(bytes, 12),
+                     le32(bytes, 16),
+                     {le32(bytes, 28), le32(bytes, 24), le32(bytes, 20)}};
 }
 
-std::optional<ContainerImage> readNhd(const ByteSource &file, const ImageFolder &)
+} // namespace
+
+ContainerImage readNhd(const ByteSource &file, const OpenBeside &)
 {
     std::array<std::uint8_t, NhdHeaderBytes> header = {};
-    if (file.size() < header.size() || file.read(0, header) != ReadStatus::Ok || !isNhd(header))
-        return std::nullopt;
+    if (file.size() < header.size() || file.read(0, header) != ReadStatus::Ok)
+        return cutShort(Format::Nhd, NhdHeaderBytes, file.size());
     ContainerImage image;
+    image.format = Format::Nhd;
     const std::uint32_t headerBytes = le32(header, 0x110);
     const calc::WholeGeometry geometry{le32(header, 0x114), le16(header, 0x118),
                                        le16(header, 0x11A)};
@@ -61,28 +82,32 @@ std::optional<ContainerImage> readNhd(const ByteSource &file, const ImageFolder 
 
 // An HDI header is taken for one when the file is called so, or when its
 // data size is C x H x S x sector size and header and data fill the file.
-std::optional<ContainerImage> readHdi(const ByteSource &file, const ImageFolder &where)
+bool isHdi(const ByteSource &file, const QString &suffix)
 {
-    std::array<std::uint8_t, HdiHeaderBytes> header = {};
-    if (file.size() < header.size() || file.read(0, header) != ReadStatus::Ok)
-        return std::nullopt;
-    const std::uint32_t headerBytes = le32(header, 8);
-    const std::uint32_t dataBytes = le32(header, 12);
-    const std::uint32_t sectorBytes = le32(header, 16);
-    const calc::WholeGeometry geometry{le32(header, 28), le32(header, 24), le32(header, 20)};
-    const std::uint64_t geometryBytes = geometry.sectorCount() * sectorBytes;
-    const bool plausible = headerBytes >= HdiHeaderBytes && headerBytes <= LargestHeader
-                           && plausibleSectorBytes(sectorBytes) && geometry.sectorCount() != 0;
-    const bool fillsFile = plausible && geometryBytes == dataBytes
-                           && std::uint64_t(headerBytes) + dataBytes == file.size();
-    if (!fillsFile && !(where.suffix() == u"hdi" && plausible))
-        return std::nullopt;
+    const auto header = readHdiHeader(file);
+    if (!header || !header->plausible())
+        return false;
+    return suffix == u"hdi"
+           || (header->geometryBytes() == header->dataBytes
+               && std::uint64_t(header->headerBytes) + header->dataBytes == file.size());
+}
+
+ContainerImage readHdi(const ByteSource &file, const OpenBeside &)
+{
+    const auto header = readHdiHeader(file);
+    if (!header)
+        return cutShort(Format::Hdi, HdiHeaderBytes, file.size());
+    const std::uint32_t dataBytes = header->dataBytes;
+    const std::uint32_t sectorBytes = header->sectorBytes;
+    const calc::WholeGeometry &geometry = header->geometry;
+    const std::uint64_t geometryBytes = header->geometryBytes();
     ContainerImage image;
+    image.format = Format::Hdi;
     image.sectorBytes = sectorBytes;
     image.geometries.push_back({GeometrySource::HdiHeader, geometry, sectorBytes});
     if (geometryBytes != dataBytes)
         image.findings.push_back(Finding(FindingKind::HdiDataSize, dataBytes, geometryBytes));
-    takeData(file, headerBytes, dataBytes, image);
+    takeData(file, header->headerBytes, dataBytes, image);
     return image;
 }
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "qed.h"
+#include "container_readers.h"
 
 #include "bytes.h"
 
@@ -10,7 +10,6 @@ namespace image {
 
 namespace {
 
-constexpr char Magic[] = "QED\0";
 constexpr std::size_t HeaderBytes = 64;
 constexpr std::uint32_t SmallestCluster = 4096;
 constexpr std::uint32_t LargestCluster = 64 << 20;
@@ -143,16 +142,11 @@ bool validHeader(const Header &header, ContainerImage &image)
 
 } // namespace
 
-bool isQed(std::span<const std::uint8_t> start)
-{
-    return startsWith(start, 0, Magic, 4);
-}
-
-std::optional<ContainerImage> readQed(const ByteSource &file, const ImageFolder &where)
+ContainerImage readQed(const ByteSource &file, const OpenBeside &beside)
 {
     std::array<std::uint8_t, HeaderBytes> bytes = {};
-    if (file.size() < HeaderBytes || file.read(0, bytes) != ReadStatus::Ok || !isQed(bytes))
-        return std::nullopt;
+    if (file.size() < HeaderBytes || file.read(0, bytes) != ReadStatus::Ok)
+        return cutShort(Format::Qed, HeaderBytes, file.size());
     Header header;
     header.clusterBytes = le32(bytes, 4);
     header.tableClusters = le32(bytes, 8);
@@ -160,10 +154,11 @@ std::optional<ContainerImage> readQed(const ByteSource &file, const ImageFolder 
     header.l1At = le64(bytes, 40);
     header.diskBytes = le64(bytes, 48);
     ContainerImage image;
+    image.format = Format::Qed;
     image.diskBytes = header.diskBytes;
     if (header.features & BackingFile) {
         const QString name = backingName(file, bytes);
-        image.files.push_back({NamedFile::Role::Parent, openBeside(where, name).state, name, 0});
+        image.files.push_back({NamedFile::Role::Parent, openNamed(beside, name).state, name, 0});
     }
     if (!validHeader(header, image))
         return image;

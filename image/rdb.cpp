@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "rdb.h"
+#include "container_readers.h"
 
 #include "bytes.h"
 
@@ -10,6 +10,8 @@ namespace image {
 
 namespace {
 
+constexpr int RdbSearchBlocks = 16;
+constexpr std::size_t RdbBlockBytes = 512;
 using Block = std::array<std::uint8_t, RdbBlockBytes>;
 
 constexpr std::uint32_t EndOfList = 0xFFFFFFFF;
@@ -41,6 +43,17 @@ std::optional<std::size_t> rdbBlock(std::span<const std::uint8_t> start)
             return block;
     }
     return std::nullopt;
+}
+
+// The block whose "RDSK" the table's probe saw, when its checksum fails.
+std::uint64_t firstRdsk(std::span<const std::uint8_t> start, std::size_t available)
+{
+    for (std::size_t block = 0; block < RdbSearchBlocks; ++block) {
+        if ((block + 1) * RdbBlockBytes <= available
+            && isBlock(start.subspan(block * RdbBlockBytes), "RDSK"))
+            return block;
+    }
+    return 0;
 }
 
 void readPartitions(const ByteSource &file, std::uint32_t first, ContainerImage &image)
@@ -78,36 +91,38 @@ void readPartitions(const ByteSource &file, std::uint32_t first, ContainerImage 
 
 } // namespace
 
-bool hasRdb(std::span<const std::uint8_t> start)
-{
-    return rdbBlock(start).has_value();
-}
-
-std::optional<ContainerImage> readRdb(const ByteSource &file, const ImageFolder &)
+ContainerImage readRdb(const ByteSource &file, const OpenBeside &)
 {
     std::array<std::uint8_t, RdbSearchBlocks *RdbBlockBytes> start = {};
     const std::size_t available = std::size_t(std::min<std::uint64_t>(file.size(), start.size()));
-    if (file.read(0, std::span(start).first(available)) != ReadStatus::Ok)
-        return std::nullopt;
-    const auto found = rdbBlock(std::span(start).first(available));
-    if (!found)
-        return std::nullopt;
-    const auto rdb = std::span(start).subspan(*found * RdbBlockBytes, RdbBlockBytes);
     ContainerImage image;
-    image.variant = QStringLiteral("RDB");
+    image.format = Format::Hdf;
     image.diskBytes = file.size();
+    image.disk = std::make_unique<OffsetSource>(file, 0, file.size());
+    if (file.read(0, std::span(start).first(available)) != ReadStatus::Ok)
+        return image;
+    const auto found = rdbBlock(std::span(start).first(available));
+    if (!found) {
+        image.findings.push_back(Finding(FindingKind::RdbChecksum, firstRdsk(start, available)));
+        return image;
+    }
+    const auto rdb = std::span(start).subspan(*found * RdbBlockBytes, RdbBlockBytes);
+    image.variant = QStringLiteral("RDB");
     image.geometries.push_back(
         {GeometrySource::RdbHeader, {be32(rdb, 64), be32(rdb, 72), be32(rdb, 68)}});
     readPartitions(file, be32(rdb, 28), image);
-    image.disk = std::make_unique<OffsetSource>(file, 0, file.size());
     return image;
 }
 
-std::optional<ContainerImage> readBareHdf(const ByteSource &file, const ImageFolder &where)
+bool isBareHdf(const ByteSource &, const QString &suffix)
 {
-    if (where.suffix() != u"hdf")
-        return std::nullopt;
+    return suffix == u"hdf";
+}
+
+ContainerImage readBareHdf(const ByteSource &file, const OpenBeside &)
+{
     ContainerImage image;
+    image.format = Format::Hdf;
     image.diskBytes = file.size();
     image.disk = std::make_unique<OffsetSource>(file, 0, file.size());
     return image;

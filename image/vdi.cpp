@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "vdi.h"
+#include "container_readers.h"
 
 #include "bytes.h"
 
@@ -154,25 +154,29 @@ bool checkLayout(const ByteSource &file, const Header &header, ContainerImage &i
 
 } // namespace
 
+namespace {
+
 bool isVdi(std::span<const std::uint8_t> start)
 {
     return start.size() >= SignatureAt + 4 && le32(start, SignatureAt) == Signature;
 }
 
-std::optional<ContainerImage> readVdi(const ByteSource &file, const ImageFolder &)
+} // namespace
+
+ContainerImage readVdi(const ByteSource &file, const OpenBeside &)
 {
     std::array<std::uint8_t, HeaderBytes> bytes = {};
     const std::size_t available = std::size_t(std::min<std::uint64_t>(file.size(), HeaderBytes));
     if (file.read(0, std::span(bytes).first(available)) != ReadStatus::Ok || !isVdi(bytes))
-        return std::nullopt;
+        return cutShort(Format::Vdi, HeaderBytes, file.size());
     ContainerImage image;
+    image.format = Format::Vdi;
     const Header header = parseHeader(bytes);
     image.variant = variantOf(header.type);
     image.fixedSize = header.type == std::uint32_t(ImageType::Fixed);
     image.diskBytes = header.diskBytes;
     if (available < HeaderBytes) {
-        image.findings.push_back(
-            Finding(FindingKind::ContainerTablePastEnd, HeaderBytes, file.size()));
+        image.findings.push_back(Finding(FindingKind::ContainerCutShort, file.size(), HeaderBytes));
         return image;
     }
     readGeometries(bytes, header, image);

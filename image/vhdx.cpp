@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "vhdx.h"
+#include "container_readers.h"
 
 #include "bytes.h"
 
@@ -37,7 +37,6 @@ constexpr Guid VirtualDiskSize = guid("2FA54224-CD1B-4876-B211-5DBED83BF4B8");
 constexpr Guid LogicalSectorSize = guid("8141BF1D-A96F-4709-BA47-F233A8FAAB5F");
 constexpr Guid PhysicalSectorSize = guid("CDA348C7-445D-4471-9CC9-E9885251C556");
 
-constexpr char FileMagic[] = "vhdxfile";
 constexpr std::uint64_t HeaderAt[2] = {64 << 10, 128 << 10};
 constexpr std::uint64_t RegionTableAt[2] = {192 << 10, 256 << 10};
 constexpr std::size_t HeaderBytes = 4 << 10;
@@ -66,6 +65,25 @@ Guid guidAt(std::span<const std::uint8_t> bytes, std::size_t at)
     Guid id = {};
     std::copy_n(bytes.begin() + std::ptrdiff_t(at), id.size(), id.begin());
     return id;
+}
+
+// CRC-32C (Castagnoli), as VHDX headers and region tables carry it.
+std::uint32_t crc32c(std::span<const std::uint8_t> bytes)
+{
+    static const auto table = [] {
+        std::array<std::uint32_t, 256> entries = {};
+        for (std::uint32_t i = 0; i < 256; ++i) {
+            std::uint32_t value = i;
+            for (int bit = 0; bit < 8; ++bit)
+                value = (value >> 1) ^ (value & 1 ? 0x82F63B78 : 0);
+            entries[i] = value;
+        }
+        return entries;
+    }();
+    std::uint32_t crc = 0xFFFFFFFF;
+    for (const std::uint8_t byte : bytes)
+        crc = (crc >> 8) ^ table[(crc ^ byte) & 0xFF];
+    return ~crc;
 }
 
 // A checksummed structure whose CRC-32C, at byte 4, is computed with itself zeroed.
@@ -273,35 +291,10 @@ bool validLayout(const ByteSource &file, const Layout &layout, ContainerImage &i
 
 } // namespace
 
-std::uint32_t crc32c(std::span<const std::uint8_t> bytes)
+ContainerImage readVhdx(const ByteSource &file, const OpenBeside &)
 {
-    static const auto table = [] {
-        std::array<std::uint32_t, 256> entries = {};
-        for (std::uint32_t i = 0; i < 256; ++i) {
-            std::uint32_t value = i;
-            for (int bit = 0; bit < 8; ++bit)
-                value = (value >> 1) ^ (value & 1 ? 0x82F63B78 : 0);
-            entries[i] = value;
-        }
-        return entries;
-    }();
-    std::uint32_t crc = 0xFFFFFFFF;
-    for (const std::uint8_t byte : bytes)
-        crc = (crc >> 8) ^ table[(crc ^ byte) & 0xFF];
-    return ~crc;
-}
-
-bool isVhdx(std::span<const std::uint8_t> start)
-{
-    return startsWith(start, 0, FileMagic, 8);
-}
-
-std::optional<ContainerImage> readVhdx(const ByteSource &file, const ImageFolder &)
-{
-    std::array<std::uint8_t, 8> magic = {};
-    if (file.size() < magic.size() || file.read(0, magic) != ReadStatus::Ok || !isVhdx(magic))
-        return std::nullopt;
     ContainerImage image;
+    image.format = Format::Vhdx;
     const auto header = currentHeader(file);
     Layout layout;
     if (!header || !readRegions(file, layout) || !readMetadata(file, layout)) {

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "vmdk.h"
+#include "container_readers.h"
 
 #include "bytes.h"
 
@@ -14,9 +15,12 @@ namespace image {
 
 namespace {
 
+// The extents' files and readers, kept alive by the disk.
+using OwnedSources = std::vector<std::unique_ptr<ByteSource>>;
+
 constexpr char SparseMagic[] = "KDMV";
 constexpr char CowdMagic[] = "COWD";
-constexpr char DescriptorMagic[] = "# Disk DescriptorFile";
+constexpr std::size_t DescriptorMagicBytes = 21; // "# Disk DescriptorFile"
 constexpr std::size_t SparseHeaderBytes = 512;
 constexpr std::uint64_t GdAtEnd = ~std::uint64_t(0);
 constexpr std::uint32_t CompressedGrains = 1 << 16;
@@ -409,7 +413,7 @@ struct Assembly
 // The extent's file: the image itself for the extent of a sparse file with
 // its descriptor inside, else a file beside the image.
 const ByteSource *extentFile(const ByteSource &file, bool selfContained, const VmdkExtent &extent,
-                             const ImageFolder &where, Assembly &assembly, ContainerImage &image)
+                             const OpenBeside &beside, Assembly &assembly, ContainerImage &image)
 {
     NamedFile named{NamedFile::Role::Extent, NamedFile::State::Opened, extent.file,
                     extent.sectors * SectorSize};
@@ -417,7 +421,7 @@ const ByteSource *extentFile(const ByteSource &file, bool selfContained, const V
         image.files.push_back(named);
         return &file;
     }
-    NamedOpen opened = openBeside(where, extent.file);
+    NamedOpen opened = openNamed(beside, extent.file);
     named.state = opened.state;
     image.files.push_back(named);
     const std::uint64_t index = image.files.size() - 1;
@@ -464,7 +468,7 @@ const ByteSource *extentSource(const ByteSource &extentFile, const VmdkExtent &e
 }
 
 void assemble(const ByteSource &file, const VmdkDescriptor &descriptor, bool selfContained,
-              const ImageFolder &where, ContainerImage &image, Assembly &assembly)
+              const OpenBeside &beside, ContainerImage &image, Assembly &assembly)
 {
     for (const VmdkExtent &extent : descriptor.extents) {
         const std::uint64_t bytes = extent.sectors * SectorSize;
@@ -478,7 +482,7 @@ void assemble(const ByteSource &file, const VmdkDescriptor &descriptor, bool sel
             assembly.owned.push_back(std::make_unique<ZeroSource>(bytes));
             source = assembly.owned.back().get();
         } else if (const ByteSource *own
-                   = extentFile(file, selfContained, extent, where, assembly, image)) {
+                   = extentFile(file, selfContained, extent, beside, assembly, image)) {
             source = extentSource(*own, extent, !descriptor.parentHint.isEmpty(),
                                   image.files.size() - 1, assembly, image);
         }
@@ -502,9 +506,10 @@ void recordGeometries(const VmdkDescriptor &descriptor, const ByteSource &file,
 }
 
 // An old COWD file carries no descriptor: the file is its one sparse extent.
-std::optional<ContainerImage> readCowd(const ByteSource &file)
+ContainerImage readCowd(const ByteSource &file)
 {
     ContainerImage image;
+    image.format = Format::Vmdk;
     image.variant = QStringLiteral("COWD");
     const auto map = readSparseMap(file, image.findings);
     recordGeometries({}, file, image);
@@ -517,22 +522,16 @@ std::optional<ContainerImage> readCowd(const ByteSource &file)
 
 } // namespace
 
-bool isVmdk(std::span<const std::uint8_t> start)
+ContainerImage readVmdk(const ByteSource &file, const OpenBeside &beside)
 {
-    return startsWith(start, 0, SparseMagic, 4) || startsWith(start, 0, CowdMagic, 4)
-           || startsWith(start, 0, DescriptorMagic, sizeof(DescriptorMagic) - 1);
-}
-
-std::optional<ContainerImage> readVmdk(const ByteSource &file, const ImageFolder &where)
-{
-    std::array<std::uint8_t, sizeof(DescriptorMagic)> start = {};
+    std::array<std::uint8_t, DescriptorMagicBytes> start = {};
     const std::size_t available = std::size_t(std::min<std::uint64_t>(file.size(), start.size()));
-    if (file.read(0, std::span(start).first(available)) != ReadStatus::Ok
-        || !isVmdk(std::span(start).first(available)))
-        return std::nullopt;
+    if (file.read(0, std::span(start).first(available)) != ReadStatus::Ok)
+        return cutShort(Format::Vmdk, start.size(), file.size());
     if (startsWith(start, 0, CowdMagic, 4))
         return readCowd(file);
     ContainerImage image;
+    image.format = Format::Vmdk;
     const bool sparseFile = startsWith(start, 0, SparseMagic, 4);
     const VmdkDescriptor descriptor = parseVmdkDescriptor(descriptorText(file, image));
     if (descriptor.cutShort
@@ -544,7 +543,7 @@ std::optional<ContainerImage> readVmdk(const ByteSource &file, const ImageFolder
     recordGeometries(descriptor, file, image);
     if (!descriptor.parentHint.isEmpty())
         image.files.push_back({NamedFile::Role::Parent,
-                               openBeside(where, descriptor.parentHint).state,
+                               openNamed(beside, descriptor.parentHint).state,
                                descriptor.parentHint, 0});
     if (sparseFile && descriptor.extents.empty()) {
         // An extent of a split disk, opened by itself.
@@ -557,7 +556,7 @@ std::optional<ContainerImage> readVmdk(const ByteSource &file, const ImageFolder
         return image;
     }
     Assembly assembly;
-    assemble(file, descriptor, sparseFile && descriptor.extents.size() == 1, where, image,
+    assemble(file, descriptor, sparseFile && descriptor.extents.size() == 1, beside, image,
              assembly);
     image.diskBytes = assembly.bytes;
     if (assembly.complete && !assembly.pieces.empty())

@@ -11,9 +11,6 @@
 // files; the older "COWD" sparse files. All fields little-endian.
 namespace image {
 
-bool isVmdk(std::span<const std::uint8_t> start);
-std::optional<ContainerImage> readVmdk(const ByteSource &file, const ImageFolder &where);
-
 // What a descriptor says, read from its text.
 struct VmdkExtent
 {

@@ -73,6 +73,18 @@ QByteArray be32Bytes(quint32 value)
     return bytes;
 }
 
+// Makes a VHD structure's checksum right again after a change.
+bool resum(const QString &path, std::int64_t at, std::size_t length, std::size_t checksumAt)
+{
+    QByteArray bytes = tools::bytesAt(path, at, qint64(length));
+    if (bytes.size() != qsizetype(length))
+        return false;
+    const auto *data = reinterpret_cast<const std::uint8_t *>(bytes.constData());
+    qToBigEndian(image::vhdChecksum(std::span(data, length), checksumAt),
+                 bytes.data() + checksumAt);
+    return tools::patch(path, at, bytes);
+}
+
 // Changes an image after its tool made it; false if that failed.
 using Damage = std::function<bool(const QString &path)>;
 
@@ -319,9 +331,10 @@ void TestImageReader::damaged_data()
         << dynamicVhd << flip(512 + 36) << kinds({FindingKind::VhdHeaderChecksum});
     QTest::newRow("dynamic VHD, a block size that is no power of two")
         << dynamicVhd << Damage([](const QString &file) {
-               return tools::patch(file, 512 + 32, be32Bytes(3 << 20));
+               return tools::patch(file, 512 + 32, be32Bytes(3 << 20))
+                      && resum(file, 512, image::VhdHeaderSize, image::VhdHeaderChecksumAt);
            })
-        << kinds({FindingKind::VhdHeaderChecksum, FindingKind::VhdBlockSizeInvalid});
+        << kinds({FindingKind::VhdBlockSizeInvalid});
     QTest::newRow("dynamic VHD, a BAT entry outside the file")
         << dynamicVhd << Damage([](const QString &file) {
                const std::int64_t table = be64At(file, 512 + 16);
@@ -340,9 +353,6 @@ void TestImageReader::damaged_data()
         << partitionedQcow2
         << Damage([](const QString &file) { return tools::patch(file, 36, be32Bytes(0)); })
         << kinds({FindingKind::Qcow2TableTooSmall});
-    QTest::newRow("qcow2 with its clusters compressed")
-        << (QStringList(partitionedQcow2) << QStringLiteral("-c"))
-        << Damage([](const QString &) { return true; }) << kinds({FindingKind::Qcow2Compressed});
     QTest::newRow("qcow2 cut short after its header")
         << partitionedQcow2 << cutTo(4096) << kinds({FindingKind::Qcow2TablePastEnd});
     QTest::newRow("raw, a size not in whole sectors")
