@@ -20,8 +20,9 @@ namespace image_files {
 
 namespace {
 
-const QString ImageFilter
-    = QStringLiteral("Festplattenabbilder (*.img *.ima *.hdd *.raw *.vhd *.qcow2)");
+const QString ImageFilter = QStringLiteral(
+    "Festplattenabbilder (*.img *.ima *.hdd *.raw *.vhd *.qcow2 *.vmdk *.vdi *.vhdx *.qed *.chd "
+    "*.hdi *.nhd *.hdx *.hdf)");
 const QString AnyFileFilter = QStringLiteral("Alle Dateien (*)");
 
 struct SaveFormat
