@@ -9,10 +9,24 @@
 #include <cstdint>
 #include <span>
 
+namespace {
+
+// The formats without a signature are known by their extension: the last
+// byte picks the name the input is inspected under.
+QString nameFor(const std::uint8_t *data, std::size_t size)
+{
+    static const QString Names[]
+        = {QStringLiteral("fuzz.img"), QStringLiteral("fuzz.hdi"), QStringLiteral("fuzz.hdf")};
+    return size == 0 ? Names[0] : Names[data[size - 1] % 3];
+}
+
+} // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
     const image::MemorySource source(std::span(data, size));
-    const image::Inspection inspection = image::inspect(source);
+    const image::Inspection inspection
+        = image::inspect(source, image::FileKind::RegularFile, {}, nameFor(data, size));
     if (inspection.fileBytes != size)
         broken("the file size is not the input's", QString::number(inspection.fileBytes));
     for (const image::Finding &finding : inspection.findings) {
@@ -25,6 +39,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     for (const image::RecordedGeometry &entry : inspection.geometries) {
         if (entry.label.isEmpty() || entry.geometry.heads == 0 || entry.geometry.sectors == 0)
             broken("a recorded geometry without label, heads or sectors", entry.label);
+    }
+    for (const image::NamedFile &file : inspection.files) {
+        if (file.state == image::NamedFile::State::Opened)
+            broken("a named file opened from memory", file.name);
     }
     image::report(QStringLiteral("fuzz.img"), inspection);
     return 0;
