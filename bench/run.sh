@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds and runs the benchmarks: start-up and memory of the program against a
 # bare Qt window on a virtual display, the memory of repeated About boxes, then
-# the calculation figures.
+# the image inspection and calculation figures.
 # Usage: bench/run.sh [RUNS]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -19,6 +19,9 @@ build/bin/startup_bench build/bin/bench_first_frame_program build/bin/bench_firs
 echo
 echo "== Memory: the About box opened and closed again and again"
 build/bin/bench_about_box_memory
+echo
+echo "== Image inspection: a few sectors read, whatever the size"
+build/bin/bench_image_inspection
 echo
 echo "== Calculation"
 build/bin/bench_calc --benchmark_min_time=0.2

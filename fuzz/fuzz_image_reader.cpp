@@ -1,12 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Any bytes as a disk image, read through the memory source: the inspection
 // and its German report end without a crash, every finding has its sentence
-// and points only at bytes that exist.
+// and points only at bytes that exist, and what lies outside the file is
+// named by bytes past its end. A file the image names beside it (a qcow2's
+// external data file) is the same bytes again.
 #include "fuzz_checks.h"
 #include "image_report.h"
 #include "inspection.h"
 
 #include <cstdint>
+#include <memory>
 #include <span>
 
 namespace {
@@ -25,8 +28,11 @@ QString nameFor(const std::uint8_t *data, std::size_t size)
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
     const image::MemorySource source(std::span(data, size));
+    const image::OpenBeside beside = [data, size](const QString &) {
+        return std::make_unique<image::MemorySource>(std::span(data, size));
+    };
     const image::Inspection inspection
-        = image::inspect(source, image::FileKind::RegularFile, {}, nameFor(data, size));
+        = image::inspect(source, image::FileKind::RegularFile, beside, nameFor(data, size));
     if (inspection.fileBytes != size)
         broken("the file size is not the input's", QString::number(inspection.fileBytes));
     for (const image::Finding &finding : inspection.findings) {
@@ -35,14 +41,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
             broken("a finding without a sentence", QString::number(int(finding.kind)));
         if (finding.fileOffset && *finding.fileOffset >= size)
             broken("a finding points past the input", sentence);
+        const bool outside = finding.kind == image::FindingKind::VhdBlockOutside
+                             || finding.kind == image::FindingKind::Qcow2ClusterOutside
+                             || finding.kind == image::FindingKind::Qcow2DataFileOutside;
+        if (outside && (finding.other < size || finding.value > finding.other))
+            broken("bytes said to lie outside the file do not", sentence);
     }
     for (const image::RecordedGeometry &entry : inspection.geometries) {
         if (entry.label.isEmpty() || entry.geometry.heads == 0 || entry.geometry.sectors == 0)
             broken("a recorded geometry without label, heads or sectors", entry.label);
-    }
-    for (const image::NamedFile &file : inspection.files) {
-        if (file.state == image::NamedFile::State::Opened)
-            broken("a named file opened from memory", file.name);
     }
     image::report(QStringLiteral("fuzz.img"), inspection);
     return 0;

@@ -2,6 +2,7 @@
 #include "qcow2.h"
 
 #include "bytes.h"
+#include "checked.h"
 #include "container_readers.h"
 
 #include <QString>
@@ -152,10 +153,11 @@ bool tableValid(const ByteSource &file, const Qcow2Header &parsed, ContainerImag
                 .at(L1OffsetAt));
         return false;
     }
-    const std::uint64_t l1Bytes = std::uint64_t(parsed.l1Entries) * 8;
-    if (!fitsWithin(parsed.l1Offset, l1Bytes, file.size())) {
-        image.findings.push_back(
-            Finding(FindingKind::Qcow2TablePastEnd, parsed.l1Offset, l1Bytes).at(L1OffsetAt));
+    const auto l1End = checkedOffset(parsed.l1Offset, parsed.l1Entries, 8);
+    if (!l1End || *l1End > file.size()) {
+        image.findings.push_back(Finding(FindingKind::Qcow2TablePastEnd, parsed.l1Offset,
+                                         std::uint64_t(parsed.l1Entries) * 8)
+                                     .at(L1OffsetAt));
         return false;
     }
     if (mappedBytes(parsed) < parsed.virtualSize) {

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "vhd.h"
 
+#include "checked.h"
 #include "container_readers.h"
 
 #include <algorithm>
@@ -308,10 +309,10 @@ void openDynamicDisk(const ByteSource &file, const VhdFooter &footer, ContainerI
             Finding(FindingKind::VhdTableTooSmall, header->maxTableEntries, needed));
         return;
     }
-    const std::uint64_t tableBytes = std::uint64_t(header->maxTableEntries) * 4;
-    if (!fitsWithin(header->tableOffset, tableBytes, file.size())) {
-        vhd.findings.push_back(
-            Finding(FindingKind::VhdTablePastEnd, header->tableOffset, tableBytes));
+    const auto tableEnd = checkedOffset(header->tableOffset, header->maxTableEntries, 4);
+    if (!tableEnd || *tableEnd > file.size()) {
+        vhd.findings.push_back(Finding(FindingKind::VhdTablePastEnd, header->tableOffset,
+                                       std::uint64_t(header->maxTableEntries) * 4));
         return;
     }
     const bool differencing = footer.diskType == std::uint32_t(VhdType::Differencing);
@@ -380,8 +381,10 @@ ContainerImage readVhd(const ByteSource &file, const OpenBeside &)
         vhd.findings.push_back(start->checksumFinding());
     if (start)
         vhd.format = Format::VhdDynamic; // only a dynamic VHD has a copy at the start
-    else if (end)
+    else if (end) {
+        vhd.diskBytes = end->at;
         vhd.disk = dataBeforeFooter(file, *end, end->at, vhd);
+    }
     return vhd;
 }
 

@@ -27,8 +27,8 @@ packages=(
     # peers whose disk images the tests read and check, and who read what the
     # program writes: qemu-img, fdisk, sfdisk, mkfs.fat, mtools
     qemu-utils fdisk dosfstools mtools
-    # chdman, which makes the CHD files the tests read
-    mame-tools
+    # containers the reader reads or recognises: CHD (chdman), ISO 9660 (genisoimage)
+    mame-tools genisoimage
 )
 
 missing=()

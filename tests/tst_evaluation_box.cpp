@@ -131,6 +131,7 @@ void TestEvaluationBox::copiesOneLine()
     m_dialogs->expectDialog([&](QDialog *box) {
         fixture::clickAsUser(box->findChild<QPushButton *>(QStringLiteral("copyButton")));
         status = box->findChild<QLabel *>(QStringLiteral("status"))->text();
+        QTest::keyClick(box, Qt::Key_Escape);
     });
     QTest::keyClick(child("E_Cyl"), Qt::Key_F5);
     const QString line

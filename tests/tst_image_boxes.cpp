@@ -10,7 +10,9 @@
 #include "main_window.h"
 #include "window_fixture.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
+#include <QCompleter>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QListWidget>
@@ -23,6 +25,30 @@
 
 #include <functional>
 #include <optional>
+
+// Clicks "Abbrechen" of a progress dialog from the next round of events after
+// the dialog appears.
+class CancelOnShow : public QObject
+{
+public:
+    bool shown = false;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        auto *progress = qobject_cast<QProgressDialog *>(watched);
+        if (progress && event->type() == QEvent::Show && !shown) {
+            shown = true;
+            QMetaObject::invokeMethod(
+                progress,
+                [progress] {
+                    QTest::mouseClick(progress->findChild<QPushButton *>(), Qt::LeftButton);
+                },
+                Qt::QueuedConnection);
+        }
+        return false;
+    }
+};
 
 class TestImageBoxes : public fixture::MainWindowCase
 {
@@ -64,13 +90,26 @@ private:
                 while (types->currentIndex() < index)
                     QTest::keyClick(types, Qt::Key_Down);
             }
-            files->selectFile(path);
             if (then)
                 m_dialogs->expectDialog(then);
-            // Enter in the file name field, as a user accepts the dialog.
+            // In the file's folder, its name typed into the name field and
+            // Enter, as a user accepts the dialog. (selectFile() leaves a
+            // focused field empty.)
+            const QFileInfo file(path);
+            files->setDirectory(file.absolutePath());
             auto *name = files->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
             QVERIFY(name);
+            name->setFocus();
+            name->selectAll();
+            QTest::keyClick(name, Qt::Key_Delete);
+            QTest::keyClicks(name, file.fileName());
+            QCOMPARE(name->text(), file.fileName());
+            // The completion list, where it has come up, goes first, as Esc does.
+            if (QCompleter *completer = name->completer();
+                completer && completer->popup()->isVisible())
+                QTest::keyClick(completer->popup(), Qt::Key_Escape);
             QTest::keyClick(name, Qt::Key_Return);
+            QVERIFY2(!files->isVisible(), qPrintable(name->text()));
         });
     }
     QStringList fields() const
@@ -238,16 +277,14 @@ void TestImageBoxes::cancelLeavesWhatWasThere()
     request.path = path;
     request.geometry = {400, 16, 63}; // 206 MB
     request.fill = true;
-    bool progressShown = false;
-    m_dialogs->expectDialog([&](QDialog *dialog) {
-        auto *progress = qobject_cast<QProgressDialog *>(dialog);
-        QVERIFY(progress);
-        progressShown = true;
-        QTest::mouseClick(progress->findChild<QPushButton *>(), Qt::LeftButton);
-    });
+    // Abbrechen is clicked as soon as the progress dialog shows, whatever
+    // the speed of the write.
+    CancelOnShow cancel;
+    qApp->installEventFilter(&cancel);
     const image::WriteResult result = image_files::writeWithProgress(m_window.get(), request);
+    qApp->removeEventFilter(&cancel);
 
-    QVERIFY(progressShown);
+    QVERIFY(cancel.shown);
     QCOMPARE(result.error, image::WriteError::Cancelled);
     QCOMPARE(tools::bytesAt(path, 0, 100), QByteArray("old contents"));
     QCOMPARE(QDir(m_folder->path()).entryList(QDir::Files), QStringList{QStringLiteral("old.img")});

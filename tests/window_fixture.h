@@ -53,11 +53,13 @@ public:
     }
 
     // The next modal dialog, whatever it is, goes to handler, which inspects
-    // and closes it; a dialog the handler leaves open is closed after it.
+    // and closes it; a dialog the handler leaves open is closed after it and
+    // fails the test.
     void expectDialog(std::function<void(QDialog *)> handler) { m_handler = std::move(handler); }
 
     SeenMessageBox seen;
     QString unexpected; // title of a dialog nobody asked for
+    QString leftOpen;   // title of a dialog its handler did not close
 
 private:
     void poll()
@@ -70,8 +72,10 @@ private:
             m_answered = modal;
             const auto handler = std::exchange(m_handler, nullptr);
             handler(dialog);
-            if (m_answered && m_answered->isVisible())
+            if (m_answered && m_answered->isVisible()) {
+                leftOpen = m_answered->windowTitle();
                 m_answered->close();
+            }
             return;
         }
         auto *box = qobject_cast<QMessageBox *>(modal);
@@ -188,6 +192,7 @@ protected:
     void closeWindow()
     {
         QVERIFY2(m_dialogs->unexpected.isNull(), qPrintable(m_dialogs->unexpected));
+        QVERIFY2(m_dialogs->leftOpen.isNull(), qPrintable(m_dialogs->leftOpen));
         m_window.reset();
         m_dialogs.reset();
         QVERIFY(QApplication::topLevelWidgets().isEmpty());
