@@ -43,7 +43,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
             broken("a finding points past the input", sentence);
         const bool outside = finding.kind == image::FindingKind::VhdBlockOutside
                              || finding.kind == image::FindingKind::Qcow2ClusterOutside
-                             || finding.kind == image::FindingKind::Qcow2DataFileOutside;
+                             || finding.kind == image::FindingKind::Qcow2DataFileOutside
+                             || finding.kind == image::FindingKind::ContainerBlockOutside;
         if (outside && (finding.other < size || finding.value > finding.other))
             broken("bytes said to lie outside the file do not", sentence);
     }

@@ -26,6 +26,10 @@ constexpr int DeepestSelfReference = 16;
 constexpr std::uint32_t MapHeaderBytes = 16;
 // The compressed map of a disk of many gigabytes; walking a longer one would take seconds.
 constexpr std::uint64_t LongestMap = 32 << 20;
+// How far one read walks the map: the hunks of a 64 GiB disk of 4 KiB hunks,
+// a second or so.
+constexpr std::uint64_t LongestWalk = 16 << 20;
+constexpr std::uint64_t PlaceEvery = 4096;
 
 constexpr std::uint32_t tag(const char (&text)[5])
 {
@@ -140,7 +144,8 @@ enum V5Type : std::uint8_t {
 // Walks the map from its start: first the compression types of all hunks
 // (run-length coded through a 16-symbol Huffman tree), then, hunk by hunk,
 // each one's length, CRC and offset. Holds no table: the entry of hunk h
-// is found by walking to it, restarting when h lies behind.
+// is found by walking to it from the last place passed before h (one is
+// kept every 4096 hunks), and no further than LongestWalk hunks in all.
 class V5MapWalk
 {
 public:
@@ -152,9 +157,19 @@ public:
     std::optional<MapEntry> entry(std::uint64_t hunk);
 
 private:
-    void restart();
+    // Where the walk stands: enough to go on from there.
+    struct Place
+    {
+        std::uint64_t typeBit = 0, dataBit = 0;
+        std::uint64_t hunk = 0; // the next hunk to decode
+        std::uint8_t lastType = 0;
+        std::uint32_t repeat = 0;
+        std::uint64_t offset = 0;
+        std::uint64_t lastSelf = 0, lastParent = 0;
+    };
+    void resume(const Place &place);
     std::uint8_t nextType();
-    MapEntry decodeNext();
+    std::optional<MapEntry> decodeNext();
 
     const ByteSource &m_file;
     Header m_header;
@@ -165,11 +180,8 @@ private:
     std::uint64_t m_typesStart = 0; // bit positions
     std::uint64_t m_dataStart = 0;
     std::optional<BitReader> m_typeBits, m_dataBits;
-    std::uint64_t m_hunk = 0; // the next hunk to decode
-    std::uint8_t m_lastType = 0;
-    std::uint32_t m_repeat = 0;
-    std::uint64_t m_offset = 0;
-    std::uint64_t m_lastSelf = 0, m_lastParent = 0;
+    Place m_at;
+    std::vector<Place> m_passed; // m_passed[i] stands at hunk i x PlaceEvery
 };
 
 bool V5MapWalk::open(std::optional<Finding> &fault)
@@ -204,68 +216,65 @@ bool V5MapWalk::open(std::optional<Finding> &fault)
         return false;
     }
     m_typesStart = bits.position();
-    // The lengths and offsets start where the types end.
-    std::uint32_t repeat = 0;
-    for (std::uint64_t hunk = 0; hunk < m_header.hunks && !bits.overflow(); ++hunk) {
-        if (repeat > 0) {
-            --repeat;
-            continue;
-        }
+    // The lengths and offsets start where the types end; a run covers its
+    // own hunk and the repeats that follow.
+    for (std::uint64_t hunk = 0; hunk < m_header.hunks && !bits.overflow();) {
         const std::uint8_t type = std::uint8_t(m_types.decode(bits));
+        std::uint64_t repeats = 0;
         if (type == RleSmall)
-            repeat = 2 + m_types.decode(bits);
+            repeats = 2 + m_types.decode(bits);
         else if (type == RleLarge)
-            repeat = 2 + 16 + (m_types.decode(bits) << 4) + m_types.decode(bits);
+            repeats = 2 + 16 + (m_types.decode(bits) << 4) + m_types.decode(bits);
+        hunk += 1 + repeats;
     }
     if (bits.overflow()) {
         fault = Finding(FindingKind::ContainerDataDamaged, 0);
         return false;
     }
-    m_dataStart = bits.position();
-    restart();
+    Place start;
+    start.typeBit = m_typesStart;
+    start.dataBit = bits.position();
+    start.offset = m_firstOffset;
+    m_passed.push_back(start);
+    resume(start);
     return true;
 }
 
-void V5MapWalk::restart()
+void V5MapWalk::resume(const Place &place)
 {
     m_typeBits.emplace(m_file, m_header.mapAt + MapHeaderBytes, m_mapBytes);
-    m_typeBits->seek(m_typesStart);
+    m_typeBits->seek(place.typeBit);
     m_dataBits.emplace(m_file, m_header.mapAt + MapHeaderBytes, m_mapBytes);
-    m_dataBits->seek(m_dataStart);
-    m_hunk = 0;
-    m_lastType = 0;
-    m_repeat = 0;
-    m_offset = m_firstOffset;
-    m_lastSelf = 0;
-    m_lastParent = 0;
+    m_dataBits->seek(place.dataBit);
+    m_at = place;
 }
 
 std::uint8_t V5MapWalk::nextType()
 {
-    if (m_repeat > 0) {
-        --m_repeat;
-        return m_lastType;
+    if (m_at.repeat > 0) {
+        --m_at.repeat;
+        return m_at.lastType;
     }
     const std::uint8_t type = std::uint8_t(m_types.decode(*m_typeBits));
     if (type == RleSmall) {
-        m_repeat = 2 + m_types.decode(*m_typeBits);
-        return m_lastType;
+        m_at.repeat = 2 + m_types.decode(*m_typeBits);
+        return m_at.lastType;
     }
     if (type == RleLarge) {
-        m_repeat = 2 + 16 + (m_types.decode(*m_typeBits) << 4);
-        m_repeat += m_types.decode(*m_typeBits);
-        return m_lastType;
+        m_at.repeat = 2 + 16 + (m_types.decode(*m_typeBits) << 4);
+        m_at.repeat += m_types.decode(*m_typeBits);
+        return m_at.lastType;
     }
-    m_lastType = type;
+    m_at.lastType = type;
     return type;
 }
 
-MapEntry V5MapWalk::decodeNext()
+std::optional<MapEntry> V5MapWalk::decodeNext()
 {
     BitReader &bits = *m_dataBits;
-    const std::uint64_t hunk = m_hunk++;
+    const std::uint64_t hunk = m_at.hunk++;
     MapEntry entry;
-    entry.offset = m_offset;
+    entry.offset = m_at.offset;
     const std::uint8_t type = nextType();
     switch (type) {
     case Codec0:
@@ -276,51 +285,57 @@ MapEntry V5MapWalk::decodeNext()
         entry.codec = m_header.codecs[type];
         entry.length = std::uint32_t(bits.read(m_lengthBits));
         entry.crc16 = std::uint16_t(bits.read(16));
-        m_offset += entry.length;
+        m_at.offset += entry.length;
         break;
     case None:
         entry.kind = MapEntry::Kind::Stored;
         entry.length = m_header.hunkBytes;
         entry.crc16 = std::uint16_t(bits.read(16));
-        m_offset += entry.length;
+        m_at.offset += entry.length;
         break;
     case Self:
         entry.kind = MapEntry::Kind::Self;
-        entry.offset = m_lastSelf = bits.read(m_selfBits);
+        entry.offset = m_at.lastSelf = bits.read(m_selfBits);
         break;
     case Parent:
         entry.kind = MapEntry::Kind::Parent;
-        entry.offset = m_lastParent = bits.read(m_parentBits);
+        entry.offset = m_at.lastParent = bits.read(m_parentBits);
         break;
-    case Self1: ++m_lastSelf; [[fallthrough]];
+    case Self1: ++m_at.lastSelf; [[fallthrough]];
     case Self0:
         entry.kind = MapEntry::Kind::Self;
-        entry.offset = m_lastSelf;
+        entry.offset = m_at.lastSelf;
         break;
     case ParentSelf:
         entry.kind = MapEntry::Kind::Parent;
-        entry.offset = m_lastParent = hunk * m_header.hunkBytes / m_header.unitBytes;
+        entry.offset = m_at.lastParent = hunk * m_header.hunkBytes / m_header.unitBytes;
         break;
-    case Parent1: m_lastParent += m_header.hunkBytes / m_header.unitBytes; [[fallthrough]];
+    case Parent1: m_at.lastParent += m_header.hunkBytes / m_header.unitBytes; [[fallthrough]];
     case Parent0:
         entry.kind = MapEntry::Kind::Parent;
-        entry.offset = m_lastParent;
+        entry.offset = m_at.lastParent;
         break;
-    default: entry.kind = MapEntry::Kind::Mini; entry.codec = type; // no such type: damaged
+    default: return std::nullopt; // no such type: the map is damaged
     }
+    if (m_at.hunk % PlaceEvery == 0 && m_at.hunk / PlaceEvery == m_passed.size())
+        m_passed.push_back({m_typeBits->position(), bits.position(), m_at.hunk, m_at.lastType,
+                            m_at.repeat, m_at.offset, m_at.lastSelf, m_at.lastParent});
     return entry;
 }
 
 std::optional<MapEntry> V5MapWalk::entry(std::uint64_t hunk)
 {
-    if (hunk < m_hunk)
-        restart();
-    MapEntry found;
-    while (m_hunk <= hunk)
-        found = decodeNext();
-    if (m_dataBits->overflow() || m_typeBits->overflow()
-        || (found.kind == MapEntry::Kind::Mini && found.codec > Parent1))
+    const std::uint64_t place = std::min<std::uint64_t>(hunk / PlaceEvery, m_passed.size() - 1);
+    if (hunk < m_at.hunk || place * PlaceEvery > m_at.hunk)
+        resume(m_passed[place]);
+    if (hunk - m_at.hunk > LongestWalk)
         return std::nullopt;
+    std::optional<MapEntry> found;
+    while (m_at.hunk <= hunk) {
+        found = decodeNext();
+        if (!found || m_dataBits->overflow() || m_typeBits->overflow())
+            return std::nullopt;
+    }
     return found;
 }
 
@@ -435,9 +450,12 @@ ReadStatus ChdDisk::decode(const MapEntry &entry, std::uint64_t hunk) const
 {
     const std::uint32_t length
         = entry.kind == MapEntry::Kind::Stored ? m_header.hunkBytes : entry.length;
-    if (length > 2 * std::uint64_t(m_header.hunkBytes) + 1024
-        || !fitsWithin(entry.offset, length, m_file.size())) {
-        m_fault = Finding(FindingKind::ContainerBlockOutside, entry.offset, m_file.size());
+    if (length > 2 * std::uint64_t(m_header.hunkBytes) + 1024) {
+        m_fault = Finding(FindingKind::ContainerHeaderInvalid, length);
+        return ReadStatus::BadMapping;
+    }
+    if (!fitsWithin(entry.offset, length, m_file.size())) {
+        m_fault = outsideFile(entry.offset, length);
         return ReadStatus::BadMapping;
     }
     if (entry.kind == MapEntry::Kind::Stored)

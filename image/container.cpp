@@ -17,6 +17,14 @@ NamedOpen openNamed(const OpenBeside &beside, const QString &name)
     return {NamedFile::State::Opened, std::move(source)};
 }
 
+Finding outsideFile(std::uint64_t first, std::uint64_t length)
+{
+    const std::uint64_t last = length == 0 || first > ~std::uint64_t(0) - (length - 1)
+                                   ? ~std::uint64_t(0)
+                                   : first + (length - 1);
+    return Finding(FindingKind::ContainerBlockOutside, first, last);
+}
+
 ContainerImage cutShort(Format format, std::uint64_t headerBytes, std::uint64_t fileBytes)
 {
     ContainerImage image;

@@ -135,6 +135,9 @@ struct NamedOpen
 };
 NamedOpen openNamed(const OpenBeside &beside, const QString &name);
 
+// A read that needs length bytes from first on, which the file does not hold.
+Finding outsideFile(std::uint64_t first, std::uint64_t length);
+
 // A container whose file ends inside the header that bytes needs.
 ContainerImage cutShort(Format format, std::uint64_t headerBytes, std::uint64_t fileBytes);
 

@@ -80,7 +80,7 @@ enum class FindingKind {
     ContainerHeaderInvalid, // value: the field's value; fileOffset: the field
     ContainerCutShort,      // value: file size, other: the bytes of the header
     ContainerTablePastEnd,  // value: end of the table, other: file size
-    ContainerBlockOutside,  // value: the block's file offset, other: file size
+    ContainerBlockOutside,  // value: first, other: last byte a read needs
     ContainerTableTooSmall, // value: bytes the table maps, other: disk size
     ContainerCodecUnknown,  // value: the codec's four-character tag
     ContainerDataDamaged,   // value: offset on the disk of data that does not decode

@@ -317,10 +317,9 @@ QString sentence(const Finding &f, const Inspection &inspection, const QLocale &
                       "Byte: sie ist abgeschnitten.")
             .arg(containerName(inspection.format), value, other);
     case FindingKind::ContainerBlockOutside:
-        return german(
-                   "Ein Eintrag der Blocktabelle der %1-Datei zeigt auf Byte %2, hinter das Ende "
-                   "der Datei (%3 Byte).")
-            .arg(containerName(inspection.format), value, other);
+        return german("Ein Eintrag der Blocktabelle der %1-Datei verweist auf die Bytes %2 bis %3, "
+                      "die Datei endet aber nach %4 Byte.")
+            .arg(containerName(inspection.format), value, other, fileBytes);
     case FindingKind::ContainerTableTooSmall:
         return german("Die Blocktabelle der %1-Datei reicht nur für %2 Byte, die Platte soll aber "
                       "%3 Byte groß sein.")

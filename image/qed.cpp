@@ -88,9 +88,13 @@ ReadStatus QedDisk::readWithinCluster(std::uint64_t offset, std::span<std::uint8
     if (*l2At == 0)
         return unallocated(into);
     const std::uint64_t tableBytes = entries * 8;
-    if (*l2At % m_header.clusterBytes != 0 || !fitsWithin(*l2At, tableBytes, m_file.size())) {
-        m_fault = Finding(FindingKind::ContainerBlockOutside, *l2At, m_file.size())
-                      .at(m_header.l1At + 8 * (cluster / entries));
+    const std::uint64_t l1EntryAt = m_header.l1At + 8 * (cluster / entries);
+    if (*l2At % m_header.clusterBytes != 0) {
+        m_fault = Finding(FindingKind::ContainerHeaderInvalid, *l2At).at(l1EntryAt);
+        return ReadStatus::BadMapping;
+    }
+    if (!fitsWithin(*l2At, tableBytes, m_file.size())) {
+        m_fault = outsideFile(*l2At, tableBytes).at(l1EntryAt);
         return ReadStatus::BadMapping;
     }
     const auto clusterAt = entry(*l2At, cluster % entries);
@@ -103,10 +107,13 @@ ReadStatus QedDisk::readWithinCluster(std::uint64_t offset, std::span<std::uint8
         return ReadStatus::Ok;
     }
     const std::uint64_t dataAt = *clusterAt + offset % m_header.clusterBytes;
-    if (*clusterAt % m_header.clusterBytes != 0
-        || !fitsWithin(dataAt, into.size(), m_file.size())) {
-        m_fault = Finding(FindingKind::ContainerBlockOutside, *clusterAt, m_file.size())
-                      .at(*l2At + 8 * (cluster % entries));
+    const std::uint64_t l2EntryAt = *l2At + 8 * (cluster % entries);
+    if (*clusterAt % m_header.clusterBytes != 0) {
+        m_fault = Finding(FindingKind::ContainerHeaderInvalid, *clusterAt).at(l2EntryAt);
+        return ReadStatus::BadMapping;
+    }
+    if (!fitsWithin(dataAt, into.size(), m_file.size())) {
+        m_fault = outsideFile(dataAt, into.size()).at(l2EntryAt);
         return ReadStatus::BadMapping;
     }
     return m_file.read(dataAt, into);

@@ -83,7 +83,7 @@ ReadStatus VdiDisk::readWithinBlock(std::uint64_t offset, std::span<std::uint8_t
           + std::uint64_t(entry) * (std::uint64_t(m_header.blockExtra) + m_header.blockBytes);
     const std::uint64_t dataAt = blockAt + m_header.blockExtra + offset % m_header.blockBytes;
     if (!fitsWithin(dataAt, into.size(), m_file.size())) {
-        m_fault = Finding(FindingKind::ContainerBlockOutside, blockAt, m_file.size()).at(entryAt);
+        m_fault = outsideFile(dataAt, into.size()).at(entryAt);
         return ReadStatus::BadMapping;
     }
     return m_file.read(dataAt, into);

@@ -170,7 +170,7 @@ ReadStatus VhdxDisk::readWithinBlock(std::uint64_t offset, std::span<std::uint8_
     const std::uint64_t blockAt = (entry >> 20) * Megabyte;
     const std::uint64_t dataAt = blockAt + offset % m_layout.blockBytes;
     if (!fitsWithin(dataAt, into.size(), m_file.size())) {
-        m_fault = Finding(FindingKind::ContainerBlockOutside, blockAt, m_file.size()).at(entryAt);
+        m_fault = outsideFile(dataAt, into.size()).at(entryAt);
         return ReadStatus::BadMapping;
     }
     return m_file.read(dataAt, into);

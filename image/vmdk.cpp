@@ -70,9 +70,9 @@ private:
     std::optional<std::uint32_t> entry(std::uint64_t at) const;
     ReadStatus readCompressed(std::uint64_t grainAt, std::uint64_t inGrain,
                               std::span<std::uint8_t> into) const;
-    ReadStatus fail(FindingKind kind, std::uint64_t value, std::uint64_t entryAt) const
+    ReadStatus fail(Finding finding, std::uint64_t entryAt) const
     {
-        m_fault = Finding(kind, value, m_file.size()).at(std::min(entryAt, m_file.size() - 1));
+        m_fault = finding.at(std::min(entryAt, m_file.size() - 1));
         return ReadStatus::BadMapping;
     }
 
@@ -110,8 +110,7 @@ ReadStatus SparseExtent::readWithinGrain(std::uint64_t offset, std::span<std::ui
     const std::uint64_t tableEntryAt
         = std::uint64_t(*table) * SectorSize + 4 * (grain % m_map.tableEntries);
     if (tableEntryAt + 4 > m_file.size())
-        return fail(FindingKind::ContainerBlockOutside, std::uint64_t(*table) * SectorSize,
-                    directoryEntryAt);
+        return fail(outsideFile(tableEntryAt, 4), directoryEntryAt);
     const auto grainSector = entry(tableEntryAt);
     if (!grainSector)
         return ReadStatus::BadMapping;
@@ -126,7 +125,7 @@ ReadStatus SparseExtent::readWithinGrain(std::uint64_t offset, std::span<std::ui
     if (m_map.compressed)
         return readCompressed(grainAt, inGrain, into);
     if (!fitsWithin(grainAt + inGrain, into.size(), m_file.size()))
-        return fail(FindingKind::ContainerBlockOutside, grainAt, tableEntryAt);
+        return fail(outsideFile(grainAt + inGrain, into.size()), tableEntryAt);
     return m_file.read(grainAt + inGrain, into);
 }
 
@@ -137,12 +136,13 @@ ReadStatus SparseExtent::readCompressed(std::uint64_t grainAt, std::uint64_t inG
     if (m_grain.empty() || m_grainAt != grainAt) {
         std::array<std::uint8_t, GrainMarkerBytes> marker = {};
         if (m_file.read(grainAt, marker) != ReadStatus::Ok)
-            return fail(FindingKind::ContainerBlockOutside, grainAt, grainAt);
+            return fail(outsideFile(grainAt, GrainMarkerBytes), 0);
         const std::uint32_t length = le32(marker, 8);
         // Deflate never grows data by more than a few bytes per 16 KiB.
-        if (length > 2 * grainBytes() + 1024
-            || !fitsWithin(grainAt + GrainMarkerBytes, length, m_file.size()))
-            return fail(FindingKind::ContainerBlockOutside, grainAt, grainAt);
+        if (length > 2 * grainBytes() + 1024)
+            return fail(Finding(FindingKind::ContainerHeaderInvalid, length), grainAt + 8);
+        if (!fitsWithin(grainAt + GrainMarkerBytes, length, m_file.size()))
+            return fail(outsideFile(grainAt + GrainMarkerBytes, length), grainAt + 8);
         std::vector<std::uint8_t> compressed(length);
         if (m_file.read(grainAt + GrainMarkerBytes, compressed) != ReadStatus::Ok)
             return ReadStatus::Failed;
