@@ -178,7 +178,6 @@ private:
     std::uint64_t m_firstOffset = 0;
     std::uint8_t m_lengthBits = 0, m_selfBits = 0, m_parentBits = 0;
     std::uint64_t m_typesStart = 0; // bit positions
-    std::uint64_t m_dataStart = 0;
     std::optional<BitReader> m_typeBits, m_dataBits;
     Place m_at;
     std::vector<Place> m_passed; // m_passed[i] stands at hunk i x PlaceEvery
