@@ -24,7 +24,7 @@ public:
     void skip(unsigned bits) { m_position += bits; }
     void seek(std::uint64_t bitPosition) { m_position = bitPosition; }
     std::uint64_t position() const { return m_position; }
-    bool overflow() const { return m_overflow; }
+    bool overflow() const { return m_overflow || m_position > m_length * 8; }
     void markOverflow() { m_overflow = true; }
 
 private:

@@ -636,6 +636,11 @@ void TestEmulatorContainers::damaged_data()
                return tools::patch(file, 124, QByteArray("\x7f\xff\xff\xff", 4));
            })
         << int(FindingKind::ContainerBlockOutside);
+    QTest::newRow("CHD whose size claims more hunks than its map holds")
+        << QStringList() << text("chd") << Damage([](const QString &file) {
+               return tools::patch(file, 32, QByteArray("\x00\x20\x00\x00\x00\x00\x00\x00", 8));
+           })
+        << int(FindingKind::ContainerDataDamaged);
     QTest::newRow("CHD metadata chain that loops")
         << QStringList() << text("chd") << Damage([](const QString &file) {
                // The first entry's next offset points back at the entry itself.
