@@ -351,11 +351,12 @@ std::uint16_t crc16(std::span<const std::uint8_t> bytes)
     return crc;
 }
 
-class ChdDisk : public ByteSource
+class ChdDisk : public UnitMappedDisk
 {
 public:
     ChdDisk(const ByteSource &file, const Header &header)
-        : m_file(file)
+        : UnitMappedDisk(header.logicalBytes, header.hunkBytes)
+        , m_file(file)
         , m_header(header)
     {}
     bool open(std::optional<Finding> &fault)
@@ -365,25 +366,17 @@ public:
         m_walk.emplace(m_file, m_header);
         return m_walk->open(fault);
     }
-    std::uint64_t size() const override { return m_header.logicalBytes; }
-    ReadStatus read(std::uint64_t offset, std::span<std::uint8_t> into) const override
-    {
-        if (!fitsWithin(offset, into.size(), size()))
-            return ReadStatus::PastEnd;
-        return readByUnits(offset, into, m_header.hunkBytes,
-                           [this](std::uint64_t at, std::span<std::uint8_t> piece) {
-                               const std::uint64_t hunk = at / m_header.hunkBytes;
-                               if (const ReadStatus status = loadHunk(hunk, 0);
-                                   status != ReadStatus::Ok)
-                                   return status;
-                               std::copy_n(m_hunk.begin() + std::ptrdiff_t(at % m_header.hunkBytes),
-                                           piece.size(), piece.begin());
-                               return ReadStatus::Ok;
-                           });
-    }
-    std::optional<Finding> fault() const override { return m_fault; }
 
 private:
+    ReadStatus readWithinUnit(std::uint64_t offset, std::span<std::uint8_t> into) const override
+    {
+        if (const ReadStatus status = loadHunk(offset / m_header.hunkBytes, 0);
+            status != ReadStatus::Ok)
+            return status;
+        std::copy_n(m_hunk.begin() + std::ptrdiff_t(offset % m_header.hunkBytes), into.size(),
+                    into.begin());
+        return ReadStatus::Ok;
+    }
     std::optional<MapEntry> entry(std::uint64_t hunk) const
     {
         return m_walk ? m_walk->entry(hunk) : plainEntry(m_file, m_header, hunk);
@@ -392,9 +385,8 @@ private:
     ReadStatus decode(const MapEntry &entry, std::uint64_t hunk) const;
     ReadStatus damaged(std::uint64_t hunk) const
     {
-        m_fault = Finding(FindingKind::ContainerDataDamaged, hunk * m_header.hunkBytes);
         m_loaded.reset();
-        return ReadStatus::BadMapping;
+        return fail(Finding(FindingKind::ContainerDataDamaged, hunk * m_header.hunkBytes));
     }
 
     const ByteSource &m_file;
@@ -402,7 +394,6 @@ private:
     mutable std::optional<V5MapWalk> m_walk;
     mutable std::vector<std::uint8_t> m_hunk;
     mutable std::optional<std::uint64_t> m_loaded;
-    mutable std::optional<Finding> m_fault;
 };
 
 ReadStatus ChdDisk::loadHunk(std::uint64_t hunk, int depth) const
@@ -412,8 +403,7 @@ ReadStatus ChdDisk::loadHunk(std::uint64_t hunk, int depth) const
     m_loaded.reset();
     const auto found = entry(hunk);
     if (!found) {
-        m_fault = Finding(FindingKind::ContainerTablePastEnd, m_header.mapAt, m_file.size());
-        return ReadStatus::BadMapping;
+        return fail(Finding(FindingKind::ContainerTablePastEnd, m_header.mapAt, m_file.size()));
     }
     m_hunk.assign(m_header.hunkBytes, 0);
     switch (found->kind) {
@@ -450,12 +440,10 @@ ReadStatus ChdDisk::decode(const MapEntry &entry, std::uint64_t hunk) const
     const std::uint32_t length
         = entry.kind == MapEntry::Kind::Stored ? m_header.hunkBytes : entry.length;
     if (length > 2 * std::uint64_t(m_header.hunkBytes) + 1024) {
-        m_fault = Finding(FindingKind::ContainerHeaderInvalid, length);
-        return ReadStatus::BadMapping;
+        return fail(Finding(FindingKind::ContainerHeaderInvalid, length));
     }
     if (!fitsWithin(entry.offset, length, m_file.size())) {
-        m_fault = outsideFile(entry.offset, length);
-        return ReadStatus::BadMapping;
+        return fail(outsideFile(entry.offset, length));
     }
     if (entry.kind == MapEntry::Kind::Stored)
         return m_file.read(entry.offset, m_hunk);
@@ -469,7 +457,7 @@ ReadStatus ChdDisk::decode(const MapEntry &entry, std::uint64_t hunk) const
     case HuffCodec: decoded = decodeHuffman8(packed, m_hunk); break;
     case FlacCodec: decoded = decodeFlac(packed, m_hunk); break;
     default:
-        m_fault = Finding(FindingKind::ContainerCodecUnknown, entry.codec);
+        noteFault(Finding(FindingKind::ContainerCodecUnknown, entry.codec));
         return ReadStatus::Unsupported;
     }
     return decoded ? ReadStatus::Ok : damaged(hunk);

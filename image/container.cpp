@@ -33,6 +33,16 @@ ContainerImage cutShort(Format format, std::uint64_t headerBytes, std::uint64_t 
     return image;
 }
 
+ReadStatus UnitMappedDisk::read(std::uint64_t offset, std::span<std::uint8_t> into) const
+{
+    if (!fitsWithin(offset, into.size(), size()))
+        return ReadStatus::PastEnd;
+    return readByUnits(offset, into, m_unitBytes,
+                       [this](std::uint64_t at, std::span<std::uint8_t> piece) {
+                           return readWithinUnit(at, piece);
+                       });
+}
+
 ReadStatus ZeroSource::read(std::uint64_t offset, std::span<std::uint8_t> into) const
 {
     if (!fitsWithin(offset, into.size(), m_bytes))

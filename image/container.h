@@ -141,6 +141,37 @@ Finding outsideFile(std::uint64_t first, std::uint64_t length);
 // A container whose file ends inside the header that bytes needs.
 ContainerImage cutShort(Format format, std::uint64_t headerBytes, std::uint64_t fileBytes);
 
+// The disk of a container that maps it in units of its own (VDI and VHDX
+// blocks, QED clusters, VMDK grains, CHD hunks): a read is split at unit
+// boundaries, and each piece goes to readWithinUnit; what made a read fail
+// is kept for fault().
+class UnitMappedDisk : public ByteSource
+{
+public:
+    UnitMappedDisk(std::uint64_t diskBytes, std::uint64_t unitBytes)
+        : m_diskBytes(diskBytes)
+        , m_unitBytes(unitBytes)
+    {}
+    std::uint64_t size() const override { return m_diskBytes; }
+    ReadStatus read(std::uint64_t offset, std::span<std::uint8_t> into) const final;
+    std::optional<Finding> fault() const override { return m_fault; }
+
+protected:
+    virtual ReadStatus readWithinUnit(std::uint64_t offset, std::span<std::uint8_t> into) const = 0;
+    void noteFault(const Finding &finding) const { m_fault = finding; }
+    ReadStatus fail(const Finding &finding) const
+    {
+        noteFault(finding);
+        return ReadStatus::BadMapping;
+    }
+    std::uint64_t unitBytes() const { return m_unitBytes; }
+
+private:
+    std::uint64_t m_diskBytes;
+    std::uint64_t m_unitBytes;
+    mutable std::optional<Finding> m_fault;
+};
+
 // Bytes that read as zeros: a VMDK's ZERO extent.
 class ZeroSource : public ByteSource
 {

@@ -32,27 +32,17 @@ struct Header
     std::uint64_t tableEntries() const { return std::uint64_t(tableClusters) * clusterBytes / 8; }
 };
 
-class QedDisk : public ByteSource
+class QedDisk : public UnitMappedDisk
 {
 public:
     QedDisk(const ByteSource &file, const Header &header)
-        : m_file(file)
+        : UnitMappedDisk(header.diskBytes, header.clusterBytes)
+        , m_file(file)
         , m_header(header)
     {}
-    std::uint64_t size() const override { return m_header.diskBytes; }
-    ReadStatus read(std::uint64_t offset, std::span<std::uint8_t> into) const override
-    {
-        if (!fitsWithin(offset, into.size(), size()))
-            return ReadStatus::PastEnd;
-        return readByUnits(offset, into, m_header.clusterBytes,
-                           [this](std::uint64_t at, std::span<std::uint8_t> piece) {
-                               return readWithinCluster(at, piece);
-                           });
-    }
-    std::optional<Finding> fault() const override { return m_fault; }
 
 private:
-    ReadStatus readWithinCluster(std::uint64_t offset, std::span<std::uint8_t> into) const;
+    ReadStatus readWithinUnit(std::uint64_t offset, std::span<std::uint8_t> into) const override;
     std::optional<std::uint64_t> entry(std::uint64_t tableAt, std::uint64_t index) const;
     ReadStatus unallocated(std::span<std::uint8_t> into) const
     {
@@ -64,21 +54,20 @@ private:
 
     const ByteSource &m_file;
     Header m_header;
-    mutable std::optional<Finding> m_fault;
 };
 
 std::optional<std::uint64_t> QedDisk::entry(std::uint64_t tableAt, std::uint64_t index) const
 {
     std::array<std::uint8_t, 8> bytes = {};
     if (m_file.read(tableAt + 8 * index, bytes) != ReadStatus::Ok) {
-        m_fault
-            = Finding(FindingKind::ContainerTablePastEnd, tableAt + 8 * index + 8, m_file.size());
+        noteFault(
+            Finding(FindingKind::ContainerTablePastEnd, tableAt + 8 * index + 8, m_file.size()));
         return std::nullopt;
     }
     return le64(bytes, 0);
 }
 
-ReadStatus QedDisk::readWithinCluster(std::uint64_t offset, std::span<std::uint8_t> into) const
+ReadStatus QedDisk::readWithinUnit(std::uint64_t offset, std::span<std::uint8_t> into) const
 {
     const std::uint64_t entries = m_header.tableEntries();
     const std::uint64_t cluster = offset / m_header.clusterBytes;
@@ -90,12 +79,10 @@ ReadStatus QedDisk::readWithinCluster(std::uint64_t offset, std::span<std::uint8
     const std::uint64_t tableBytes = entries * 8;
     const std::uint64_t l1EntryAt = m_header.l1At + 8 * (cluster / entries);
     if (*l2At % m_header.clusterBytes != 0) {
-        m_fault = Finding(FindingKind::ContainerHeaderInvalid, *l2At).at(l1EntryAt);
-        return ReadStatus::BadMapping;
+        return fail(Finding(FindingKind::ContainerHeaderInvalid, *l2At).at(l1EntryAt));
     }
     if (!fitsWithin(*l2At, tableBytes, m_file.size())) {
-        m_fault = outsideFile(*l2At, tableBytes).at(l1EntryAt);
-        return ReadStatus::BadMapping;
+        return fail(outsideFile(*l2At, tableBytes).at(l1EntryAt));
     }
     const auto clusterAt = entry(*l2At, cluster % entries);
     if (!clusterAt)
@@ -109,12 +96,10 @@ ReadStatus QedDisk::readWithinCluster(std::uint64_t offset, std::span<std::uint8
     const std::uint64_t dataAt = *clusterAt + offset % m_header.clusterBytes;
     const std::uint64_t l2EntryAt = *l2At + 8 * (cluster % entries);
     if (*clusterAt % m_header.clusterBytes != 0) {
-        m_fault = Finding(FindingKind::ContainerHeaderInvalid, *clusterAt).at(l2EntryAt);
-        return ReadStatus::BadMapping;
+        return fail(Finding(FindingKind::ContainerHeaderInvalid, *clusterAt).at(l2EntryAt));
     }
     if (!fitsWithin(dataAt, into.size(), m_file.size())) {
-        m_fault = outsideFile(dataAt, into.size()).at(l2EntryAt);
-        return ReadStatus::BadMapping;
+        return fail(outsideFile(dataAt, into.size()).at(l2EntryAt));
     }
     return m_file.read(dataAt, into);
 }

@@ -35,41 +35,29 @@ struct Header
 
 // The disk through the block map: a free block reads as zeros (or lies in
 // the parent of a differencing image), a zero block as zeros.
-class VdiDisk : public ByteSource
+class VdiDisk : public UnitMappedDisk
 {
 public:
     VdiDisk(const ByteSource &file, const Header &header)
-        : m_file(file)
+        : UnitMappedDisk(header.diskBytes, header.blockBytes)
+        , m_file(file)
         , m_header(header)
     {}
-    std::uint64_t size() const override { return m_header.diskBytes; }
-    ReadStatus read(std::uint64_t offset, std::span<std::uint8_t> into) const override
-    {
-        if (!fitsWithin(offset, into.size(), size()))
-            return ReadStatus::PastEnd;
-        return readByUnits(offset, into, m_header.blockBytes,
-                           [this](std::uint64_t at, std::span<std::uint8_t> piece) {
-                               return readWithinBlock(at, piece);
-                           });
-    }
-    std::optional<Finding> fault() const override { return m_fault; }
 
 private:
-    ReadStatus readWithinBlock(std::uint64_t offset, std::span<std::uint8_t> into) const;
+    ReadStatus readWithinUnit(std::uint64_t offset, std::span<std::uint8_t> into) const override;
 
     const ByteSource &m_file;
     Header m_header;
-    mutable std::optional<Finding> m_fault;
 };
 
-ReadStatus VdiDisk::readWithinBlock(std::uint64_t offset, std::span<std::uint8_t> into) const
+ReadStatus VdiDisk::readWithinUnit(std::uint64_t offset, std::span<std::uint8_t> into) const
 {
     const std::uint64_t block = offset / m_header.blockBytes;
     const std::uint64_t entryAt = m_header.blocksAt + 4 * block;
     std::array<std::uint8_t, 4> entryBytes = {};
     if (block >= m_header.blocks || m_file.read(entryAt, entryBytes) != ReadStatus::Ok) {
-        m_fault = Finding(FindingKind::ContainerTablePastEnd, entryAt + 4, m_file.size());
-        return ReadStatus::BadMapping;
+        return fail(Finding(FindingKind::ContainerTablePastEnd, entryAt + 4, m_file.size()));
     }
     const std::uint32_t entry = le32(entryBytes, 0);
     if (entry == Free && m_header.type == std::uint32_t(ImageType::Differencing))
@@ -83,8 +71,7 @@ ReadStatus VdiDisk::readWithinBlock(std::uint64_t offset, std::span<std::uint8_t
           + std::uint64_t(entry) * (std::uint64_t(m_header.blockExtra) + m_header.blockBytes);
     const std::uint64_t dataAt = blockAt + m_header.blockExtra + offset % m_header.blockBytes;
     if (!fitsWithin(dataAt, into.size(), m_file.size())) {
-        m_fault = outsideFile(dataAt, into.size()).at(entryAt);
-        return ReadStatus::BadMapping;
+        return fail(outsideFile(dataAt, into.size()).at(entryAt));
     }
     return m_file.read(dataAt, into);
 }

@@ -113,34 +113,23 @@ struct Layout
     bool differencing() const { return fileFlags & HasParent; }
 };
 
-class VhdxDisk : public ByteSource
+class VhdxDisk : public UnitMappedDisk
 {
 public:
     VhdxDisk(const ByteSource &file, const Layout &layout)
-        : m_file(file)
+        : UnitMappedDisk(layout.diskBytes, layout.blockBytes)
+        , m_file(file)
         , m_layout(layout)
     {}
-    std::uint64_t size() const override { return m_layout.diskBytes; }
-    ReadStatus read(std::uint64_t offset, std::span<std::uint8_t> into) const override
-    {
-        if (!fitsWithin(offset, into.size(), size()))
-            return ReadStatus::PastEnd;
-        return readByUnits(offset, into, m_layout.blockBytes,
-                           [this](std::uint64_t at, std::span<std::uint8_t> piece) {
-                               return readWithinBlock(at, piece);
-                           });
-    }
-    std::optional<Finding> fault() const override { return m_fault; }
 
 private:
-    ReadStatus readWithinBlock(std::uint64_t offset, std::span<std::uint8_t> into) const;
+    ReadStatus readWithinUnit(std::uint64_t offset, std::span<std::uint8_t> into) const override;
 
     const ByteSource &m_file;
     Layout m_layout;
-    mutable std::optional<Finding> m_fault;
 };
 
-ReadStatus VhdxDisk::readWithinBlock(std::uint64_t offset, std::span<std::uint8_t> into) const
+ReadStatus VhdxDisk::readWithinUnit(std::uint64_t offset, std::span<std::uint8_t> into) const
 {
     const std::uint64_t block = offset / m_layout.blockBytes;
     // A sector bitmap entry follows every chunk's payload entries.
@@ -148,8 +137,7 @@ ReadStatus VhdxDisk::readWithinBlock(std::uint64_t offset, std::span<std::uint8_
     const std::uint64_t entryAt = m_layout.batAt + 8 * index;
     std::array<std::uint8_t, 8> entryBytes = {};
     if (8 * index + 8 > m_layout.batBytes || m_file.read(entryAt, entryBytes) != ReadStatus::Ok) {
-        m_fault = Finding(FindingKind::ContainerTablePastEnd, entryAt + 8, m_file.size());
-        return ReadStatus::BadMapping;
+        return fail(Finding(FindingKind::ContainerTablePastEnd, entryAt + 8, m_file.size()));
     }
     const std::uint64_t entry = le64(entryBytes, 0);
     switch (BlockState(entry & 7)) {
@@ -164,14 +152,12 @@ ReadStatus VhdxDisk::readWithinBlock(std::uint64_t offset, std::span<std::uint8_
     case BlockState::Unmapped: std::fill(into.begin(), into.end(), 0); return ReadStatus::Ok;
     }
     if ((entry & 7) != std::uint64_t(BlockState::FullyPresent)) {
-        m_fault = Finding(FindingKind::ContainerHeaderInvalid, entry & 7).at(entryAt);
-        return ReadStatus::BadMapping;
+        return fail(Finding(FindingKind::ContainerHeaderInvalid, entry & 7).at(entryAt));
     }
     const std::uint64_t blockAt = (entry >> 20) * Megabyte;
     const std::uint64_t dataAt = blockAt + offset % m_layout.blockBytes;
     if (!fitsWithin(dataAt, into.size(), m_file.size())) {
-        m_fault = outsideFile(dataAt, into.size()).at(entryAt);
-        return ReadStatus::BadMapping;
+        return fail(outsideFile(dataAt, into.size()).at(entryAt));
     }
     return m_file.read(dataAt, into);
 }

@@ -31,6 +31,7 @@ constexpr std::size_t GrainMarkerBytes = 12;
 constexpr std::uint32_t UnallocatedGrain = 0;
 constexpr std::uint32_t ZeroGrain = 1;
 constexpr std::size_t MostExtents = 1024;
+constexpr std::uint64_t LargestCapacity = std::uint64_t(1) << 48; // sectors: 128 PiB
 
 // A sparse extent's map: the grain directory points to grain tables, whose
 // entries point to grains; all in sectors of the extent's file.
@@ -45,40 +46,27 @@ struct SparseMap
     bool hasParent = false; // a delta disk: unallocated grains lie in the parent
 };
 
-class SparseExtent : public ByteSource
+class SparseExtent : public UnitMappedDisk
 {
 public:
     SparseExtent(const ByteSource &file, const SparseMap &map)
-        : m_file(file)
+        : UnitMappedDisk(map.capacity * SectorSize, std::uint64_t(map.grainSectors) * SectorSize)
+        , m_file(file)
         , m_map(map)
     {}
-    std::uint64_t size() const override { return m_map.capacity * SectorSize; }
-    ReadStatus read(std::uint64_t offset, std::span<std::uint8_t> into) const override
-    {
-        if (!fitsWithin(offset, into.size(), size()))
-            return ReadStatus::PastEnd;
-        return readByUnits(offset, into, grainBytes(),
-                           [this](std::uint64_t at, std::span<std::uint8_t> piece) {
-                               return readWithinGrain(at, piece);
-                           });
-    }
-    std::optional<Finding> fault() const override { return m_fault; }
 
 private:
-    std::uint64_t grainBytes() const { return std::uint64_t(m_map.grainSectors) * SectorSize; }
-    ReadStatus readWithinGrain(std::uint64_t offset, std::span<std::uint8_t> into) const;
+    ReadStatus readWithinUnit(std::uint64_t offset, std::span<std::uint8_t> into) const override;
     std::optional<std::uint32_t> entry(std::uint64_t at) const;
     ReadStatus readCompressed(std::uint64_t grainAt, std::uint64_t inGrain,
                               std::span<std::uint8_t> into) const;
-    ReadStatus fail(Finding finding, std::uint64_t entryAt) const
+    ReadStatus failAt(Finding finding, std::uint64_t entryAt) const
     {
-        m_fault = finding.at(std::min(entryAt, m_file.size() - 1));
-        return ReadStatus::BadMapping;
+        return fail(finding.at(std::min(entryAt, m_file.size() - 1)));
     }
 
     const ByteSource &m_file;
     SparseMap m_map;
-    mutable std::optional<Finding> m_fault;
     mutable std::vector<std::uint8_t> m_grain; // the last inflated grain
     mutable std::uint64_t m_grainAt = 0;
 };
@@ -87,15 +75,15 @@ std::optional<std::uint32_t> SparseExtent::entry(std::uint64_t at) const
 {
     std::array<std::uint8_t, 4> bytes = {};
     if (m_file.read(at, bytes) != ReadStatus::Ok) {
-        m_fault = Finding(FindingKind::ContainerTablePastEnd, at + 4, m_file.size());
+        noteFault(Finding(FindingKind::ContainerTablePastEnd, at + 4, m_file.size()));
         return std::nullopt;
     }
     return le32(bytes, 0);
 }
 
-ReadStatus SparseExtent::readWithinGrain(std::uint64_t offset, std::span<std::uint8_t> into) const
+ReadStatus SparseExtent::readWithinUnit(std::uint64_t offset, std::span<std::uint8_t> into) const
 {
-    const std::uint64_t grain = offset / grainBytes();
+    const std::uint64_t grain = offset / unitBytes();
     const std::uint64_t directoryEntryAt
         = m_map.directoryAt * SectorSize + 4 * (grain / m_map.tableEntries);
     const auto table = entry(directoryEntryAt);
@@ -110,7 +98,7 @@ ReadStatus SparseExtent::readWithinGrain(std::uint64_t offset, std::span<std::ui
     const std::uint64_t tableEntryAt
         = std::uint64_t(*table) * SectorSize + 4 * (grain % m_map.tableEntries);
     if (tableEntryAt + 4 > m_file.size())
-        return fail(outsideFile(tableEntryAt, 4), directoryEntryAt);
+        return failAt(outsideFile(tableEntryAt, 4), directoryEntryAt);
     const auto grainSector = entry(tableEntryAt);
     if (!grainSector)
         return ReadStatus::BadMapping;
@@ -121,11 +109,11 @@ ReadStatus SparseExtent::readWithinGrain(std::uint64_t offset, std::span<std::ui
         return ReadStatus::Ok;
     }
     const std::uint64_t grainAt = std::uint64_t(*grainSector) * SectorSize;
-    const std::uint64_t inGrain = offset % grainBytes();
+    const std::uint64_t inGrain = offset % unitBytes();
     if (m_map.compressed)
         return readCompressed(grainAt, inGrain, into);
     if (!fitsWithin(grainAt + inGrain, into.size(), m_file.size()))
-        return fail(outsideFile(grainAt + inGrain, into.size()), tableEntryAt);
+        return failAt(outsideFile(grainAt + inGrain, into.size()), tableEntryAt);
     return m_file.read(grainAt + inGrain, into);
 }
 
@@ -136,21 +124,21 @@ ReadStatus SparseExtent::readCompressed(std::uint64_t grainAt, std::uint64_t inG
     if (m_grain.empty() || m_grainAt != grainAt) {
         std::array<std::uint8_t, GrainMarkerBytes> marker = {};
         if (m_file.read(grainAt, marker) != ReadStatus::Ok)
-            return fail(outsideFile(grainAt, GrainMarkerBytes), 0);
+            return failAt(outsideFile(grainAt, GrainMarkerBytes), 0);
         const std::uint32_t length = le32(marker, 8);
         // Deflate never grows data by more than a few bytes per 16 KiB.
-        if (length > 2 * grainBytes() + 1024)
-            return fail(Finding(FindingKind::ContainerHeaderInvalid, length), grainAt + 8);
+        if (length > 2 * unitBytes() + 1024)
+            return failAt(Finding(FindingKind::ContainerHeaderInvalid, length), grainAt + 8);
         if (!fitsWithin(grainAt + GrainMarkerBytes, length, m_file.size()))
-            return fail(outsideFile(grainAt + GrainMarkerBytes, length), grainAt + 8);
+            return failAt(outsideFile(grainAt + GrainMarkerBytes, length), grainAt + 8);
         std::vector<std::uint8_t> compressed(length);
         if (m_file.read(grainAt + GrainMarkerBytes, compressed) != ReadStatus::Ok)
             return ReadStatus::Failed;
-        std::vector<std::uint8_t> grain(grainBytes());
+        std::vector<std::uint8_t> grain(unitBytes());
         uLongf produced = uLongf(grain.size());
         const int status = uncompress(grain.data(), &produced, compressed.data(), uLong(length));
         if (status != Z_OK && status != Z_BUF_ERROR) {
-            m_fault = Finding(FindingKind::ContainerDataDamaged, le64(marker, 0) * SectorSize);
+            noteFault(Finding(FindingKind::ContainerDataDamaged, le64(marker, 0) * SectorSize));
             return ReadStatus::Unsupported;
         }
         m_grain = std::move(grain);
@@ -356,6 +344,10 @@ std::optional<SparseMap> readSparseMap(const ByteSource &file, std::vector<Findi
     }
     if (map.tableEntries == 0 || map.tableEntries > LargestTableEntries) {
         findings.push_back(Finding(FindingKind::ContainerHeaderInvalid, map.tableEntries).at(44));
+        return std::nullopt;
+    }
+    if (map.capacity > LargestCapacity) {
+        findings.push_back(Finding(FindingKind::ContainerHeaderInvalid, map.capacity).at(12));
         return std::nullopt;
     }
     const std::uint64_t grains = (map.capacity + map.grainSectors - 1) / map.grainSectors;
