@@ -102,6 +102,19 @@ bool chdman(const QStringList &arguments)
     return tools::run(QStringLiteral("chdman"), arguments).ok;
 }
 
+// The raw image in a container: chdman makes a CHD, qemu-img the others.
+bool convertRaw(const QString &raw, const QString &file, const QString &suffix,
+                const QStringList &options)
+{
+    if (suffix == u"chd")
+        return chdman(QStringList{QStringLiteral("createhd"), QStringLiteral("-i"), raw,
+                                  QStringLiteral("-o"), file, QStringLiteral("-f")}
+                      + options);
+    return tools::qemuImg(
+        QStringList{QStringLiteral("convert"), QStringLiteral("-f"), QStringLiteral("raw")}
+        + options + QStringList{raw, file});
+}
+
 void putLe32(QByteArray &bytes, qsizetype at, quint32 value)
 {
     qToLittleEndian(value, bytes.data() + at);
@@ -386,14 +399,7 @@ void TestEmulatorContainers::readThroughBlockMap()
     QVERIFY(!raw.isEmpty());
     const QString file = path(QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'-')
                               + QStringLiteral("-converted.") + suffix);
-    if (suffix == u"chd")
-        QVERIFY(chdman(QStringList{QStringLiteral("createhd"), QStringLiteral("-i"), raw,
-                                   QStringLiteral("-o"), file, QStringLiteral("-f")}
-                       + convert));
-    else
-        QVERIFY(tools::qemuImg(
-            QStringList{QStringLiteral("convert"), QStringLiteral("-f"), QStringLiteral("raw")}
-            + convert + QStringList{raw, file}));
+    QVERIFY(convertRaw(raw, file, suffix, convert));
 
     const image::Inspection plain = inspectPath(raw);
     const image::Inspection inspection = inspectPath(file);
@@ -555,14 +561,7 @@ void TestEmulatorContainers::wholeDiskAsWritten()
     QVERIFY(!raw.isEmpty());
     const QString file = path(QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'-')
                               + QStringLiteral("-varied.") + suffix);
-    if (suffix == u"chd")
-        QVERIFY(chdman(QStringList{QStringLiteral("createhd"), QStringLiteral("-i"), raw,
-                                   QStringLiteral("-o"), file, QStringLiteral("-f")}
-                       + convert));
-    else
-        QVERIFY(tools::qemuImg(
-            QStringList{QStringLiteral("convert"), QStringLiteral("-f"), QStringLiteral("raw")}
-            + convert + QStringList{raw, file}));
+    QVERIFY(convertRaw(raw, file, suffix, convert));
     if (suffix == u"chd" && convert.isEmpty()) {
         const QByteArray hunks
             = tools::run(QStringLiteral("chdman"),
@@ -666,14 +665,7 @@ void TestEmulatorContainers::damaged()
         = path(QString::fromLatin1(QTest::currentDataTag())
                    .replace(QRegularExpression(QStringLiteral("[^A-Za-z]+")), QStringLiteral("-"))
                + u'.' + suffix);
-    if (suffix == u"chd")
-        QVERIFY(chdman(QStringList{QStringLiteral("createhd"), QStringLiteral("-i"), raw,
-                                   QStringLiteral("-o"), file, QStringLiteral("-f")}
-                       + convert));
-    else
-        QVERIFY(tools::qemuImg(
-            QStringList{QStringLiteral("convert"), QStringLiteral("-f"), QStringLiteral("raw")}
-            + convert + QStringList{raw, file}));
+    QVERIFY(convertRaw(raw, file, suffix, convert));
     QVERIFY(damage(file));
     const image::Inspection inspection = inspectPath(file);
     QVERIFY2(hasFinding(inspection, FindingKind(finding)), qPrintable(findingTexts(inspection)));
