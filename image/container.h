@@ -63,10 +63,12 @@ bool carries(const ByteSource &file, const Signature &signature);
 // to look in, as for bytes in memory.
 using OpenBeside = std::function<std::unique_ptr<ByteSource>(const QString &name)>;
 
+// A geometry the container records, as recorded: the inspection names one
+// with a 0 in it and does not offer it.
 struct ContainerGeometry
 {
     GeometrySource source = GeometrySource::VhdFooter;
-    calc::WholeGeometry geometry; // as recorded; the inspection names one with a 0 and drops it
+    calc::WholeGeometry geometry;
     std::uint32_t sectorBytes = SectorSize;
     int partition = 0; // an RDB's PART block, counted from 1
 };

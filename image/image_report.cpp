@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "image_report.h"
 
+#include "qcow2.h"
+
 #include <numbers.h>
 
 #include <cstring>
@@ -155,30 +157,6 @@ QString moreOrLess(std::uint64_t bytes, std::uint64_t against, const QLocale &lo
                            : german("%1 Byte mehr").arg(grouped(bytes - against, locale));
 }
 
-// The containers of emulators: the format's short name, for sentences.
-QString containerName(Format format)
-{
-    switch (format) {
-    case Format::Raw: return german("Roh");
-    case Format::VhdFixed:
-    case Format::VhdDynamic:
-    case Format::VhdDifferencing: return german("VHD");
-    case Format::Qcow2: return german("qcow2");
-    case Format::Luks: return german("LUKS");
-    case Format::Iso9660: return german("ISO-9660");
-    case Format::Vmdk: return german("VMDK");
-    case Format::Vdi: return german("VDI");
-    case Format::Vhdx: return german("VHDX");
-    case Format::Qed: return german("QED");
-    case Format::Chd: return german("CHD");
-    case Format::Hdi: return german("HDI");
-    case Format::Nhd: return german("NHD");
-    case Format::Hdx: return german("HDX");
-    case Format::Hdf: return german("HDF");
-    }
-    return {};
-}
-
 QString bytesRange(const Finding &f, const QLocale &locale)
 {
     return german("die Bytes %1 bis %2").arg(grouped(f.value, locale), grouped(f.other, locale));
@@ -211,6 +189,45 @@ QString encryptionText(std::uint64_t method)
     return german("Verfahren %1").arg(method);
 }
 
+// The containers of emulators: the format's short name, for sentences.
+QString containerName(Format format)
+{
+    switch (format) {
+    case Format::Raw: return german("Roh");
+    case Format::VhdFixed:
+    case Format::VhdDynamic:
+    case Format::VhdDifferencing: return german("VHD");
+    case Format::Qcow2: return german("qcow2");
+    case Format::Luks: return german("LUKS");
+    case Format::Iso9660: return german("ISO-9660");
+    case Format::Vmdk: return german("VMDK");
+    case Format::Vdi: return german("VDI");
+    case Format::Vhdx: return german("VHDX");
+    case Format::Qed: return german("QED");
+    case Format::Chd: return german("CHD");
+    case Format::Hdi: return german("HDI");
+    case Format::Nhd: return german("NHD");
+    case Format::Hdx: return german("HDX");
+    case Format::Hdf: return german("HDF");
+    }
+    return {};
+}
+
+QString namedFileText(const Inspection &inspection, std::uint64_t index)
+{
+    return index < inspection.files.size() ? inspection.files[index].name : german("?");
+}
+
+QString fourCharacterTag(std::uint64_t tag)
+{
+    QString text;
+    for (int shift = 24; shift >= 0; shift -= 8) {
+        const char c = char((tag >> shift) & 0xFF);
+        text += c >= 0x20 && c < 0x7F ? QChar::fromLatin1(c) : QChar(u'?');
+    }
+    return text;
+}
+
 // What a recognised format is, and that it is not read further here.
 QString notReadSentence(Format format)
 {
@@ -240,22 +257,8 @@ QString notReadSentence(Format format)
     return {};
 }
 
-QString namedFileText(const Inspection &inspection, std::uint64_t index)
-{
-    return index < inspection.files.size() ? inspection.files[index].name : german("?");
-}
-
-QString fourCharacterTag(std::uint64_t tag)
-{
-    QString text;
-    for (int shift = 24; shift >= 0; shift -= 8) {
-        const char c = char((tag >> shift) & 0xFF);
-        text += c >= 0x20 && c < 0x7F ? QChar::fromLatin1(c) : QChar(u'?');
-    }
-    return text;
-}
-
-QString sentence(const Finding &f, const Inspection &inspection, const QLocale &locale)
+// The faults of the file and of its container.
+QString fileFaultSentence(const Finding &f, const Inspection &inspection, const QLocale &locale)
 {
     const QString value = grouped(f.value, locale);
     const QString other = grouped(f.other, locale);
@@ -263,126 +266,6 @@ QString sentence(const Finding &f, const Inspection &inspection, const QLocale &
     switch (f.kind) {
     case FindingKind::ReadFailed:
         return german("Das Abbild ließ sich bei Byte %1 nicht lesen.").arg(value);
-    case FindingKind::DataInParent:
-        return german("Die ersten Sektoren liegen in der Elterndatei, die nicht geöffnet wird; "
-                      "Partitionstabelle und Bootsektor bleiben ungelesen.");
-    case FindingKind::GptNoGeometry:
-        return german("Die Platte ist mit GPT partitioniert, ihr Schutz-MBR verzeichnet keine "
-                      "Geometrie.");
-    case FindingKind::PartitionChsBeyond:
-        return german("Die Partitionstabelle trägt nur CHS-Adressen jenseits von 1023/254/63 und "
-                      "verzeichnet daher keine Geometrie.");
-    case FindingKind::VhdSizeMarker:
-        return german("Die Geometrie 65535/16/255 der VHD-Fußzeile heißt „es gilt die aktuelle "
-                      "Größe“; wer nach der Geometrie geht, sieht eine andere Platte.");
-    case FindingKind::VhdGeometryBytes:
-        return german(
-                   "Die Geometrie der VHD-Fußzeile ergibt %1 Byte, %2 als die aktuelle Größe von "
-                   "%3 Byte.")
-            .arg(value, moreOrLess(f.value, f.other, locale), other);
-    case FindingKind::PartitionChsUnusable:
-        return german("Die CHS-Adressen der Partitionstabelle passen mit keiner Geometrie zu ihren "
-                      "LBA-Angaben.");
-    case FindingKind::PartitionPastEnd:
-        return german("Partition %1 endet bei Byte %2, %3 Byte hinter dem Ende des Abbilds.")
-            .arg(QString::number(f.partition), value, grouped(f.value - f.other, locale));
-    case FindingKind::GeometriesDiffer: {
-        const RecordedGeometry *table = recorded(inspection, GeometrySource::PartitionTable);
-        const RecordedGeometry *boot = recorded(inspection, GeometrySource::BootSector);
-        if (!table || !boot)
-            return {};
-        return german("Die Partitionstabelle geht von %1 Köpfen und %2 Sektoren je Spur aus, der "
-                      "Bootsektor von %3 Köpfen und %4 Sektoren je Spur.")
-            .arg(QString::number(table->geometry.heads), QString::number(table->geometry.sectors),
-                 QString::number(boot->geometry.heads), QString::number(boot->geometry.sectors));
-    }
-    case FindingKind::BootSectorHiddenSectors:
-        return german("Der Bootsektor von Partition %1 nennt %2 verborgene Sektoren, die Partition "
-                      "beginnt aber bei Sektor %3.")
-            .arg(QString::number(f.partition), value, other);
-    case FindingKind::NotWholeSectors:
-        return german("Die Größe ist kein Vielfaches von 512 Byte: %1 Byte bleiben übrig.")
-            .arg(value);
-    case FindingKind::NotWholeCylinders:
-        return german("Die Größe ist kein ganzes Vielfaches des Zylinders, den die Geometrie %1 "
-                      "ergibt (%2 Byte): %3 Byte bleiben übrig.")
-            .arg(sourceName(f.source), other, value);
-    // the containers of emulators
-    case FindingKind::ContainerHeaderInvalid:
-        return german("Der Kopf der %1-Datei enthält einen ungültigen Wert (%2), die Platte wird "
-                      "nicht gelesen.")
-            .arg(containerName(inspection.format), value);
-    case FindingKind::ContainerTablePastEnd:
-        return german("Eine Tabelle der %1-Datei reicht bis Byte %2, die Datei hat aber nur %3 "
-                      "Byte: sie ist abgeschnitten.")
-            .arg(containerName(inspection.format), value, other);
-    case FindingKind::ContainerBlockOutside:
-        return german("Ein Eintrag der Blocktabelle der %1-Datei verweist auf die Bytes %2 bis %3, "
-                      "die Datei endet aber nach %4 Byte.")
-            .arg(containerName(inspection.format), value, other, fileBytes);
-    case FindingKind::ContainerTableTooSmall:
-        return german("Die Blocktabelle der %1-Datei reicht nur für %2 Byte, die Platte soll aber "
-                      "%3 Byte groß sein.")
-            .arg(containerName(inspection.format), value, other);
-    case FindingKind::ContainerCodecUnknown:
-        return german("Ein Block der %1-Datei ist mit „%2“ gepackt, das hier nicht entpackt wird; "
-                      "Partitionstabelle und Bootsektor bleiben ungelesen.")
-            .arg(containerName(inspection.format), fourCharacterTag(f.value));
-    case FindingKind::ContainerDataDamaged:
-        return german("Die Daten der Platte ab Byte %1 lassen sich nicht entpacken: die %2-Datei "
-                      "ist beschädigt.")
-            .arg(value, containerName(inspection.format));
-    case FindingKind::ContainerFeatures:
-        return german("Die %1-Datei verlangt Merkmale, die hier nicht gelesen werden (%2), die "
-                      "Platte wird nicht gelesen.")
-            .arg(containerName(inspection.format), hexText(f.value));
-    case FindingKind::ContainerGeometryBytes:
-        return german("Die Geometrie %1 ergibt %2 Byte, %3 als die Größe der Platte von %4 Byte.")
-            .arg(sourceName(f.source), value, moreOrLess(f.value, f.other, locale), other);
-    case FindingKind::ContainerGeometryZero:
-        return german("Die Geometrie %1 enthält eine 0 und beschreibt so keine Platte; sie wird "
-                      "nicht angeboten.")
-            .arg(sourceName(f.source));
-    case FindingKind::ContainerSectorBytes:
-        return german("Die Platte hat Sektoren von %1 Byte; die Partitionstabelle wird mit "
-                      "Sektoren von 512 Byte gelesen.")
-            .arg(value);
-    case FindingKind::ContainerLogPending:
-        return german("Das Protokoll der VHDX-Datei ist nicht eingespielt: Daten, die nur dort "
-                      "stehen, bleiben ungelesen.");
-    case FindingKind::DescriptorTooLong:
-        return german("Die Beschreibung der VMDK-Datei ist länger als die gelesenen %1 Zeilen oder "
-                      "Byte; der Rest bleibt ungelesen.")
-            .arg(value);
-    case FindingKind::MetadataLoop:
-        return german("Die Kette der Einträge der %1-Datei kehrt bei Byte %2 zu sich zurück oder "
-                      "ist zu lang; sie wird dort abgebrochen.")
-            .arg(containerName(inspection.format), value);
-    case FindingKind::ExtentMissing:
-        return german("Den Teil „%1“ der Platte gibt es nicht; die Platte wird nicht gelesen.")
-            .arg(namedFileText(inspection, f.value));
-    case FindingKind::ExtentElsewhere:
-        return german("Der Teil „%1“ der Platte liegt nicht im Ordner des Abbilds und wird nicht "
-                      "geöffnet; die Platte wird nicht gelesen.")
-            .arg(namedFileText(inspection, f.value));
-    case FindingKind::ExtentShort:
-        return german("Dem Teil „%1“ der Platte fehlen %2 Byte, die die Beschreibung nennt.")
-            .arg(namedFileText(inspection, f.value), other);
-    case FindingKind::HdiDataSize:
-        return german("Der HDI-Kopf nennt %1 Byte Daten, seine Geometrie ergibt aber %2 Byte.")
-            .arg(value, other);
-    case FindingKind::RdbChecksum:
-        if (f.partition == 0)
-            return german("Die Prüfsumme des Rigid Disk Blocks in Block %1 stimmt nicht; seine "
-                          "Geometrie wird nicht gelesen.")
-                .arg(value);
-        return german("Die Prüfsumme des PART-Blocks in Block %1 (Partition %2) stimmt nicht.")
-            .arg(value, QString::number(f.partition));
-    case FindingKind::ContainerCutShort:
-        return german("Die %1-Datei endet nach %2 Byte, mitten in ihrem Kopf von %3 Byte: sie ist "
-                      "abgeschnitten.")
-            .arg(containerName(inspection.format), value, other);
-    // The containers' own faults and notes.
     case FindingKind::VhdFooterChecksum: return vhdFooterChecksumSentence(f, inspection);
     case FindingKind::VhdFooterAtStartOnly:
         return german(
@@ -392,15 +275,16 @@ QString sentence(const Finding &f, const Inspection &inspection, const QLocale &
         return german("Die Kopie der VHD-Fußzeile am Anfang der Datei weicht von der Fußzeile am "
                       "Ende ab.");
     case FindingKind::VhdShortFooter:
-        return german("Die VHD-Fußzeile am Ende der Datei ist nur 511 Byte lang, wie ältere "
-                      "Programme sie schrieben; ihr fehlt nur das letzte, leere Byte.");
+        return german("Die VHD-Fußzeile am Ende der Datei ist nur %1 Byte lang, wie ältere "
+                      "Programme sie schrieben; ihr fehlt nur das letzte, leere Byte.")
+            .arg(VhdShortFooterSize);
     case FindingKind::VhdUnknownType:
         return german("Die VHD-Fußzeile nennt die unbekannte Plattenart %1, die Platte wird nicht "
                       "gelesen.")
             .arg(f.value);
     case FindingKind::VhdTooLarge:
-        return german("Die VHD ist mit %1 Byte größer als die höchstens zulässigen 2040 GiB.")
-            .arg(value);
+        return german("Die VHD ist mit %1 Byte größer als die höchstens zulässigen %2 GiB.")
+            .arg(value, grouped(calc::VhdLargestBytes >> 30, locale));
     case FindingKind::VhdFixedDataShort:
         return german("Der Datei fehlen %1 Byte der Platte: sie ist kürzer, als die VHD-Fußzeile "
                       "angibt.")
@@ -439,9 +323,9 @@ QString sentence(const Finding &f, const Inspection &inspection, const QLocale &
             "Der qcow2-Kopf nennt eine ungültige Version oder Clustergröße, die Platte wird "
             "nicht gelesen.");
     case FindingKind::Qcow2HeaderLength:
-        return german("Der qcow2-Kopf gibt seine Länge mit %1 Byte an; zulässig sind 104 Byte bis "
-                      "zur Clustergröße von %2 Byte. Die Platte wird nicht gelesen.")
-            .arg(value, other);
+        return german("Der qcow2-Kopf gibt seine Länge mit %1 Byte an; zulässig sind %2 Byte bis "
+                      "zur Clustergröße von %3 Byte. Die Platte wird nicht gelesen.")
+            .arg(value, grouped(Qcow2Version3HeaderBytes, locale), other);
     case FindingKind::Qcow2Encrypted:
         return german("Das qcow2-Abbild ist verschlüsselt (%1); ohne Schlüssel bleiben "
                       "Partitionstabelle und Bootsektor ungelesen.")
@@ -505,6 +389,198 @@ QString sentence(const Finding &f, const Inspection &inspection, const QLocale &
                       "Partitionstabelle und Bootsektor bleiben ungelesen.")
             .arg(inspection.dataFile);
     case FindingKind::ContainerNotRead: return notReadSentence(inspection.format);
+    // the containers of emulators
+    case FindingKind::ContainerHeaderInvalid:
+        return german("Der Kopf der %1-Datei enthält einen ungültigen Wert (%2), die Platte wird "
+                      "nicht gelesen.")
+            .arg(containerName(inspection.format), value);
+    case FindingKind::ContainerTablePastEnd:
+        return german("Eine Tabelle der %1-Datei reicht bis Byte %2, die Datei hat aber nur %3 "
+                      "Byte: sie ist abgeschnitten.")
+            .arg(containerName(inspection.format), value, other);
+    case FindingKind::ContainerBlockOutside:
+        return german("Ein Eintrag der Blocktabelle der %1-Datei verweist auf die Bytes %2 bis %3, "
+                      "die Datei endet aber nach %4 Byte.")
+            .arg(containerName(inspection.format), value, other, fileBytes);
+    case FindingKind::ContainerTableTooSmall:
+        return german("Die Blocktabelle der %1-Datei reicht nur für %2 Byte, die Platte soll aber "
+                      "%3 Byte groß sein.")
+            .arg(containerName(inspection.format), value, other);
+    case FindingKind::ContainerCodecUnknown:
+        return german("Ein Block der %1-Datei ist mit „%2“ gepackt, das hier nicht entpackt wird; "
+                      "Partitionstabelle und Bootsektor bleiben ungelesen.")
+            .arg(containerName(inspection.format), fourCharacterTag(f.value));
+    case FindingKind::ContainerDataDamaged:
+        return german("Die Daten der Platte ab Byte %1 lassen sich nicht entpacken: die %2-Datei "
+                      "ist beschädigt.")
+            .arg(value, containerName(inspection.format));
+    case FindingKind::ContainerFeatures:
+        return german("Die %1-Datei verlangt Merkmale, die hier nicht gelesen werden (%2), die "
+                      "Platte wird nicht gelesen.")
+            .arg(containerName(inspection.format), hexText(f.value));
+    case FindingKind::ContainerSectorBytes:
+        return german("Die Platte hat Sektoren von %1 Byte; die Partitionstabelle wird mit "
+                      "Sektoren von 512 Byte gelesen.")
+            .arg(value);
+    case FindingKind::ContainerLogPending:
+        return german("Das Protokoll der VHDX-Datei ist nicht eingespielt: Daten, die nur dort "
+                      "stehen, bleiben ungelesen.");
+    case FindingKind::DescriptorTooLong:
+        return german("Die Beschreibung der VMDK-Datei ist länger als die gelesenen %1 Zeilen oder "
+                      "Byte; der Rest bleibt ungelesen.")
+            .arg(value);
+    case FindingKind::MetadataLoop:
+        return german("Die Kette der Einträge der %1-Datei kehrt bei Byte %2 zu sich zurück oder "
+                      "ist zu lang; sie wird dort abgebrochen.")
+            .arg(containerName(inspection.format), value);
+    case FindingKind::ExtentMissing:
+        return german("Den Teil „%1“ der Platte gibt es nicht; die Platte wird nicht gelesen.")
+            .arg(namedFileText(inspection, f.value));
+    case FindingKind::ExtentElsewhere:
+        return german("Der Teil „%1“ der Platte liegt nicht im Ordner des Abbilds und wird nicht "
+                      "geöffnet; die Platte wird nicht gelesen.")
+            .arg(namedFileText(inspection, f.value));
+    case FindingKind::ExtentShort:
+        return german("Dem Teil „%1“ der Platte fehlen %2 Byte, die die Beschreibung nennt.")
+            .arg(namedFileText(inspection, f.value), other);
+    case FindingKind::RdbChecksum:
+        if (f.partition == 0)
+            return german("Die Prüfsumme des Rigid Disk Blocks in Block %1 stimmt nicht; seine "
+                          "Geometrie wird nicht gelesen.")
+                .arg(value);
+        return german("Die Prüfsumme des PART-Blocks in Block %1 (Partition %2) stimmt nicht.")
+            .arg(value, QString::number(f.partition));
+    case FindingKind::ContainerCutShort:
+        return german("Die %1-Datei endet nach %2 Byte, mitten in ihrem Kopf von %3 Byte: sie ist "
+                      "abgeschnitten.")
+            .arg(containerName(inspection.format), value, other);
+    case FindingKind::DataInParent:
+    case FindingKind::GptNoGeometry:
+    case FindingKind::PartitionChsBeyond:
+    case FindingKind::VhdSizeMarker:
+    case FindingKind::VhdGeometryBytes:
+    case FindingKind::PartitionChsUnusable:
+    case FindingKind::PartitionPastEnd:
+    case FindingKind::GeometriesDiffer:
+    case FindingKind::BootSectorHiddenSectors:
+    case FindingKind::NotWholeSectors:
+    case FindingKind::NotWholeCylinders:
+    case FindingKind::ContainerGeometryBytes:
+    case FindingKind::ContainerGeometryZero:
+    case FindingKind::HdiDataSize: return {}; // the disk's, said below
+    }
+    return {};
+}
+
+QString disagreementSentence(const Finding &f, const Inspection &inspection, const QLocale &locale)
+{
+    const QString value = grouped(f.value, locale);
+    const QString other = grouped(f.other, locale);
+    switch (f.kind) {
+    case FindingKind::DataInParent:
+        return german("Die ersten Sektoren liegen in der Elterndatei, die nicht geöffnet wird; "
+                      "Partitionstabelle und Bootsektor bleiben ungelesen.");
+    case FindingKind::GptNoGeometry:
+        return german("Die Platte ist mit GPT partitioniert, ihr Schutz-MBR verzeichnet keine "
+                      "Geometrie.");
+    case FindingKind::PartitionChsBeyond:
+        return german("Die Partitionstabelle trägt nur CHS-Adressen jenseits von 1023/254/63 und "
+                      "verzeichnet daher keine Geometrie.");
+    case FindingKind::VhdSizeMarker:
+        return german("Die Geometrie 65535/16/255 der VHD-Fußzeile heißt „es gilt die aktuelle "
+                      "Größe“; wer nach der Geometrie geht, sieht eine andere Platte.");
+    case FindingKind::VhdGeometryBytes:
+        return german(
+                   "Die Geometrie der VHD-Fußzeile ergibt %1 Byte, %2 als die aktuelle Größe von "
+                   "%3 Byte.")
+            .arg(value, moreOrLess(f.value, f.other, locale), other);
+    case FindingKind::PartitionChsUnusable:
+        return german("Die CHS-Adressen der Partitionstabelle passen mit keiner Geometrie zu ihren "
+                      "LBA-Angaben.");
+    case FindingKind::PartitionPastEnd:
+        return german("Partition %1 endet bei Byte %2, %3 Byte hinter dem Ende des Abbilds.")
+            .arg(QString::number(f.partition), value, grouped(f.value - f.other, locale));
+    case FindingKind::GeometriesDiffer: {
+        const RecordedGeometry *table = recorded(inspection, GeometrySource::PartitionTable);
+        const RecordedGeometry *boot = recorded(inspection, GeometrySource::BootSector);
+        if (!table || !boot)
+            return {};
+        return german("Die Partitionstabelle geht von %1 Köpfen und %2 Sektoren je Spur aus, der "
+                      "Bootsektor von %3 Köpfen und %4 Sektoren je Spur.")
+            .arg(QString::number(table->geometry.heads), QString::number(table->geometry.sectors),
+                 QString::number(boot->geometry.heads), QString::number(boot->geometry.sectors));
+    }
+    case FindingKind::BootSectorHiddenSectors:
+        return german("Der Bootsektor von Partition %1 nennt %2 verborgene Sektoren, die Partition "
+                      "beginnt aber bei Sektor %3.")
+            .arg(QString::number(f.partition), value, other);
+    case FindingKind::NotWholeSectors:
+        return german("Die Größe ist kein Vielfaches von 512 Byte: %1 Byte bleiben übrig.")
+            .arg(value);
+    case FindingKind::NotWholeCylinders:
+        return german("Die Größe ist kein ganzes Vielfaches des Zylinders, den die Geometrie %1 "
+                      "ergibt (%2 Byte): %3 Byte bleiben übrig.")
+            .arg(sourceName(f.source), other, value);
+    // the containers of emulators
+    case FindingKind::ContainerGeometryBytes:
+        return german("Die Geometrie %1 ergibt %2 Byte, %3 als die Größe der Platte von %4 Byte.")
+            .arg(sourceName(f.source), value, moreOrLess(f.value, f.other, locale), other);
+    case FindingKind::ContainerGeometryZero:
+        return german("Die Geometrie %1 enthält eine 0 und beschreibt so keine Platte; sie wird "
+                      "nicht angeboten.")
+            .arg(sourceName(f.source));
+    case FindingKind::HdiDataSize:
+        return german("Der HDI-Kopf nennt %1 Byte Daten, seine Geometrie ergibt aber %2 Byte.")
+            .arg(value, other);
+    case FindingKind::ReadFailed:
+    case FindingKind::VhdFooterChecksum:
+    case FindingKind::VhdFooterAtStartOnly:
+    case FindingKind::VhdFootersDiffer:
+    case FindingKind::VhdShortFooter:
+    case FindingKind::VhdUnknownType:
+    case FindingKind::VhdTooLarge:
+    case FindingKind::VhdFixedDataShort:
+    case FindingKind::VhdHeaderMissing:
+    case FindingKind::VhdHeaderChecksum:
+    case FindingKind::VhdBlockSizeInvalid:
+    case FindingKind::VhdTableTooSmall:
+    case FindingKind::VhdTablePastEnd:
+    case FindingKind::VhdBlockOutside:
+    case FindingKind::VhdBitmapUnreadable:
+    case FindingKind::Qcow2HeaderInvalid:
+    case FindingKind::Qcow2HeaderLength:
+    case FindingKind::Qcow2Encrypted:
+    case FindingKind::Qcow2UnknownFeatures:
+    case FindingKind::Qcow2CompressionUnknown:
+    case FindingKind::Qcow2TablePastEnd:
+    case FindingKind::Qcow2TableTooSmall:
+    case FindingKind::Qcow2Misaligned:
+    case FindingKind::Qcow2ClusterOutside:
+    case FindingKind::Qcow2DataFileOutside:
+    case FindingKind::Qcow2EntryInvalid:
+    case FindingKind::Qcow2CompressedBad:
+    case FindingKind::Qcow2BackingNameTooLong:
+    case FindingKind::Qcow2BackingNameOutside:
+    case FindingKind::Qcow2ExtensionsBad:
+    case FindingKind::Qcow2DataFileUnnamed:
+    case FindingKind::Qcow2DataFileMissing:
+    case FindingKind::ContainerNotRead:
+    case FindingKind::ContainerHeaderInvalid:
+    case FindingKind::ContainerTablePastEnd:
+    case FindingKind::ContainerBlockOutside:
+    case FindingKind::ContainerTableTooSmall:
+    case FindingKind::ContainerCodecUnknown:
+    case FindingKind::ContainerDataDamaged:
+    case FindingKind::ContainerFeatures:
+    case FindingKind::ContainerSectorBytes:
+    case FindingKind::ContainerLogPending:
+    case FindingKind::DescriptorTooLong:
+    case FindingKind::MetadataLoop:
+    case FindingKind::ExtentMissing:
+    case FindingKind::ExtentElsewhere:
+    case FindingKind::ExtentShort:
+    case FindingKind::RdbChecksum:
+    case FindingKind::ContainerCutShort: return fileFaultSentence(f, inspection, locale);
     }
     return {};
 }
@@ -627,7 +703,7 @@ QString formatText(const Inspection &inspection)
 
 QString findingSentence(const Finding &finding, const Inspection &inspection, const QLocale &locale)
 {
-    return sentence(finding, inspection, locale);
+    return disagreementSentence(finding, inspection, locale);
 }
 
 std::vector<calc::ReportRow> report(const QString &path, const Inspection &inspection,

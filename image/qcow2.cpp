@@ -16,8 +16,8 @@ namespace {
 
 constexpr char Magic[] = "QFI\xfb";
 constexpr std::size_t Version2HeaderBytes = 72;
-constexpr std::size_t Version3HeaderBytes = 104; // the compression type follows, if longer
-constexpr std::size_t CompressionTypeAt = 104;
+constexpr std::size_t Version3HeaderBytes = Qcow2Version3HeaderBytes;
+constexpr std::size_t CompressionTypeAt = Qcow2Version3HeaderBytes;
 constexpr std::size_t HeaderBytesRead = 112;
 constexpr std::size_t L1OffsetAt = 40;
 constexpr std::size_t BackingNameLengthAt = 16;

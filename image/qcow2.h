@@ -15,6 +15,9 @@
 // All fields big-endian.
 namespace image {
 
+// The shortest version 3 header; a longer one ends in the compression type.
+inline constexpr std::size_t Qcow2Version3HeaderBytes = 104;
+
 struct Qcow2Header
 {
     std::uint32_t version = 0;

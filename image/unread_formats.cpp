@@ -28,6 +28,7 @@ ContainerImage readIso9660(const ByteSource &file, const OpenBeside &)
 {
     ContainerImage image = named(Format::Iso9660);
     image.diskBytes = file.size();
+    image.sectorBytes = 2048;
     image.disk = std::make_unique<SliceSource>(file, file.size());
     return image;
 }

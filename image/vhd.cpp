@@ -341,13 +341,12 @@ void openDisk(const ByteSource &file, const FooterCopy &used, const std::optiona
         vhd.findings.push_back(Finding(FindingKind::VhdShortFooter));
     if (footer.currentSize > calc::VhdLargestBytes)
         vhd.findings.push_back(Finding(FindingKind::VhdTooLarge, footer.currentSize));
-    if (footer.diskType == std::uint32_t(VhdType::Fixed)) {
-        if (end) // else there are only the disk's first bytes
-            vhd.disk = dataBeforeFooter(file, *end, footer.currentSize, vhd);
-    } else if (isDynamicType(footer.diskType))
+    if (isDynamicType(footer.diskType))
         openDynamicDisk(file, footer, vhd);
-    else
+    else if (footer.diskType != std::uint32_t(VhdType::Fixed))
         vhd.findings.push_back(Finding(FindingKind::VhdUnknownType, footer.diskType));
+    else if (end) // a fixed disk's data lies in front of the footer at the end
+        vhd.disk = dataBeforeFooter(file, *end, footer.currentSize, vhd);
 }
 
 } // namespace

@@ -272,6 +272,7 @@ private Q_SLOTS:
     void gptFirstPartitionBootSector();
     void blockDevice();
     void reportRowsInGerman();
+    void namedFormatReportRows();
 
 private:
     QString path(const QString &name) const { return m_dir.filePath(name); }
@@ -573,6 +574,7 @@ void TestImageReader::peerContainers_data()
         return Make([this, arguments](const QString &file) {
             const QString raw = file + QStringLiteral(".raw");
             QFile::remove(file);
+            QDir(m_dir.path()).mkpath(QStringLiteral("peer-data"));
             return makePartitioned(raw, Disk1024x16x63, 16, 63, QStringLiteral("16/63"))
                    && tools::qemuImg(QStringList{QStringLiteral("convert"), QStringLiteral("-f"),
                                                  QStringLiteral("raw")}
@@ -617,6 +619,18 @@ void TestImageReader::peerContainers_data()
         + QStringList{QStringLiteral("-o"), dataFile}) << qcow2 << Damage([](const QString &file) {
         return QFile::remove(QFileInfo(file).dir().filePath(QStringLiteral("peer-data.raw")));
     }) << int(Format::Qcow2) << QStringList() << kinds({FindingKind::Qcow2DataFileMissing});
+    // Only a file beside the image is opened, whatever folder the image names.
+    QTest::newRow("qcow2 whose external data file is in another folder")
+        << convert(toQcow2
+                   + QStringList{QStringLiteral("-o"), QStringLiteral("data_file=")
+                                                           + path(QStringLiteral("peer-data"))
+                                                           + QStringLiteral("/peer-data.raw")})
+        << qcow2 << Damage([](const QString &file) {
+               const QString beside
+                   = QFileInfo(file).dir().filePath(QStringLiteral("peer-data.raw"));
+               return !QFile::exists(beside) || QFile::remove(beside);
+           })
+        << int(Format::Qcow2) << QStringList() << kinds({FindingKind::Qcow2DataFileMissing});
     QTest::newRow("qcow2 encrypted with LUKS") << qemuCreateEncrypted(
         secret
             + QStringList{QStringLiteral("-f"), qcow2, QStringLiteral("-o"),
@@ -1009,6 +1023,31 @@ void TestImageReader::reportRowsInGerman()
                        "aktuelle Größe“; wer nach der Geometrie geht, sieht eine andere Platte."),
     };
     QCOMPARE(rows, expected);
+}
+
+// A format only recognised: named, its size not made up from the file's.
+void TestImageReader::namedFormatReportRows()
+{
+    const QString file = path(QStringLiteral("named.luks"));
+    QVERIFY(qemuCreateEncrypted(secret
+                                    + QStringList{QStringLiteral("-f"), QStringLiteral("luks"),
+                                                  QStringLiteral("-o"),
+                                                  QStringLiteral("key-secret=s0")},
+                                QStringLiteral("16M"))(file));
+    const image::Inspection inspection = *image::inspectFile(file).inspection;
+    const QLocale german(QLocale::German, QLocale::Germany);
+
+    QStringList rows;
+    for (const calc::ReportRow &row : image::report(file, inspection, german))
+        rows << (row.heading ? u'#' + row.label : row.label + u'|' + row.value);
+    const QStringList expected{
+        QStringLiteral("Format|LUKS, verschlüsselt"),
+        QStringLiteral("Größe der Platte|nicht gelesen"),
+        QStringLiteral("Hinweis|Die Datei ist ein mit LUKS verschlüsselter Datenträger; ohne "
+                       "Schlüssel bleiben Partitionstabelle und Geometrie ungelesen."),
+    };
+    for (const QString &row : expected)
+        QVERIFY2(rows.contains(row), qPrintable(rows.join(u'\n')));
 }
 
 QTEST_GUILESS_MAIN(TestImageReader)
