@@ -32,7 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         return std::make_unique<image::MemorySource>(std::span(data, size));
     };
     const image::Inspection inspection
-        = image::inspect(source, image::FileKind::RegularFile, beside, nameFor(data, size));
+        = image::inspect(source, image::FileKind::RegularFile, 0, beside, nameFor(data, size));
     if (inspection.fileBytes != size)
         broken("the file size is not the input's", QString::number(inspection.fileBytes));
     for (const image::Finding &finding : inspection.findings) {
@@ -49,9 +49,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
             broken("bytes said to lie outside the file do not", sentence);
     }
     for (const image::RecordedGeometry &entry : inspection.geometries) {
-        if (entry.label.isEmpty() || entry.geometry.heads == 0 || entry.geometry.sectors == 0)
-            broken("a recorded geometry without label, heads or sectors", entry.label);
+        const QString label = image::geometrySourceLabel(entry);
+        if (label.isEmpty() || entry.geometry.cylinders == 0 || entry.geometry.heads == 0
+            || entry.geometry.sectors == 0)
+            broken("a recorded geometry without label, cylinders, heads or sectors", label);
+        if (entry.geometry.heads > calc::VhdFooterFieldLimit.heads
+            || entry.geometry.sectors > calc::VhdFooterFieldLimit.sectors)
+            broken("an impossible geometry offered", image::geometryChoiceText(entry));
     }
+    if (inspection.partitions.size() > std::size_t(image::PrimaryEntries + image::MostChainLinks)
+                                           + image::MostGptArrayBytes / 128)
+        broken("more partitions than any bound allows",
+               QString::number(inspection.partitions.size()));
     image::report(QStringLiteral("fuzz.img"), inspection);
     return 0;
 }

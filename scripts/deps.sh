@@ -25,10 +25,16 @@ packages=(
     # the source format that CI checks
     clang-format
     # peers whose disk images the tests read and check, and who read what the
-    # program writes: qemu-img, fdisk, sfdisk, mkfs.fat, mtools
-    qemu-utils fdisk dosfstools mtools
-    # containers the reader reads or recognises: CHD (chdman), ISO 9660 (genisoimage)
-    mame-tools genisoimage
+    # program writes: qemu-img, fdisk, sfdisk, mkfs.fat, mtools; parted's own
+    # geometry for files, mkntfs (ntfs-3g) and mkfs.exfat (exfatprogs) for the
+    # boot sectors in partitions, losetup (mount) for devices of 4096-byte sectors
+    qemu-utils fdisk dosfstools mtools parted ntfs-3g exfatprogs mount
+    # emulators that run the lines the program writes for them and say what
+    # they took: QEMU, Bochs (its BIOS, its terminal display and the VGA ROM
+    # a fresh install may leave out), DOSBox, MAME's chdman
+    qemu-system-x86 bochs bochsbios bochs-term vgabios dosbox mame-tools
+    # containers the reader recognises: ISO 9660 (genisoimage)
+    genisoimage
 )
 
 missing=()

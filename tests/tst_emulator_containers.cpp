@@ -51,7 +51,7 @@ QStringList geometriesFound(const image::Inspection &inspection)
 {
     QStringList result;
     for (const image::RecordedGeometry &entry : inspection.geometries)
-        result << entry.label + u' ' + image::geometryText(entry.geometry);
+        result << image::geometrySourceLabel(entry) + u' ' + image::geometryText(entry.geometry);
     return result;
 }
 

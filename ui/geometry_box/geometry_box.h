@@ -24,11 +24,13 @@ class GeometryBox : public QDialog
     Q_OBJECT
 
 public:
+    // The row as listed; for qemu-img's 65535/16/255 marker, which stands
+    // for "the footer's size rules", the geometry the VHD rule derives from
+    // the size.
     struct Choice
     {
-        std::uint32_t heads = 0;
-        std::uint32_t sectors = 0; // per track
-        double bytes = 0;          // the size as given
+        calc::WholeGeometry geometry;
+        bool fromVhdRule = false;
     };
 
     // capacityBytes pre-fills the size in bytes; without it the size is empty
@@ -39,11 +41,15 @@ public:
     // The row taken with "Übernehmen"; empty unless the box was accepted.
     std::optional<Choice> choice() const { return m_choice; }
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     void prepareTable();
     void prefill(std::optional<double> capacityBytes);
     void connectControls();
     calc::SizeUnit unit() const;
+    void showUnit(calc::SizeUnit unit);
     void recalculate();
     void fillTable();
     std::optional<Choice> selectedChoice() const;

@@ -5,7 +5,10 @@
 #include "about_box.h"
 #include "application.h"
 #include "berechnen.h"
+#include "emulator_box.h"
+#include "emulators_report.h"
 #include "evaluation_box.h"
+#include "field_geometry.h"
 #include "field_shortcuts.h"
 #include "fit.h"
 #include "geometry_box.h"
@@ -100,8 +103,12 @@ void MainWindow::connectCommands()
     connect(m_ui->M_H_INFO, &QAction::triggered, this, &MainWindow::showAbout);
     connect(m_ui->suggestGeometryAction, &QAction::triggered, this, &MainWindow::suggestGeometry);
     connect(m_ui->openImageAction, &QAction::triggered, this, &MainWindow::openImage);
-    connect(m_ui->createImageAction, &QAction::triggered, this,
-            [this] { image_files::createImage(this, *this); });
+    connect(m_ui->createImageAction, &QAction::triggered, this, [this] {
+        if (const QString path = image_files::createImage(this, *this, m_openedImage);
+            !path.isEmpty())
+            m_imagePath = path;
+    });
+    connect(m_ui->emulatorsAction, &QAction::triggered, this, &MainWindow::showEmulators);
     new toolkit::FieldShortcuts(this,
                                 {m_ui->M_D_Ende->shortcut(), m_ui->openImageAction->shortcut(),
                                  m_ui->createImageAction->shortcut()});
@@ -124,7 +131,7 @@ void MainWindow::suggestGeometry()
     GeometryBox box(calc::readEvaluationInput(*this).capacityBytes, this);
     box.exec();
     if (const auto chosen = box.choice())
-        calculateCylinders(chosen->heads, chosen->sectors, chosen->bytes);
+        calculateCapacity(chosen->geometry);
 }
 
 void MainWindow::openImage()
@@ -135,21 +142,35 @@ void MainWindow::openImage()
     const auto inspection = image_files::inspect(this, path);
     if (!inspection)
         return;
+    m_openedImage = path;
+    m_imagePath = path;
     ImageBox box(path, *inspection, this);
     box.exec();
     if (const auto chosen = box.chosenGeometry())
-        calculateCylinders(chosen->geometry.heads, chosen->geometry.sectors, chosen->diskBytes);
+        calculateCapacity(*chosen);
 }
 
-// Heads, sectors and a size in bytes into the fields, and the cylinders
-// calculated from them as "Berechnen" does.
-void MainWindow::calculateCylinders(double heads, double sectors, double bytes)
+void MainWindow::showEmulators()
 {
-    m_ui->O_cyl->setChecked(true);
+    const calc::FieldGeometry read = calc::readFieldGeometry(*this);
+    if (!read.geometry) {
+        showMessage(calc::unusableFieldText(fieldCaption(read.unusable)),
+                    calc::MessageStyleCritical, QString::fromUtf8(program::ShortName));
+        return;
+    }
+    EmulatorBox box(*read.geometry, m_imagePath, this);
+    box.exec();
+}
+
+// A geometry into the fields and its capacity in bytes calculated from it
+// as "Berechnen" does, so the fields show that geometry.
+void MainWindow::calculateCapacity(const calc::WholeGeometry &geometry)
+{
+    m_ui->O_cap->setChecked(true);
     m_ui->O_B->setChecked(true);
-    setFieldText(calc::Field::E_Hea, calc::numberToText(heads));
-    setFieldText(calc::Field::E_Sec, calc::numberToText(sectors));
-    setFieldText(calc::Field::E_Cap, calc::numberToText(bytes));
+    setFieldText(calc::Field::E_Cyl, calc::numberToText(geometry.cylinders));
+    setFieldText(calc::Field::E_Hea, calc::numberToText(geometry.heads));
+    setFieldText(calc::Field::E_Sec, calc::numberToText(geometry.sectors));
     calc::Berechnen(*this);
 }
 

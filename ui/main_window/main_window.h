@@ -2,6 +2,7 @@
 #pragma once
 
 #include "calculator_view.h"
+#include "disk.h"
 
 #include <QMainWindow>
 
@@ -47,10 +48,13 @@ private:
     void showEvaluation();
     void suggestGeometry();
     void openImage();
-    void calculateCylinders(double heads, double sectors, double bytes);
+    void showEmulators();
+    void calculateCapacity(const calc::WholeGeometry &geometry);
 
     QLineEdit *field(calc::Field field) const;
     QRadioButton *option(calc::Option option) const;
 
     std::unique_ptr<Ui::Main> m_ui;
+    QString m_openedImage; // never the target of "Abbild anlegen"
+    QString m_imagePath;   // the last image opened or written, for the emulators' lines
 };
