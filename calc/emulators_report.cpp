@@ -114,6 +114,12 @@ QString imageFormatName(ImageFileFormat format)
     case ImageFileFormat::Raw: return QStringLiteral("rohes Abbild");
     case ImageFileFormat::Vhd: return QStringLiteral("VHD");
     case ImageFileFormat::Qcow2: return QStringLiteral("qcow2");
+    case ImageFileFormat::Vmdk: return QStringLiteral("VMDK");
+    case ImageFileFormat::Vdi: return QStringLiteral("VDI");
+    case ImageFileFormat::Vhdx: return QStringLiteral("VHDX");
+    case ImageFileFormat::Qed: return QStringLiteral("QED");
+    case ImageFileFormat::Other:
+        return QStringLiteral("ein Format, das diese Emulatoren nicht lesen");
     }
     Q_UNREACHABLE();
 }

@@ -27,6 +27,17 @@ calc::ImageFileFormat fileFormat(image::Format format)
     case image::Format::VhdDynamic:
     case image::Format::VhdDifferencing: return calc::ImageFileFormat::Vhd;
     case image::Format::Qcow2: return calc::ImageFileFormat::Qcow2;
+    case image::Format::Vmdk: return calc::ImageFileFormat::Vmdk;
+    case image::Format::Vdi: return calc::ImageFileFormat::Vdi;
+    case image::Format::Vhdx: return calc::ImageFileFormat::Vhdx;
+    case image::Format::Qed: return calc::ImageFileFormat::Qed;
+    case image::Format::Chd:
+    case image::Format::Luks:
+    case image::Format::Iso9660:
+    case image::Format::Hdi:
+    case image::Format::Nhd:
+    case image::Format::Hdx:
+    case image::Format::Hdf: return calc::ImageFileFormat::Other;
     }
     Q_UNREACHABLE();
 }
