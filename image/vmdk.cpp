@@ -1,5 +1,4 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "vmdk.h"
 #include "container_readers.h"
 
 #include "bytes.h"
@@ -14,6 +13,29 @@
 namespace image {
 
 namespace {
+
+// What a descriptor says, read from its text.
+struct VmdkExtent
+{
+    QString access; // RW, RDONLY, NOACCESS
+    std::uint64_t sectors = 0;
+    QString type; // FLAT, SPARSE, ZERO, VMFS, ...
+    QString file;
+    std::uint64_t offset = 0; // sectors into a flat file
+};
+
+struct VmdkDescriptor
+{
+    QString createType;
+    QString parentHint;
+    std::vector<VmdkExtent> extents;
+    std::optional<calc::WholeGeometry> geometry;
+    std::optional<calc::WholeGeometry> biosGeometry;
+    bool cutShort = false; // more lines or bytes than are read
+};
+
+inline constexpr std::size_t VmdkLongestDescriptor = 64 << 10;
+inline constexpr int VmdkMostDescriptorLines = 2048;
 
 // The extents' files and readers, kept alive by the disk.
 using OwnedSources = std::vector<std::unique_ptr<ByteSource>>;
@@ -253,8 +275,6 @@ std::optional<VmdkExtent> parseExtentLine(const QString &line)
     return extent;
 }
 
-} // namespace
-
 VmdkDescriptor parseVmdkDescriptor(std::span<const std::uint8_t> text)
 {
     VmdkDescriptor descriptor;
@@ -296,8 +316,6 @@ VmdkDescriptor parseVmdkDescriptor(std::span<const std::uint8_t> text)
     descriptor.biosGeometry = bios.whole();
     return descriptor;
 }
-
-namespace {
 
 std::optional<SparseMap> readSparseMap(const ByteSource &file, std::vector<Finding> &findings)
 {
