@@ -91,25 +91,26 @@ enum class FindingKind {
     NotWholeCylinders,       // value: bytes beyond the last whole cylinder
 
     // the containers that emulators use; the sentence names the format
-    ContainerHeaderInvalid, // value: the field's value; fileOffset: the field
-    ContainerCutShort,      // value: file size, other: the bytes of the header
-    ContainerTablePastEnd,  // value: end of the table, other: file size
-    ContainerBlockOutside,  // value: first, other: last byte a read needs
-    ContainerTableTooSmall, // value: bytes the table maps, other: disk size
-    ContainerCodecUnknown,  // value: the codec's four-character tag
-    ContainerDataDamaged,   // value: offset on the disk of data that does not decode
-    ContainerFeatures,      // value: feature bits not read here
-    ContainerGeometryBytes, // value: bytes of the geometry, other: disk size; source
-    ContainerGeometryZero,  // value and source: the GeometrySource of a geometry with a 0
-    ContainerSectorBytes,   // value: the container's sector size, not 512
-    ContainerLogPending,    // a VHDX log that was not replayed
-    DescriptorTooLong,      // value: the most lines or bytes read
-    MetadataLoop,           // value: the offset met twice
-    ExtentMissing,          // value: index into the named files
-    ExtentElsewhere,        // value: index into the named files
-    ExtentShort,            // value: index into the named files, other: bytes missing
-    HdiDataSize,            // value: the header's data size, other: C x H x S x sector size
-    RdbChecksum,            // value: the block's number; partition: its PART
+    ContainerHeaderInvalid,    // value: the field's value; fileOffset: the field
+    ContainerCutShort,         // value: file size, other: the bytes of the header
+    ContainerTablePastEnd,     // value: end of the table, other: file size
+    ContainerBlockOutside,     // value: first, other: last byte a read needs
+    ContainerTableTooSmall,    // value: bytes the table maps, other: disk size
+    ContainerCodecUnknown,     // value: the codec's four-character tag
+    ContainerDataDamaged,      // value: offset on the disk of data that does not decode
+    ContainerFeatures,         // value: feature bits not read here
+    ContainerGeometryBytes,    // value: bytes of the geometry, other: disk size; source
+    ContainerGeometryUnusable, // value and source: a geometry with a 0, or heads or sectors over
+                               // 255
+    ContainerSectorBytes,      // value: the container's sector size, not 512
+    ContainerLogPending,       // a VHDX log that was not replayed
+    DescriptorTooLong,         // value: the most lines or bytes read
+    MetadataLoop,              // value: the offset met twice
+    ExtentMissing,             // value: index into the named files
+    ExtentElsewhere,           // value: index into the named files
+    ExtentShort,               // value: index into the named files, other: bytes missing
+    HdiDataSize,               // value: the header's data size, other: C x H x S x sector size
+    RdbChecksum,               // value: the block's number; partition: its PART
 };
 
 struct Finding

@@ -51,7 +51,7 @@ Severity severity(FindingKind kind)
     case FindingKind::NotWholeSectors:
     case FindingKind::NotWholeCylinders:
     case FindingKind::ContainerGeometryBytes:
-    case FindingKind::ContainerGeometryZero:
+    case FindingKind::ContainerGeometryUnusable:
     case FindingKind::HdiDataSize: return Severity::Disagreement;
     case FindingKind::ReadFailed:
     case FindingKind::VhdFooterChecksum:
@@ -524,7 +524,7 @@ QString fileFaultSentence(const Finding &f, const Inspection &inspection, const 
     case FindingKind::NotWholeSectors:
     case FindingKind::NotWholeCylinders:
     case FindingKind::ContainerGeometryBytes:
-    case FindingKind::ContainerGeometryZero:
+    case FindingKind::ContainerGeometryUnusable:
     case FindingKind::HdiDataSize: return {}; // the disk's, said below
     }
     return {};
@@ -644,10 +644,10 @@ QString disagreementSentence(const Finding &f, const Inspection &inspection, con
     case FindingKind::ContainerGeometryBytes:
         return german("Die Geometrie %1 ergibt %2 Byte, %3 als die Größe der Platte von %4 Byte.")
             .arg(sourceName(f.source), value, moreOrLess(f.value, f.other, locale), other);
-    case FindingKind::ContainerGeometryZero:
-        return german("Die Geometrie %1 enthält eine 0 und beschreibt so keine Platte; sie wird "
-                      "nicht angeboten.")
-            .arg(sourceName(f.source));
+    case FindingKind::ContainerGeometryUnusable:
+        return german("Die Geometrie %1 beschreibt keine Platte (sie enthält eine 0 oder mehr als "
+                      "%2 Köpfe oder Sektoren je Spur); sie wird nicht angeboten.")
+            .arg(sourceName(f.source), QString::number(calc::VhdFooterFieldLimit.heads));
     case FindingKind::HdiDataSize:
         return german("Der HDI-Kopf nennt %1 Byte Daten, seine Geometrie ergibt aber %2 Byte.")
             .arg(value, other);

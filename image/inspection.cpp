@@ -150,7 +150,8 @@ void Inspector::takeContainer(ContainerImage image)
 }
 
 // The VHD footer's size marker offers the rule's geometry for the current
-// size; a geometry with a 0 in it is a finding, not a geometry to offer.
+// size; a geometry with a 0 in it, or with more heads or sectors per track
+// than any disk's fields hold, is a finding, not a geometry to offer.
 void Inspector::takeContainerGeometry(const ContainerGeometry &recorded)
 {
     RecordedGeometry entry;
@@ -164,9 +165,11 @@ void Inspector::takeContainerGeometry(const ContainerGeometry &recorded)
         entry.geometry = calc::vhdGeometry(m_result.diskBytes / calc::SectorBytes);
     }
     const calc::WholeGeometry &g = entry.geometry;
-    if (g.cylinders == 0 || g.heads == 0 || g.sectors == 0) {
+    if (g.cylinders == 0 || g.heads == 0 || g.sectors == 0
+        || g.heads > calc::VhdFooterFieldLimit.heads
+        || g.sectors > calc::VhdFooterFieldLimit.sectors) {
         if (isContainerSource(recorded.source))
-            add(Finding(FindingKind::ContainerGeometryZero, std::uint64_t(recorded.source))
+            add(Finding(FindingKind::ContainerGeometryUnusable, std::uint64_t(recorded.source))
                     .from(recorded.source));
         return;
     }

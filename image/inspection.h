@@ -34,7 +34,7 @@ struct RecordedGeometry
     calc::WholeGeometry geometry;
     bool cylindersFromSize = false;
     std::uint64_t bytesLeft = 0;
-    bool sizeMarker = false; // the footer records 65535/16/255: "the current size rules"
+    bool sizeMarker = false;         // the footer records 65535/16/255: "the current size rules"
     std::uint32_t sectorBytes = 512; // the sectors a container's geometry counts (HDI: 256)
 };
 

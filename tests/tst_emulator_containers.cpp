@@ -361,9 +361,9 @@ void TestEmulatorContainers::qemuImgMade()
     QCOMPARE(qint64(inspection.diskBytes), Gigabyte);
     QCOMPARE(tools::qemuVirtualSize(file, qemuFormat), qint64(inspection.diskBytes));
     QCOMPARE(geometriesFound(inspection), geometries);
-    QCOMPARE(hasFinding(inspection, FindingKind::ContainerGeometryZero), qemuFormat == u"vdi");
+    QCOMPARE(hasFinding(inspection, FindingKind::ContainerGeometryUnusable), qemuFormat == u"vdi");
     for (const image::Finding &finding : inspection.findings)
-        QVERIFY2(finding.kind == FindingKind::ContainerGeometryZero
+        QVERIFY2(finding.kind == FindingKind::ContainerGeometryUnusable
                      || finding.kind == FindingKind::ContainerGeometryBytes,
                  qPrintable(findingTexts(inspection)));
 }

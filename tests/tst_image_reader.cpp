@@ -902,7 +902,7 @@ void TestImageReader::peerContainers_data()
         << int(Format::Vmdk) << vmdkGeometry << short2080;
     QTest::newRow("VDI") << made(QStringLiteral("vdi")) << QStringLiteral("vdi") << none
                          << int(Format::Vdi) << QStringList()
-                         << kinds({FindingKind::ContainerGeometryZero});
+                         << kinds({FindingKind::ContainerGeometryUnusable});
     QTest::newRow("VHDX") << made(QStringLiteral("vhdx")) << QStringLiteral("vhdx") << none
                           << int(Format::Vhdx) << QStringList() << QList<int>();
     QTest::newRow("QED") << made(QStringLiteral("qed")) << QStringLiteral("qed") << none
