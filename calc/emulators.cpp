@@ -22,7 +22,7 @@ constexpr EmulatorFacts Qemu{
     .limit = WholeGeometry{65535, 16, 255},
     .refusal = "{name} must be between 1 and {limit}",
     .optionNames = {"cyls", "heads", "secs"},
-    .formatNames = {"raw", "vpc", "qcow2", "vmdk", "vdi", "vhdx", "qed"},
+    .formatNames = {"raw", "vpc", "qcow2"},
     .quoting = PathQuoting::ShellQemuOption,
     .biosView = ",lcyls={1},lheads={2},lsecs={3}",
     .translation = {"", ",bios-chs-trans=lba"}, // what it picks itself, said
@@ -237,12 +237,10 @@ QStringList nearestLinesOf(const EmulatorFacts &facts, const WholeGeometry &geom
 }
 
 // An image the emulator cannot read, converted to a raw one by qemu-img, and
-// the lines for that; none where qemu-img cannot read it either.
+// the lines for that.
 QStringList conversionLines(const EmulatorFacts &facts, const WholeGeometry &geometry,
                             const EmulatorImage &image)
 {
-    if (!Qemu.formatNames[std::size_t(image.format)])
-        return {};
     EmulatorImage raw = image;
     raw.path = withSuffix(image.path, QStringLiteral("img"));
     raw.format = ImageFileFormat::Raw;

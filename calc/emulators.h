@@ -36,9 +36,7 @@ inline constexpr std::array AllEmulators{
     Emulator::Box86Xta, Emulator::Box86Esdi, Emulator::Chdman};
 
 // The container an image file is in, as far as an emulator tells them apart.
-// Other: a container no emulator here reads (CHD, HDI, an Amiga HDF, ...).
-enum class ImageFileFormat { Raw, Vhd, Qcow2, Vmdk, Vdi, Vhdx, Qed, Other };
-inline constexpr std::size_t ImageFileFormats = std::size_t(ImageFileFormat::Other) + 1;
+enum class ImageFileFormat { Raw, Vhd, Qcow2 };
 
 enum class GeometryValue { Cylinders, Heads, Sectors };
 
@@ -100,7 +98,7 @@ struct EmulatorFacts
     SizeCheck sizeCheck = SizeCheck::None;
     const char *largerRefusal = nullptr; // its words for SizeCheck::RefusesLarger
     // Its name for each ImageFileFormat in the line, nullptr where it cannot read it.
-    std::array<const char *, ImageFileFormats> formatNames{};
+    std::array<const char *, 3> formatNames{};
     // It takes a VHD's geometry from the footer and ignores the line's numbers.
     bool vhdFooterGeometry = false;
     PathQuoting quoting = PathQuoting::Shell;

@@ -114,12 +114,6 @@ QString imageFormatName(ImageFileFormat format)
     case ImageFileFormat::Raw: return QStringLiteral("rohes Abbild");
     case ImageFileFormat::Vhd: return QStringLiteral("VHD");
     case ImageFileFormat::Qcow2: return QStringLiteral("qcow2");
-    case ImageFileFormat::Vmdk: return QStringLiteral("VMDK");
-    case ImageFileFormat::Vdi: return QStringLiteral("VDI");
-    case ImageFileFormat::Vhdx: return QStringLiteral("VHDX");
-    case ImageFileFormat::Qed: return QStringLiteral("QED");
-    case ImageFileFormat::Other:
-        return QStringLiteral("ein Format, das diese Emulatoren nicht lesen");
     }
     Q_UNREACHABLE();
 }
@@ -152,6 +146,12 @@ QString rawAssumed(const QString &reason)
 {
     const QString why = reason.isEmpty() ? QStringLiteral("Die Datei gibt es noch nicht.") : reason;
     return why + QStringLiteral(" Die Zeilen gelten für ein rohes Abbild der Geometrie.");
+}
+
+QString formatNotNamed(const QString &formatName)
+{
+    return QStringLiteral("Das Abbild ist als %1 erkannt; dieses Format nennen die Zeilen nicht.")
+        .arg(formatName);
 }
 
 QString verdictSentence(const EmulatorRow &row, const QLocale &locale)

@@ -38,6 +38,7 @@ Severity severity(FindingKind kind)
     case FindingKind::GptNoGeometry:
     case FindingKind::BootSectorNoGeometry:
     case FindingKind::LargeSectors:
+    case FindingKind::NotWholeCylinders:
     case FindingKind::ContainerSectorBytes:
     case FindingKind::ContainerLogPending:
     case FindingKind::ExtentElsewhere: return Severity::Note;
@@ -49,7 +50,6 @@ Severity severity(FindingKind kind)
     case FindingKind::BootSectorHiddenSectors:
     case FindingKind::BootSectorSectorSize:
     case FindingKind::NotWholeSectors:
-    case FindingKind::NotWholeCylinders:
     case FindingKind::ContainerGeometryBytes:
     case FindingKind::ContainerGeometryUnusable:
     case FindingKind::HdiDataSize: return Severity::Disagreement;
@@ -302,6 +302,7 @@ QString notReadSentence(Format format)
     return {};
 }
 
+// The faults of the file and of its container.
 QString fileFaultSentence(const Finding &f, const Inspection &inspection, const QLocale &locale)
 {
     const QString value = grouped(f.value, locale);
@@ -403,7 +404,7 @@ QString fileFaultSentence(const Finding &f, const Inspection &inspection, const 
     case FindingKind::Qcow2DataFileOutside:
         return german("Ein Eintrag der L2-Tabelle zeigt hinter das Ende der Datendatei „%1“: "
                       "gelesen werden müssten ihre Bytes %2 bis %3.")
-            .arg(inspection.dataFile, value, other);
+            .arg(visibleName(inspection.dataFile), value, other);
     case FindingKind::Qcow2EntryInvalid:
         return german("Ein Eintrag der L2-Tabelle des qcow2-Abbilds (%1) ist ungültig: er nennt "
                       "keinen Cluster, oder einen komprimierten in einer externen Datendatei.")
@@ -431,7 +432,7 @@ QString fileFaultSentence(const Finding &f, const Inspection &inspection, const 
     case FindingKind::Qcow2DataFileMissing:
         return german("Das qcow2-Abbild hält seine Daten in der Datei „%1“, die neben ihm fehlt; "
                       "Partitionstabelle und Bootsektor bleiben ungelesen.")
-            .arg(inspection.dataFile);
+            .arg(visibleName(inspection.dataFile));
     case FindingKind::ContainerNotRead: return notReadSentence(inspection.format);
     // the containers of emulators
     case FindingKind::ContainerHeaderInvalid:

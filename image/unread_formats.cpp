@@ -27,8 +27,7 @@ ContainerImage readLuks(const ByteSource &, const OpenBeside &)
 ContainerImage readIso9660(const ByteSource &file, const OpenBeside &)
 {
     ContainerImage image = named(Format::Iso9660);
-    image.diskBytes = file.size();
-    image.sectorBytes = 2048;
+    image.diskBytes = file.size(); // the hybrid MBR counts sectors of 512 bytes
     image.disk = std::make_unique<SliceSource>(file, file.size());
     return image;
 }

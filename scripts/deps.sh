@@ -33,7 +33,8 @@ packages=(
     # they took: QEMU, Bochs (its BIOS, its terminal display and the VGA ROM
     # a fresh install may leave out), DOSBox, MAME's chdman
     qemu-system-x86 bochs bochsbios bochs-term vgabios dosbox mame-tools
-    # containers the reader recognises: ISO 9660 (genisoimage)
+    # containers the reader recognises: ISO 9660 images (genisoimage); CHD
+    # comes from mame-tools above
     genisoimage
 )
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Inspecting disk images that Debian's qemu-img, fdisk, sfdisk and mkfs.fat
 // made, whole and damaged: format, size, the geometries recorded and what
-// disagrees. Prints how long large images take; asserts no times.
+// disagrees.
 #include "crc32.h"
 #include "image_report.h"
 #include "image_tools.h"
@@ -101,6 +101,16 @@ QString findingTexts(const image::Inspection &inspection)
     for (const image::Finding &finding : inspection.findings)
         texts << image::findingSentence(finding, inspection);
     return texts.join(u'\n');
+}
+
+// The report's rows, a heading as "#label", others as "label|value".
+QStringList reportLines(const QString &file, const image::Inspection &inspection,
+                        const QLocale &locale)
+{
+    QStringList rows;
+    for (const calc::ReportRow &row : image::report(file, inspection, locale))
+        rows << (row.heading ? u'#' + row.label : row.label + u'|' + row.value);
+    return rows;
 }
 
 std::int64_t be64At(const QString &path, std::int64_t at)
@@ -276,11 +286,12 @@ Make qemuCreate(const QStringList &arguments, const QString &size)
 }
 
 // qemu-img times its key derivation by the thread's CPU time and gives up
-// when that reads 0 ms, as it can on a fast machine: it is asked again.
+// when that reads 0 ms: with SHA-256 (in hardware here) its first round is
+// that fast, with SHA-512 it is not. A rare zero is asked again.
 Make qemuCreateEncrypted(const QStringList &arguments, const QString &size)
 {
     return [arguments, size](const QString &file) {
-        for (int attempt = 0; attempt < 20; ++attempt) {
+        for (int attempt = 0; attempt < 5; ++attempt) {
             if (qemuCreate(arguments, size)(file))
                 return true;
         }
@@ -431,15 +442,15 @@ private Q_SLOTS:
     void partitioned();
     void damaged_data();
     void damaged();
+    void peerLayouts_data();
+    void peerLayouts();
+    void craftedEdges_data();
+    void craftedEdges();
     void peerContainers_data();
     void peerContainers();
     void craftedBoundaries_data();
     void craftedBoundaries();
     void vhdRuleSwitchesTo31SectorsAt69632();
-    void peerLayouts_data();
-    void peerLayouts();
-    void craftedEdges_data();
-    void craftedEdges();
     void openErrors_data();
     void openErrors();
     void backingFileNamedNotOpened();
@@ -451,12 +462,11 @@ private Q_SLOTS:
     void bytesLeftOver();
     void deviceHasNoFileSize();
     void reportRowsInGerman();
-    void namedFormatReportRows();
     void partitionRowsInGerman();
     void namesShownVisibly_data();
     void namesShownVisibly();
     void figuresExactAtAnySize();
-    void inspectionTimes();
+    void namedFormatReportRows();
 
 private:
     QString path(const QString &name) const { return m_dir.filePath(name); }
@@ -756,321 +766,6 @@ void TestImageReader::damaged()
         if (finding.fileOffset)
             QVERIFY(*finding.fileOffset < inspection.fileBytes);
     }
-}
-
-// Images that qemu-img, chdman and genisoimage make, whole and damaged:
-// what qemu-img reads of a container we read too, with one finding per fault.
-void TestImageReader::peerContainers_data()
-{
-    QTest::addColumn<Make>("make");
-    QTest::addColumn<QString>("peerFormat"); // qemu-img info's reading of the image before damage
-    QTest::addColumn<Damage>("damage");
-    QTest::addColumn<int>("format");
-    QTest::addColumn<QStringList>("geometries");
-    QTest::addColumn<QList<int>>("findings");
-
-    const auto convert = [this](const QStringList &arguments) {
-        return Make([this, arguments](const QString &file) {
-            const QString raw = file + QStringLiteral(".raw");
-            QFile::remove(file);
-            QDir(m_dir.path()).mkpath(QStringLiteral("peer-data"));
-            return makePartitioned(raw, Disk1024x16x63, 16, 63, QStringLiteral("16/63"))
-                   && tools::qemuImg(QStringList{QStringLiteral("convert"), QStringLiteral("-f"),
-                                                 QStringLiteral("raw")}
-                                     << arguments << raw << file);
-        });
-    };
-    const Damage none([](const QString &) { return true; });
-    const auto cutTo = [](std::int64_t bytes) {
-        return Damage([bytes](const QString &file) { return QFile::resize(file, bytes); });
-    };
-    const QString qcow2 = QStringLiteral("qcow2");
-    const QString vpc = QStringLiteral("vpc");
-    const QStringList toQcow2{QStringLiteral("-O"), qcow2};
-    const QStringList read{QStringLiteral("Partitionstabelle (MBR) 1024/16/63"),
-                           QStringLiteral("Bootsektor (FAT16, Partition 1) 1024/16/63")};
-    const QStringList footer1024{QStringLiteral("VHD-Fußzeile 1024/16/63")};
-    const QStringList footer2081{QStringLiteral("VHD-Fußzeile 2081/16/63")};
-
-    QTest::newRow("qcow2, clusters compressed with deflate")
-        << convert(toQcow2 + QStringList{QStringLiteral("-c")}) << qcow2 << none
-        << int(Format::Qcow2) << read << QList<int>();
-    QTest::newRow("qcow2, clusters compressed with zstd")
-        << convert(toQcow2
-                   + QStringList{QStringLiteral("-c"), QStringLiteral("-o"),
-                                 QStringLiteral("compression_type=zstd")})
-        << qcow2 << none << int(Format::Qcow2) << read << QList<int>();
-    QTest::newRow("qcow2 with extended L2 entries")
-        << convert(toQcow2 + QStringList{QStringLiteral("-o"), QStringLiteral("extended_l2=on")})
-        << qcow2 << none << int(Format::Qcow2) << read << QList<int>();
-    QTest::newRow("qcow2 with compressed subclusters") << convert(
-        toQcow2
-        + QStringList{QStringLiteral("-c"), QStringLiteral("-o"), QStringLiteral("extended_l2=on")})
-                                                       << qcow2 << none << int(Format::Qcow2)
-                                                       << read << QList<int>();
-    // qemu-img makes a data file named without a folder in its working folder.
-    const QString dataFile = QStringLiteral("data_file=") + path(QStringLiteral("peer-data.raw"));
-    QTest::newRow("qcow2 with an external data file beside it")
-        << convert(toQcow2 + QStringList{QStringLiteral("-o"), dataFile}) << qcow2 << none
-        << int(Format::Qcow2) << read << QList<int>();
-    QTest::newRow("qcow2 whose external data file is missing") << convert(
-        toQcow2
-        + QStringList{QStringLiteral("-o"), dataFile}) << qcow2 << Damage([](const QString &file) {
-        return QFile::remove(QFileInfo(file).dir().filePath(QStringLiteral("peer-data.raw")));
-    }) << int(Format::Qcow2) << QStringList() << kinds({FindingKind::Qcow2DataFileMissing});
-    // Only a file beside the image is opened, whatever folder the image names.
-    QTest::newRow("qcow2 whose external data file is in another folder")
-        << convert(toQcow2
-                   + QStringList{QStringLiteral("-o"), QStringLiteral("data_file=")
-                                                           + path(QStringLiteral("peer-data"))
-                                                           + QStringLiteral("/peer-data.raw")})
-        << qcow2 << Damage([](const QString &file) {
-               const QString beside
-                   = QFileInfo(file).dir().filePath(QStringLiteral("peer-data.raw"));
-               return !QFile::exists(beside) || QFile::remove(beside);
-           })
-        << int(Format::Qcow2) << QStringList() << kinds({FindingKind::Qcow2DataFileMissing});
-    QTest::newRow("qcow2 encrypted with LUKS") << qemuCreateEncrypted(
-        secret
-            + QStringList{QStringLiteral("-f"), qcow2, QStringLiteral("-o"),
-                          QStringLiteral("encrypt.format=luks,encrypt.key-secret=s0")},
-        QStringLiteral("64M")) << qcow2 << none << int(Format::Qcow2)
-                                               << QStringList()
-                                               << kinds({FindingKind::Qcow2Encrypted});
-    QTest::newRow("qcow2 cut to 100000 bytes")
-        << convert(toQcow2) << qcow2 << cutTo(100000) << int(Format::Qcow2) << QStringList()
-        << kinds({FindingKind::Qcow2TablePastEnd});
-    QTest::newRow("qcow2 whose backing file's name is longer than a name")
-        << qemuCreate({QStringLiteral("-f"), qcow2, QStringLiteral("-u"), QStringLiteral("-b"),
-                       QStringLiteral("/nowhere/base.img"), QStringLiteral("-F"),
-                       QStringLiteral("raw")},
-                      QString::number(Disk1024x16x63))
-        << qcow2
-        << Damage([](const QString &file) { return tools::patch(file, 16, be32Bytes(1024)); })
-        << int(Format::Qcow2) << QStringList()
-        << kinds({FindingKind::Qcow2BackingNameTooLong, FindingKind::DataInParent});
-
-    QTest::newRow("fixed VHD, its only footer damaged: the bytes in front are the disk")
-        << qemuCreate(
-               {QStringLiteral("-f"), vpc, QStringLiteral("-o"), QStringLiteral("subformat=fixed")},
-               QString::number(Disk1024x16x63))
-        << vpc << Damage([](const QString &file) {
-               const std::int64_t at = QFileInfo(file).size() - 512 + 48;
-               return tools::patch(file, at, QByteArray(1, '\x55'));
-           })
-        << int(Format::VhdFixed) << QStringList() << kinds({FindingKind::VhdFooterChecksum});
-    QTest::newRow("dynamic VHD, the footer at the end damaged")
-        << qemuCreate({QStringLiteral("-f"), vpc}, QStringLiteral("1G")) << vpc
-        << Damage([](const QString &file) {
-               const std::int64_t at = QFileInfo(file).size() - 512 + 48;
-               return tools::patch(file, at, QByteArray(1, '\x55'));
-           })
-        << int(Format::VhdDynamic) << footer2081 << kinds({FindingKind::VhdFooterChecksum});
-    QTest::newRow("fixed VHD with a footer of 511 bytes") << qemuCreate(
-        {QStringLiteral("-f"), vpc, QStringLiteral("-o"), QStringLiteral("subformat=fixed")},
-        QString::number(Disk1024x16x63)) << vpc << cutTo(Disk1024x16x63 + 511)
-                                                          << int(Format::VhdFixed) << footer1024
-                                                          << kinds({FindingKind::VhdShortFooter});
-    const QList<int> cutOff
-        = kinds({FindingKind::VhdFooterAtStartOnly, FindingKind::VhdBlockOutside});
-    const QStringList footerAndTable{footer1024.first(), read.first()};
-    QTest::newRow("dynamic VHD cut to 4700 bytes")
-        << convert({QStringLiteral("-O"), vpc}) << vpc << cutTo(4700) << int(Format::VhdDynamic)
-        << footerAndTable << cutOff;
-    QTest::newRow("dynamic VHD cut to 64 KiB")
-        << convert({QStringLiteral("-O"), vpc}) << vpc << cutTo(65536) << int(Format::VhdDynamic)
-        << footerAndTable << cutOff;
-
-    const QList<int> named = kinds({FindingKind::ContainerNotRead});
-    const auto made = [](const QString &format, const QString &options = {}) {
-        QStringList arguments{QStringLiteral("-f"), format};
-        if (!options.isEmpty())
-            arguments << QStringLiteral("-o") << options;
-        return qemuCreate(arguments, QStringLiteral("1G"));
-    };
-    // qemu-img's 2080/16/63 for 1 GiB is 524,288 bytes short of it.
-    const QStringList vmdkGeometry{QStringLiteral("VMDK-Beschreibung (ddb.geometry) 2080/16/63")};
-    const QList<int> short2080 = kinds({FindingKind::ContainerGeometryBytes});
-    const QString vmdk = QStringLiteral("vmdk");
-    QTest::newRow("VMDK, sparse") << made(vmdk) << vmdk << none << int(Format::Vmdk) << vmdkGeometry
-                                  << short2080;
-    QTest::newRow("VMDK, stream-optimized")
-        << made(vmdk, QStringLiteral("subformat=streamOptimized")) << vmdk << none
-        << int(Format::Vmdk) << vmdkGeometry << short2080;
-    QTest::newRow("VMDK, the descriptor of a flat disk")
-        << made(vmdk, QStringLiteral("subformat=monolithicFlat")) << vmdk << none
-        << int(Format::Vmdk) << vmdkGeometry << short2080;
-    QTest::newRow("VDI") << made(QStringLiteral("vdi")) << QStringLiteral("vdi") << none
-                         << int(Format::Vdi) << QStringList()
-                         << kinds({FindingKind::ContainerGeometryUnusable});
-    QTest::newRow("VHDX") << made(QStringLiteral("vhdx")) << QStringLiteral("vhdx") << none
-                          << int(Format::Vhdx) << QStringList() << QList<int>();
-    QTest::newRow("QED") << made(QStringLiteral("qed")) << QStringLiteral("qed") << none
-                         << int(Format::Qed) << QStringList() << QList<int>();
-    QTest::newRow("LUKS") << qemuCreateEncrypted(
-        secret
-            + QStringList{QStringLiteral("-f"), QStringLiteral("luks"), QStringLiteral("-o"),
-                          QStringLiteral("key-secret=s0")},
-        QStringLiteral("16M"))
-                          << QString() << none << int(Format::Luks) << QStringList() << named;
-    QTest::newRow("CHD") << chdOf(QStringLiteral("100,16,63")) << QString() << none
-                         << int(Format::Chd)
-                         << QStringList{QStringLiteral("CHD-Metadaten (GDDD) 100/16/63")}
-                         << QList<int>();
-    QTest::newRow("ISO 9660") << isoImage() << QString() << none << int(Format::Iso9660)
-                              << QStringList() << named;
-}
-
-void TestImageReader::peerContainers()
-{
-    QFETCH(Make, make);
-    QFETCH(QString, peerFormat);
-    QFETCH(Damage, damage);
-    QFETCH(int, format);
-    QFETCH(QStringList, geometries);
-    QFETCH(QList<int>, findings);
-
-    const QString file = path(QStringLiteral("peer-made"));
-    QVERIFY(make(file));
-    const std::int64_t peerSize
-        = peerFormat.isEmpty() ? -1 : tools::qemuVirtualSize(file, peerFormat);
-    QVERIFY(peerFormat.isEmpty() || peerSize > 0);
-    QVERIFY(damage(file));
-
-    const image::Inspection inspection = *image::inspectFile(file).inspection;
-    QCOMPARE(int(inspection.format), format);
-    QCOMPARE(inspection.diskSizeRead,
-             peerSize > 0 || format == int(Format::Iso9660) || format == int(Format::Chd));
-    if (peerSize > 0 && !kindsFound(inspection).contains(int(FindingKind::Qcow2TablePastEnd)))
-        QCOMPARE(inspection.diskBytes, std::uint64_t(peerSize));
-    QCOMPARE(geometriesFound(inspection), geometries);
-    QVERIFY2(kindsFound(inspection) == findings, qPrintable(findingTexts(inspection)));
-    for (const image::Finding &finding : inspection.findings) {
-        QVERIFY(!image::findingSentence(finding, inspection).isEmpty());
-        // What lies outside the file is named by bytes that do.
-        if (finding.kind == FindingKind::VhdBlockOutside)
-            QVERIFY(finding.other >= inspection.fileBytes);
-    }
-}
-
-void TestImageReader::craftedBoundaries_data()
-{
-    QTest::addColumn<QByteArray>("bytes");
-    QTest::addColumn<bool>("partitionTable"); // the MBR in the first sector was read
-    QTest::addColumn<QList<int>>("findings");
-
-    using image::VhdType;
-    const QList<int> none;
-    QTest::newRow("VHD, a table of exactly the blocks the size needs")
-        << dynamicVhd(VhdType::Dynamic, 2) << true << none;
-    QTest::newRow("VHD, a table one block short")
-        << dynamicVhd(VhdType::Dynamic, 1) << false << kinds({FindingKind::VhdTableTooSmall});
-    QTest::newRow("VHD, a table offset that would wrap past 2^64")
-        << dynamicVhd(VhdType::Dynamic, 2, 0xFF, ~quint64(0) - 3) << false
-        << kinds({FindingKind::VhdTablePastEnd});
-    QTest::newRow("differencing VHD, the first sector's bit is the byte's highest")
-        << dynamicVhd(VhdType::Differencing, 2, 0x80) << true
-        << kinds({FindingKind::DataInParent}); // the sectors after the first
-    QTest::newRow("differencing VHD, only the eighth sector's bit set")
-        << dynamicVhd(VhdType::Differencing, 2, 0x01) << false
-        << kinds({FindingKind::DataInParent});
-    QTest::newRow("fixed VHD, the data as long as the footer says")
-        << fixedVhd(1024) << true << none;
-    QTest::newRow("fixed VHD, the data one sector short")
-        << fixedVhd(1536) << true << kinds({FindingKind::VhdFixedDataShort});
-
-    QTest::newRow("qcow2, a standard cluster") << qcow2({}) << true << none;
-    Qcow2Craft zero;
-    zero.l2Entry |= 1;
-    QTest::newRow("qcow2 version 3, the zero flag") << qcow2(zero) << false << none;
-    zero.version = 2;
-    zero.headerLength = 0;
-    QTest::newRow("qcow2 version 2 has no zero flag") << qcow2(zero) << true << none;
-    Qcow2Craft short1;
-    short1.l1Entries = 1;
-    QTest::newRow("qcow2, an L1 table one entry short")
-        << qcow2(short1) << false << kinds({FindingKind::Qcow2TableTooSmall});
-    Qcow2Craft wrap;
-    wrap.l1Offset = quint64(1) << 63;
-    QTest::newRow("qcow2, an L1 offset far past the end")
-        << qcow2(wrap) << false << kinds({FindingKind::Qcow2TablePastEnd});
-    Qcow2Craft offCluster; // clusters of 1 KiB, the L2 table half a cluster off
-    offCluster.clusterBits = 10;
-    offCluster.l1Entries = 1;
-    offCluster.l1Offset = 1024;
-    offCluster.l2Table = 2048 + 512;
-    offCluster.l2Entry = 3072;
-    QTest::newRow("qcow2, an L2 table off its cluster boundary")
-        << qcow2(offCluster) << false << kinds({FindingKind::Qcow2Misaligned});
-    Qcow2Craft header;
-    header.headerLength = 103;
-    QTest::newRow("qcow2 version 3, a header shorter than 104 bytes")
-        << qcow2(header) << false << kinds({FindingKind::Qcow2HeaderLength});
-    for (const quint32 bits : {8u, 9u, 21u, 22u}) {
-        Qcow2Craft cluster;
-        cluster.clusterBits = bits;
-        cluster.l1Entries = 0;
-        cluster.l1Offset = 0;
-        const bool valid = bits == 9 || bits == 21;
-        QTest::addRow("qcow2, %u cluster bits", bits)
-            << qcow2(cluster) << false
-            << (valid ? kinds({FindingKind::Qcow2TableTooSmall})
-                      : kinds({FindingKind::Qcow2HeaderInvalid}));
-    }
-    Qcow2Craft name;
-    name.backingNameLength = 1023;
-    QTest::newRow("qcow2, a backing file name of 1023 bytes")
-        << qcow2(name) << true << kinds({FindingKind::DataInParent});
-    name.backingNameLength = 1024;
-    QTest::newRow("qcow2, a backing file name of 1024 bytes")
-        << qcow2(name) << true
-        << kinds({FindingKind::Qcow2BackingNameTooLong, FindingKind::DataInParent});
-
-    // 16 KiB clusters in 32 subclusters of 512 bytes; the first holds the MBR.
-    Qcow2Craft extended;
-    extended.clusterBits = 14;
-    extended.features = 1 << 4;
-    extended.l1Entries = 1;
-    extended.l1Offset = 16384;
-    extended.l2Table = 32768;
-    extended.l2Entry = 49152;
-    extended.subclusters = 1;
-    QTest::newRow("qcow2, the first subcluster allocated") << qcow2(extended) << true << none;
-    extended.subclusters = 2;
-    QTest::newRow("qcow2, only the second subcluster allocated")
-        << qcow2(extended) << false << none;
-    extended.subclusters = 1 | (quint64(1) << 32);
-    QTest::newRow("qcow2, the first subcluster reads as zeros") << qcow2(extended) << false << none;
-}
-
-void TestImageReader::craftedBoundaries()
-{
-    QFETCH(QByteArray, bytes);
-    QFETCH(bool, partitionTable);
-    QFETCH(QList<int>, findings);
-
-    const image::MemorySource source(std::span(
-        reinterpret_cast<const std::uint8_t *>(bytes.constData()), std::size_t(bytes.size())));
-    const image::Inspection inspection = image::inspect(source);
-    QCOMPARE(inspection.partitionTable, partitionTable);
-    // The container's findings; what the crafted MBR implies is not in question.
-    QList<int> found;
-    for (const image::Finding &finding : inspection.findings) {
-        const bool container = finding.kind == FindingKind::DataInParent
-                               || (finding.kind >= FindingKind::VhdFooterChecksum
-                                   && finding.kind <= FindingKind::ContainerNotRead);
-        if (container)
-            found << int(finding.kind);
-    }
-    std::sort(found.begin(), found.end());
-    QVERIFY2(found == findings, qPrintable(findingTexts(inspection)));
-}
-
-// 69632 sectors = 1024 × 4 × 17: the first disk the rule gives 31 sectors.
-void TestImageReader::vhdRuleSwitchesTo31SectorsAt69632()
-{
-    QCOMPARE(calc::vhdGeometry(69631), (calc::WholeGeometry{1023, 4, 17}));
-    QCOMPARE(calc::vhdGeometry(69632), (calc::WholeGeometry{140, 16, 31}));
 }
 
 // What partitioning tools and file systems write every day, each made by
@@ -1412,6 +1107,329 @@ void TestImageReader::craftedEdges()
         QVERIFY(!image::findingSentence(finding, inspection).isEmpty());
 }
 
+// Images that qemu-img, chdman and genisoimage make, whole and damaged:
+// what qemu-img reads of a container we read too, with one finding per fault.
+void TestImageReader::peerContainers_data()
+{
+    QTest::addColumn<Make>("make");
+    QTest::addColumn<QString>("peerFormat"); // qemu-img info's reading of the image before damage
+    QTest::addColumn<Damage>("damage");
+    QTest::addColumn<int>("format");
+    QTest::addColumn<QStringList>("geometries");
+    QTest::addColumn<QList<int>>("findings");
+
+    const auto convert = [this](const QStringList &arguments) {
+        return Make([this, arguments](const QString &file) {
+            const QString raw = file + QStringLiteral(".raw");
+            QFile::remove(file);
+            QDir(m_dir.path()).mkpath(QStringLiteral("peer-data"));
+            return makePartitioned(raw, Disk1024x16x63, 16, 63, QStringLiteral("16/63"))
+                   && tools::qemuImg(QStringList{QStringLiteral("convert"), QStringLiteral("-f"),
+                                                 QStringLiteral("raw")}
+                                     << arguments << raw << file);
+        });
+    };
+    const Damage none([](const QString &) { return true; });
+    const auto cutTo = [](std::int64_t bytes) {
+        return Damage([bytes](const QString &file) { return QFile::resize(file, bytes); });
+    };
+    const QString qcow2 = QStringLiteral("qcow2");
+    const QString vpc = QStringLiteral("vpc");
+    const QStringList toQcow2{QStringLiteral("-O"), qcow2};
+    const QStringList read{QStringLiteral("Partitionstabelle (MBR) 1024/16/63"),
+                           QStringLiteral("Bootsektor (FAT16, Partition 1) 1024/16/63")};
+    const QStringList footer1024{QStringLiteral("VHD-Fußzeile 1024/16/63")};
+    const QStringList footer2081{QStringLiteral("VHD-Fußzeile 2081/16/63")};
+
+    QTest::newRow("qcow2, clusters compressed with deflate")
+        << convert(toQcow2 + QStringList{QStringLiteral("-c")}) << qcow2 << none
+        << int(Format::Qcow2) << read << QList<int>();
+    QTest::newRow("qcow2, clusters compressed with zstd")
+        << convert(toQcow2
+                   + QStringList{QStringLiteral("-c"), QStringLiteral("-o"),
+                                 QStringLiteral("compression_type=zstd")})
+        << qcow2 << none << int(Format::Qcow2) << read << QList<int>();
+    QTest::newRow("qcow2 with extended L2 entries")
+        << convert(toQcow2 + QStringList{QStringLiteral("-o"), QStringLiteral("extended_l2=on")})
+        << qcow2 << none << int(Format::Qcow2) << read << QList<int>();
+    QTest::newRow("qcow2 with compressed subclusters") << convert(
+        toQcow2
+        + QStringList{QStringLiteral("-c"), QStringLiteral("-o"), QStringLiteral("extended_l2=on")})
+                                                       << qcow2 << none << int(Format::Qcow2)
+                                                       << read << QList<int>();
+    // qemu-img makes a data file named without a folder in its working folder.
+    const QString dataFile = QStringLiteral("data_file=") + path(QStringLiteral("peer-data.raw"));
+    QTest::newRow("qcow2 with an external data file beside it")
+        << convert(toQcow2 + QStringList{QStringLiteral("-o"), dataFile}) << qcow2 << none
+        << int(Format::Qcow2) << read << QList<int>();
+    QTest::newRow("qcow2 whose external data file is missing") << convert(
+        toQcow2
+        + QStringList{QStringLiteral("-o"), dataFile}) << qcow2 << Damage([](const QString &file) {
+        return QFile::remove(QFileInfo(file).dir().filePath(QStringLiteral("peer-data.raw")));
+    }) << int(Format::Qcow2) << QStringList() << kinds({FindingKind::Qcow2DataFileMissing});
+    // Only a file beside the image is opened, whatever folder the image names.
+    QTest::newRow("qcow2 whose external data file is in another folder")
+        << convert(toQcow2
+                   + QStringList{QStringLiteral("-o"), QStringLiteral("data_file=")
+                                                           + path(QStringLiteral("peer-data"))
+                                                           + QStringLiteral("/peer-data.raw")})
+        << qcow2 << Damage([](const QString &file) {
+               const QString beside
+                   = QFileInfo(file).dir().filePath(QStringLiteral("peer-data.raw"));
+               return !QFile::exists(beside) || QFile::remove(beside);
+           })
+        << int(Format::Qcow2) << QStringList() << kinds({FindingKind::Qcow2DataFileMissing});
+    QTest::newRow("qcow2 encrypted with LUKS") << qemuCreateEncrypted(
+        secret
+            + QStringList{QStringLiteral("-f"), qcow2, QStringLiteral("-o"),
+                          QStringLiteral(
+                              "encrypt.format=luks,encrypt.key-secret=s0,encrypt.hash-alg=sha512")},
+        QStringLiteral("64M")) << qcow2 << none << int(Format::Qcow2)
+                                               << QStringList()
+                                               << kinds({FindingKind::Qcow2Encrypted});
+    QTest::newRow("qcow2 encrypted with AES, the old method")
+        << qemuCreate(secret
+                          + QStringList{QStringLiteral("-f"), qcow2, QStringLiteral("-o"),
+                                        QStringLiteral("encrypt.format=aes,encrypt.key-secret=s0")},
+                      QStringLiteral("64M"))
+        << qcow2 << none << int(Format::Qcow2) << QStringList()
+        << kinds({FindingKind::Qcow2Encrypted});
+    QTest::newRow("qcow2 cut to 100000 bytes")
+        << convert(toQcow2) << qcow2 << cutTo(100000) << int(Format::Qcow2) << QStringList()
+        << kinds({FindingKind::Qcow2TablePastEnd});
+    QTest::newRow("qcow2 whose backing file's name is longer than a name")
+        << qemuCreate({QStringLiteral("-f"), qcow2, QStringLiteral("-u"), QStringLiteral("-b"),
+                       QStringLiteral("/nowhere/base.img"), QStringLiteral("-F"),
+                       QStringLiteral("raw")},
+                      QString::number(Disk1024x16x63))
+        << qcow2
+        << Damage([](const QString &file) { return tools::patch(file, 16, be32Bytes(1024)); })
+        << int(Format::Qcow2) << QStringList()
+        << kinds({FindingKind::Qcow2BackingNameTooLong, FindingKind::DataInParent});
+
+    QTest::newRow("fixed VHD, its only footer damaged: the bytes in front are the disk")
+        << qemuCreate(
+               {QStringLiteral("-f"), vpc, QStringLiteral("-o"), QStringLiteral("subformat=fixed")},
+               QString::number(Disk1024x16x63))
+        << vpc << Damage([](const QString &file) {
+               const std::int64_t at = QFileInfo(file).size() - 512 + 48;
+               return tools::patch(file, at, QByteArray(1, '\x55'));
+           })
+        << int(Format::VhdFixed) << QStringList() << kinds({FindingKind::VhdFooterChecksum});
+    QTest::newRow("dynamic VHD, the footer at the end damaged")
+        << qemuCreate({QStringLiteral("-f"), vpc}, QStringLiteral("1G")) << vpc
+        << Damage([](const QString &file) {
+               const std::int64_t at = QFileInfo(file).size() - 512 + 48;
+               return tools::patch(file, at, QByteArray(1, '\x55'));
+           })
+        << int(Format::VhdDynamic) << footer2081 << kinds({FindingKind::VhdFooterChecksum});
+    QTest::newRow("fixed VHD with a footer of 511 bytes") << qemuCreate(
+        {QStringLiteral("-f"), vpc, QStringLiteral("-o"), QStringLiteral("subformat=fixed")},
+        QString::number(Disk1024x16x63)) << vpc << cutTo(Disk1024x16x63 + 511)
+                                                          << int(Format::VhdFixed) << footer1024
+                                                          << kinds({FindingKind::VhdShortFooter});
+    const QList<int> cutOff
+        = kinds({FindingKind::VhdFooterAtStartOnly, FindingKind::VhdBlockOutside});
+    const QStringList footerAndTable{footer1024.first(), read.first()};
+    QTest::newRow("dynamic VHD cut to 4700 bytes")
+        << convert({QStringLiteral("-O"), vpc}) << vpc << cutTo(4700) << int(Format::VhdDynamic)
+        << footerAndTable << cutOff;
+    QTest::newRow("dynamic VHD cut to 64 KiB")
+        << convert({QStringLiteral("-O"), vpc}) << vpc << cutTo(65536) << int(Format::VhdDynamic)
+        << footerAndTable << cutOff;
+
+    const QList<int> named = kinds({FindingKind::ContainerNotRead});
+    const auto made = [](const QString &format, const QString &options = {}) {
+        QStringList arguments{QStringLiteral("-f"), format};
+        if (!options.isEmpty())
+            arguments << QStringLiteral("-o") << options;
+        return qemuCreate(arguments, QStringLiteral("1G"));
+    };
+    // qemu-img's 2080/16/63 for 1 GiB is 524,288 bytes short of it.
+    const QStringList vmdkGeometry{QStringLiteral("VMDK-Beschreibung (ddb.geometry) 2080/16/63")};
+    const QList<int> short2080 = kinds({FindingKind::ContainerGeometryBytes});
+    const QString vmdk = QStringLiteral("vmdk");
+    QTest::newRow("VMDK, sparse") << made(vmdk) << vmdk << none << int(Format::Vmdk) << vmdkGeometry
+                                  << short2080;
+    QTest::newRow("VMDK, stream-optimized")
+        << made(vmdk, QStringLiteral("subformat=streamOptimized")) << vmdk << none
+        << int(Format::Vmdk) << vmdkGeometry << short2080;
+    QTest::newRow("VMDK, the descriptor of a flat disk")
+        << made(vmdk, QStringLiteral("subformat=monolithicFlat")) << vmdk << none
+        << int(Format::Vmdk) << vmdkGeometry << short2080;
+    QTest::newRow("VDI") << made(QStringLiteral("vdi")) << QStringLiteral("vdi") << none
+                         << int(Format::Vdi) << QStringList()
+                         << kinds({FindingKind::ContainerGeometryUnusable});
+    QTest::newRow("VHDX") << made(QStringLiteral("vhdx")) << QStringLiteral("vhdx") << none
+                          << int(Format::Vhdx) << QStringList() << QList<int>();
+    QTest::newRow("QED") << made(QStringLiteral("qed")) << QStringLiteral("qed") << none
+                         << int(Format::Qed) << QStringList() << QList<int>();
+    QTest::newRow("LUKS") << qemuCreateEncrypted(
+        secret
+            + QStringList{QStringLiteral("-f"), QStringLiteral("luks"), QStringLiteral("-o"),
+                          QStringLiteral("key-secret=s0,hash-alg=sha512")},
+        QStringLiteral("16M"))
+                          << QString() << none << int(Format::Luks) << QStringList() << named;
+    QTest::newRow("CHD") << chdOf(QStringLiteral("100,16,63")) << QString() << none
+                         << int(Format::Chd)
+                         << QStringList{QStringLiteral("CHD-Metadaten (GDDD) 100/16/63")}
+                         << QList<int>();
+    QTest::newRow("ISO 9660") << isoImage() << QString() << none << int(Format::Iso9660)
+                              << QStringList() << named;
+}
+
+void TestImageReader::peerContainers()
+{
+    QFETCH(Make, make);
+    QFETCH(QString, peerFormat);
+    QFETCH(Damage, damage);
+    QFETCH(int, format);
+    QFETCH(QStringList, geometries);
+    QFETCH(QList<int>, findings);
+
+    const QString file = path(QStringLiteral("peer-made"));
+    QVERIFY(make(file));
+    const std::int64_t peerSize
+        = peerFormat.isEmpty() ? -1 : tools::qemuVirtualSize(file, peerFormat);
+    QVERIFY(peerFormat.isEmpty() || peerSize > 0);
+    QVERIFY(damage(file));
+
+    const image::Inspection inspection = *image::inspectFile(file).inspection;
+    QCOMPARE(int(inspection.format), format);
+    QCOMPARE(inspection.diskSizeRead,
+             peerSize > 0 || format == int(Format::Iso9660) || format == int(Format::Chd));
+    if (peerSize > 0 && !kindsFound(inspection).contains(int(FindingKind::Qcow2TablePastEnd)))
+        QCOMPARE(inspection.diskBytes, std::uint64_t(peerSize));
+    QCOMPARE(geometriesFound(inspection), geometries);
+    QVERIFY2(kindsFound(inspection) == findings, qPrintable(findingTexts(inspection)));
+    for (const image::Finding &finding : inspection.findings) {
+        QVERIFY(!image::findingSentence(finding, inspection).isEmpty());
+        // What lies outside the file is named by bytes that do.
+        if (finding.kind == FindingKind::VhdBlockOutside)
+            QVERIFY(finding.other >= inspection.fileBytes);
+    }
+}
+
+void TestImageReader::craftedBoundaries_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("partitionTable"); // the MBR in the first sector was read
+    QTest::addColumn<QList<int>>("findings");
+
+    using image::VhdType;
+    const QList<int> none;
+    QTest::newRow("VHD, a table of exactly the blocks the size needs")
+        << dynamicVhd(VhdType::Dynamic, 2) << true << none;
+    QTest::newRow("VHD, a table one block short")
+        << dynamicVhd(VhdType::Dynamic, 1) << false << kinds({FindingKind::VhdTableTooSmall});
+    QTest::newRow("VHD, a table offset that would wrap past 2^64")
+        << dynamicVhd(VhdType::Dynamic, 2, 0xFF, ~quint64(0) - 3) << false
+        << kinds({FindingKind::VhdTablePastEnd});
+    QTest::newRow("differencing VHD, the first sector's bit is the byte's highest")
+        << dynamicVhd(VhdType::Differencing, 2, 0x80) << true
+        << kinds({FindingKind::DataInParent}); // the sectors after the first
+    QTest::newRow("differencing VHD, only the eighth sector's bit set")
+        << dynamicVhd(VhdType::Differencing, 2, 0x01) << false
+        << kinds({FindingKind::DataInParent});
+    QTest::newRow("fixed VHD, the data as long as the footer says")
+        << fixedVhd(1024) << true << none;
+    QTest::newRow("fixed VHD, the data one sector short")
+        << fixedVhd(1536) << true << kinds({FindingKind::VhdFixedDataShort});
+
+    QTest::newRow("qcow2, a standard cluster") << qcow2({}) << true << none;
+    Qcow2Craft zero;
+    zero.l2Entry |= 1;
+    QTest::newRow("qcow2 version 3, the zero flag") << qcow2(zero) << false << none;
+    zero.version = 2;
+    zero.headerLength = 0;
+    QTest::newRow("qcow2 version 2 has no zero flag") << qcow2(zero) << true << none;
+    Qcow2Craft short1;
+    short1.l1Entries = 1;
+    QTest::newRow("qcow2, an L1 table one entry short")
+        << qcow2(short1) << false << kinds({FindingKind::Qcow2TableTooSmall});
+    Qcow2Craft wrap;
+    wrap.l1Offset = quint64(1) << 63;
+    QTest::newRow("qcow2, an L1 offset far past the end")
+        << qcow2(wrap) << false << kinds({FindingKind::Qcow2TablePastEnd});
+    Qcow2Craft offCluster; // clusters of 1 KiB, the L2 table half a cluster off
+    offCluster.clusterBits = 10;
+    offCluster.l1Entries = 1;
+    offCluster.l1Offset = 1024;
+    offCluster.l2Table = 2048 + 512;
+    offCluster.l2Entry = 3072;
+    QTest::newRow("qcow2, an L2 table off its cluster boundary")
+        << qcow2(offCluster) << false << kinds({FindingKind::Qcow2Misaligned});
+    Qcow2Craft header;
+    header.headerLength = 103;
+    QTest::newRow("qcow2 version 3, a header shorter than 104 bytes")
+        << qcow2(header) << false << kinds({FindingKind::Qcow2HeaderLength});
+    for (const quint32 bits : {8u, 9u, 21u, 22u}) {
+        Qcow2Craft cluster;
+        cluster.clusterBits = bits;
+        cluster.l1Entries = 0;
+        cluster.l1Offset = 0;
+        const bool valid = bits == 9 || bits == 21;
+        QTest::addRow("qcow2, %u cluster bits", bits)
+            << qcow2(cluster) << false
+            << (valid ? kinds({FindingKind::Qcow2TableTooSmall})
+                      : kinds({FindingKind::Qcow2HeaderInvalid}));
+    }
+    Qcow2Craft name;
+    name.backingNameLength = 1023;
+    QTest::newRow("qcow2, a backing file name of 1023 bytes")
+        << qcow2(name) << true << kinds({FindingKind::DataInParent});
+    name.backingNameLength = 1024;
+    QTest::newRow("qcow2, a backing file name of 1024 bytes")
+        << qcow2(name) << true
+        << kinds({FindingKind::Qcow2BackingNameTooLong, FindingKind::DataInParent});
+
+    // 16 KiB clusters in 32 subclusters of 512 bytes; the first holds the MBR.
+    Qcow2Craft extended;
+    extended.clusterBits = 14;
+    extended.features = 1 << 4;
+    extended.l1Entries = 1;
+    extended.l1Offset = 16384;
+    extended.l2Table = 32768;
+    extended.l2Entry = 49152;
+    extended.subclusters = 1;
+    QTest::newRow("qcow2, the first subcluster allocated") << qcow2(extended) << true << none;
+    extended.subclusters = 2;
+    QTest::newRow("qcow2, only the second subcluster allocated")
+        << qcow2(extended) << false << none;
+    extended.subclusters = 1 | (quint64(1) << 32);
+    QTest::newRow("qcow2, the first subcluster reads as zeros") << qcow2(extended) << false << none;
+}
+
+void TestImageReader::craftedBoundaries()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, partitionTable);
+    QFETCH(QList<int>, findings);
+
+    const image::MemorySource source(std::span(
+        reinterpret_cast<const std::uint8_t *>(bytes.constData()), std::size_t(bytes.size())));
+    const image::Inspection inspection = image::inspect(source);
+    QCOMPARE(inspection.partitionTable, partitionTable);
+    // The container's findings; what the crafted MBR implies is not in question.
+    QList<int> found;
+    for (const image::Finding &finding : inspection.findings) {
+        const bool container = finding.kind == FindingKind::DataInParent
+                               || (finding.kind >= FindingKind::VhdFooterChecksum
+                                   && finding.kind <= FindingKind::ContainerNotRead);
+        if (container)
+            found << int(finding.kind);
+    }
+    std::sort(found.begin(), found.end());
+    QVERIFY2(found == findings, qPrintable(findingTexts(inspection)));
+}
+
+// 69632 sectors = 1024 × 4 × 17: the first disk the rule gives 31 sectors.
+void TestImageReader::vhdRuleSwitchesTo31SectorsAt69632()
+{
+    QCOMPARE(calc::vhdGeometry(69631), (calc::WholeGeometry{1023, 4, 17}));
+    QCOMPARE(calc::vhdGeometry(69632), (calc::WholeGeometry{140, 16, 31}));
+}
+
 void TestImageReader::openErrors_data()
 {
     QTest::addColumn<QString>("name");
@@ -1591,9 +1609,7 @@ void TestImageReader::reportRowsInGerman()
     const image::Inspection inspection = *image::inspectFile(file).inspection;
     const QLocale german(QLocale::German, QLocale::Germany);
 
-    QStringList rows;
-    for (const calc::ReportRow &row : image::report(file, inspection, german))
-        rows << (row.heading ? u'#' + row.label : row.label + u'|' + row.value);
+    const QStringList rows = reportLines(file, inspection, german);
     const QStringList expected{
         QStringLiteral("#Abbild"),
         QStringLiteral("Datei|") + file,
@@ -1612,31 +1628,6 @@ void TestImageReader::reportRowsInGerman()
                        "aktuelle Größe“; wer nach der Geometrie geht, sieht eine andere Platte."),
     };
     QCOMPARE(rows, expected);
-}
-
-// A format only recognised: named, its size not made up from the file's.
-void TestImageReader::namedFormatReportRows()
-{
-    const QString file = path(QStringLiteral("named.luks"));
-    QVERIFY(qemuCreateEncrypted(secret
-                                    + QStringList{QStringLiteral("-f"), QStringLiteral("luks"),
-                                                  QStringLiteral("-o"),
-                                                  QStringLiteral("key-secret=s0")},
-                                QStringLiteral("16M"))(file));
-    const image::Inspection inspection = *image::inspectFile(file).inspection;
-    const QLocale german(QLocale::German, QLocale::Germany);
-
-    QStringList rows;
-    for (const calc::ReportRow &row : image::report(file, inspection, german))
-        rows << (row.heading ? u'#' + row.label : row.label + u'|' + row.value);
-    const QStringList expected{
-        QStringLiteral("Format|LUKS, verschlüsselt"),
-        QStringLiteral("Größe der Platte|nicht gelesen"),
-        QStringLiteral("Hinweis|Die Datei ist ein mit LUKS verschlüsselter Datenträger; ohne "
-                       "Schlüssel bleiben Partitionstabelle und Geometrie ungelesen."),
-    };
-    for (const QString &row : expected)
-        QVERIFY2(rows.contains(row), qPrintable(rows.join(u'\n')));
 }
 
 // The "Partitionen" section: each entry with its type, its CHS addresses as
@@ -1710,31 +1701,6 @@ void TestImageReader::figuresExactAtAnySize()
              qPrintable(image::findingSentence(finding, inspection)));
 }
 
-// Figures only: how long an inspection of a large image takes.
-void TestImageReader::inspectionTimes()
-{
-    const QString file = path(QStringLiteral("named.luks"));
-    QVERIFY(qemuCreateEncrypted(secret
-                                    + QStringList{QStringLiteral("-f"), QStringLiteral("luks"),
-                                                  QStringLiteral("-o"),
-                                                  QStringLiteral("key-secret=s0")},
-                                QStringLiteral("16M"))(file));
-    const image::Inspection inspection = *image::inspectFile(file).inspection;
-    const QLocale german(QLocale::German, QLocale::Germany);
-
-    QStringList rows;
-    for (const calc::ReportRow &row : image::report(file, inspection, german))
-        rows << (row.heading ? u'#' + row.label : row.label + u'|' + row.value);
-    const QStringList expected{
-        QStringLiteral("Format|LUKS, verschlüsselt"),
-        QStringLiteral("Größe der Platte|nicht gelesen"),
-        QStringLiteral("Hinweis|Die Datei ist ein mit LUKS verschlüsselter Datenträger; ohne "
-                       "Schlüssel bleiben Partitionstabelle und Geometrie ungelesen."),
-    };
-    for (const QString &row : expected)
-        QVERIFY2(rows.contains(row), qPrintable(rows.join(u'\n')));
-}
-
 // A fixed VHD on a device: the device has a size, but it is no file's.
 void TestImageReader::deviceHasNoFileSize()
 {
@@ -1777,6 +1743,29 @@ void TestImageReader::bytesLeftOver()
             = image::findingSentence(image::Finding(kind, bytes, 8225280), inspection, german);
         QVERIFY2(text.contains(said), qPrintable(text));
     }
+}
+
+// A format only recognised: named, its size not made up from the file's.
+void TestImageReader::namedFormatReportRows()
+{
+    const QString file = path(QStringLiteral("named.luks"));
+    QVERIFY(qemuCreateEncrypted(secret
+                                    + QStringList{QStringLiteral("-f"), QStringLiteral("luks"),
+                                                  QStringLiteral("-o"),
+                                                  QStringLiteral("key-secret=s0,hash-alg=sha512")},
+                                QStringLiteral("16M"))(file));
+    const image::Inspection inspection = *image::inspectFile(file).inspection;
+    const QLocale german(QLocale::German, QLocale::Germany);
+
+    const QStringList rows = reportLines(file, inspection, german);
+    const QStringList expected{
+        QStringLiteral("Format|LUKS, verschlüsselt"),
+        QStringLiteral("Größe der Platte|nicht gelesen"),
+        QStringLiteral("Hinweis|Die Datei ist ein mit LUKS verschlüsselter Datenträger; ohne "
+                       "Schlüssel bleiben Partitionstabelle und Geometrie ungelesen."),
+    };
+    for (const QString &row : expected)
+        QVERIFY2(rows.contains(row), qPrintable(rows.join(u'\n')));
 }
 
 QTEST_GUILESS_MAIN(TestImageReader)

@@ -17,9 +17,12 @@
 #include <QKeyEvent>
 #include <QStyle>
 
+#include <optional>
+
 namespace {
 
-calc::ImageFileFormat fileFormat(image::Format format)
+// The lines name raw, VHD and qcow2 images; other containers are not theirs.
+std::optional<calc::ImageFileFormat> fileFormat(image::Format format)
 {
     switch (format) {
     case image::Format::Raw: return calc::ImageFileFormat::Raw;
@@ -27,19 +30,19 @@ calc::ImageFileFormat fileFormat(image::Format format)
     case image::Format::VhdDynamic:
     case image::Format::VhdDifferencing: return calc::ImageFileFormat::Vhd;
     case image::Format::Qcow2: return calc::ImageFileFormat::Qcow2;
-    case image::Format::Vmdk: return calc::ImageFileFormat::Vmdk;
-    case image::Format::Vdi: return calc::ImageFileFormat::Vdi;
-    case image::Format::Vhdx: return calc::ImageFileFormat::Vhdx;
-    case image::Format::Qed: return calc::ImageFileFormat::Qed;
+    case image::Format::Vmdk:
+    case image::Format::Vdi:
+    case image::Format::Vhdx:
+    case image::Format::Qed:
     case image::Format::Chd:
     case image::Format::Luks:
     case image::Format::Iso9660:
     case image::Format::Hdi:
     case image::Format::Nhd:
     case image::Format::Hdx:
-    case image::Format::Hdf: return calc::ImageFileFormat::Other;
+    case image::Format::Hdf: return std::nullopt;
     }
-    Q_UNREACHABLE();
+    return std::nullopt;
 }
 
 } // namespace
@@ -111,7 +114,13 @@ calc::EmulatorImage EmulatorBox::readImage()
             calc::rawAssumed(image::openErrorText(image.path, result.error, result.systemError)));
         return image;
     }
-    image.format = fileFormat(result.inspection->format);
+    const auto format = fileFormat(result.inspection->format);
+    if (!format) {
+        m_ui->format->setText(
+            calc::rawAssumed(calc::formatNotNamed(image::formatText(*result.inspection))));
+        return image;
+    }
+    image.format = *format;
     image.diskBytes = result.inspection->diskBytes;
     if (result.inspection->vhdFooter)
         image.footerGeometry = result.inspection->vhdFooter->geometry;
