@@ -157,6 +157,8 @@ public:
     std::uint64_t size() const override { return m_diskBytes; }
     ReadStatus read(std::uint64_t offset, std::span<std::uint8_t> into) const final;
     std::optional<Finding> fault() const override { return m_fault; }
+    // Its bytes lie where the map puts them, not in place.
+    std::optional<std::uint64_t> fileOffset(std::uint64_t) const override { return std::nullopt; }
 
 protected:
     virtual ReadStatus readWithinUnit(std::uint64_t offset, std::span<std::uint8_t> into) const = 0;
@@ -183,6 +185,7 @@ public:
     {}
     std::uint64_t size() const override { return m_bytes; }
     ReadStatus read(std::uint64_t offset, std::span<std::uint8_t> into) const override;
+    std::optional<std::uint64_t> fileOffset(std::uint64_t) const override { return std::nullopt; }
 
 private:
     std::uint64_t m_bytes;
@@ -201,6 +204,10 @@ public:
     std::uint64_t size() const override { return m_length; }
     ReadStatus read(std::uint64_t offset, std::span<std::uint8_t> into) const override;
     std::optional<Finding> fault() const override { return m_whole.fault(); }
+    std::optional<std::uint64_t> fileOffset(std::uint64_t offset) const override
+    {
+        return m_whole.fileOffset(m_start + offset);
+    }
 
 private:
     const ByteSource &m_whole;

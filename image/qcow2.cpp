@@ -271,6 +271,50 @@ ReadStatus Qcow2Disk::lookUp(std::uint64_t cluster, L2Entry &found) const
     return ReadStatus::Ok;
 }
 
+// How many bytes from offset read as zeros by the tables alone: to the
+// cluster's end, or to the end of an L2 table's reach when its L1 entry is
+// empty; 0 where data may lie (or in a backing or external data file).
+std::uint64_t Qcow2Disk::zerosFrom(std::uint64_t offset) const
+{
+    if (!m_header.backingFile.empty() || m_dataFile)
+        return 0;
+    const std::uint64_t clusterBytes = m_header.clusterBytes();
+    const std::uint64_t l2Entries = clusterBytes / (m_header.extendedL2() ? 16 : 8);
+    const std::uint64_t cluster = offset / clusterBytes;
+    const std::uint64_t l1Index = cluster / l2Entries;
+    std::array<std::uint8_t, 8> l1 = {};
+    if (l1Index >= m_header.l1Entries
+        || m_file.read(m_header.l1Offset + 8 * l1Index, l1) != ReadStatus::Ok)
+        return 0;
+    if ((be64(l1, 0) & OffsetMask) == 0)
+        return (l1Index + 1) * l2Entries * clusterBytes - offset;
+    L2Entry l2;
+    if (lookUp(cluster, l2) != ReadStatus::Ok || (l2.entry & CompressedBit))
+        return 0;
+    const bool zero = m_header.extendedL2()
+                          ? l2.entry == 0 && l2.subclusters == 0
+                          : (l2.entry & OffsetMask) == 0
+                                || (m_header.version >= 3 && (l2.entry & ZeroClusterBit));
+    return zero ? (cluster + 1) * clusterBytes - offset : 0;
+}
+
+std::uint64_t Qcow2Disk::nextData(std::uint64_t offset) const
+{
+    while (offset < size()) {
+        const std::uint64_t zeros = zerosFrom(offset);
+        if (zeros == 0)
+            return offset;
+        offset += zeros;
+    }
+    return size();
+}
+
+std::uint64_t Qcow2Disk::nextHole(std::uint64_t offset) const
+{
+    const std::uint64_t clusterBytes = m_header.clusterBytes();
+    return std::min(size(), (offset / clusterBytes + 1) * clusterBytes);
+}
+
 ReadStatus Qcow2Disk::readStandard(const L2Entry &l2, std::uint64_t inCluster,
                                    std::span<std::uint8_t> into) const
 {

@@ -52,6 +52,9 @@ public:
     std::uint64_t size() const override { return m_header.virtualSize; }
     ReadStatus read(std::uint64_t offset, std::span<std::uint8_t> into) const override;
     std::optional<Finding> fault() const override { return m_fault; }
+    std::uint64_t nextData(std::uint64_t offset) const override;
+    std::uint64_t nextHole(std::uint64_t offset) const override;
+    std::optional<std::uint64_t> fileOffset(std::uint64_t) const override { return std::nullopt; }
 
 private:
     struct L2Entry
@@ -66,6 +69,7 @@ private:
                             std::span<std::uint8_t> into) const;
     ReadStatus readCompressed(const L2Entry &l2, std::uint64_t cluster, std::uint64_t inCluster,
                               std::span<std::uint8_t> into) const;
+    std::uint64_t zerosFrom(std::uint64_t offset) const;
     ReadStatus unallocated(std::span<std::uint8_t> into) const;
     ReadStatus fail(const Finding &finding) const;
     const ByteSource &data() const { return m_dataFile ? *m_dataFile : m_file; }

@@ -187,6 +187,8 @@ public:
     std::uint64_t size() const override { return m_bytes; }
     ReadStatus read(std::uint64_t offset, std::span<std::uint8_t> into) const override;
     std::optional<Finding> fault() const override { return m_fault; }
+    // Extents may lie in other files.
+    std::optional<std::uint64_t> fileOffset(std::uint64_t) const override { return std::nullopt; }
 
 private:
     std::vector<Piece> m_pieces;
