@@ -134,7 +134,6 @@ void Inspector::takeContainer(ContainerImage image)
     m_result.formatVariant = image.variant;
     m_result.diskSizeRead = image.diskBytes.has_value();
     m_result.diskBytes = image.diskBytes.value_or(0);
-    m_result.sectorBytes = image.sectorBytes;
     m_result.vhdFooter = image.vhdFooter;
     m_result.parent = image.parent;
     m_result.dataFile = image.dataFile;

@@ -291,13 +291,11 @@ ContainerImage readVhdx(const ByteSource &file, const OpenBeside &)
     if (std::any_of(header->begin() + 48, header->begin() + 64, [](std::uint8_t b) { return b; }))
         image.findings.push_back(Finding(FindingKind::ContainerLogPending));
     image.diskBytes = layout.diskBytes;
-    image.sectorBytes = layout.logicalSector;
     image.variant = layout.differencing() ? QStringLiteral("differencing") : QString();
     image.fixedSize = layout.fileFlags & LeaveBlocksAllocated;
     if (!validLayout(file, layout, image))
         return image;
-    if (layout.logicalSector != SectorSize)
-        image.findings.push_back(Finding(FindingKind::ContainerSectorBytes, layout.logicalSector));
+    image.sectorBytes = layout.logicalSector;
     image.disk = std::make_unique<VhdxDisk>(file, layout);
     return image;
 }
