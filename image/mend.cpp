@@ -378,6 +378,8 @@ void Planner::planFooter()
 
 } // namespace
 
+// The container the file's signature names (see containers.cpp), or the
+// file itself as a raw disk.
 ImageDisk openDisk(const ByteSource &file)
 {
     ImageDisk opened;

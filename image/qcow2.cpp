@@ -271,30 +271,28 @@ ReadStatus Qcow2Disk::lookUp(std::uint64_t cluster, L2Entry &found) const
     return ReadStatus::Ok;
 }
 
-// How many bytes from offset read as zeros by the tables alone: to the
-// cluster's end, or to the end of an L2 table's reach when its L1 entry is
-// empty; 0 where data may lie (or in a backing or external data file).
+// The tables were checked at opening; a fault met here is read()'s to report.
 std::uint64_t Qcow2Disk::zerosFrom(std::uint64_t offset) const
 {
-    if (!m_header.backingFile.empty() || m_dataFile)
+    if (m_header.backing)
         return 0;
     const std::uint64_t clusterBytes = m_header.clusterBytes();
-    const std::uint64_t l2Entries = clusterBytes / (m_header.extendedL2() ? 16 : 8);
-    const std::uint64_t cluster = offset / clusterBytes;
-    const std::uint64_t l1Index = cluster / l2Entries;
-    std::array<std::uint8_t, 8> l1 = {};
-    if (l1Index >= m_header.l1Entries
-        || m_file.read(m_header.l1Offset + 8 * l1Index, l1) != ReadStatus::Ok)
-        return 0;
-    if ((be64(l1, 0) & OffsetMask) == 0)
-        return (l1Index + 1) * l2Entries * clusterBytes - offset;
+    const std::uint64_t cluster = offset >> m_header.clusterBits;
     L2Entry l2;
-    if (lookUp(cluster, l2) != ReadStatus::Ok || (l2.entry & CompressedBit))
+    if (lookUp(cluster, l2) != ReadStatus::Ok)
         return 0;
-    const bool zero = m_header.extendedL2()
-                          ? l2.entry == 0 && l2.subclusters == 0
-                          : (l2.entry & OffsetMask) == 0
-                                || (m_header.version >= 3 && (l2.entry & ZeroClusterBit));
+    if (l2.at == 0) { // no L2 table: nothing within its reach is allocated
+        const std::uint64_t l2Entries = clusterBytes / (m_header.extendedL2() ? 16 : 8);
+        return (cluster / l2Entries + 1) * l2Entries * clusterBytes - offset;
+    }
+    if (l2.entry & CompressedBit)
+        return 0;
+    const bool allocated = (l2.entry & OffsetMask) != 0 || (m_dataFile && (l2.entry & CopiedBit));
+    bool zero = false;
+    if (m_header.extendedL2()) // each subcluster reads as zeros or is unallocated
+        zero = ((l2.subclusters & 0xFFFFFFFF) & ~(l2.subclusters >> Subclusters)) == 0;
+    else
+        zero = (m_header.version >= 3 && (l2.entry & ZeroClusterBit)) || !allocated;
     return zero ? (cluster + 1) * clusterBytes - offset : 0;
 }
 
@@ -311,8 +309,7 @@ std::uint64_t Qcow2Disk::nextData(std::uint64_t offset) const
 
 std::uint64_t Qcow2Disk::nextHole(std::uint64_t offset) const
 {
-    const std::uint64_t clusterBytes = m_header.clusterBytes();
-    return std::min(size(), (offset / clusterBytes + 1) * clusterBytes);
+    return std::min(size(), (offset / m_header.clusterBytes() + 1) * m_header.clusterBytes());
 }
 
 ReadStatus Qcow2Disk::readStandard(const L2Entry &l2, std::uint64_t inCluster,

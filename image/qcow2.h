@@ -57,6 +57,10 @@ public:
     std::optional<std::uint64_t> fileOffset(std::uint64_t) const override { return std::nullopt; }
 
 private:
+    // How many bytes from offset read as zeros by the tables alone: to the
+    // cluster's end, or to the end of an L2 table's reach when its L1 entry is
+    // empty; 0 where data may lie.
+    std::uint64_t zerosFrom(std::uint64_t offset) const;
     struct L2Entry
     {
         std::uint64_t entry = 0;
@@ -69,7 +73,6 @@ private:
                             std::span<std::uint8_t> into) const;
     ReadStatus readCompressed(const L2Entry &l2, std::uint64_t cluster, std::uint64_t inCluster,
                               std::span<std::uint8_t> into) const;
-    std::uint64_t zerosFrom(std::uint64_t offset) const;
     ReadStatus unallocated(std::span<std::uint8_t> into) const;
     ReadStatus fail(const Finding &finding) const;
     const ByteSource &data() const { return m_dataFile ? *m_dataFile : m_file; }
