@@ -39,7 +39,7 @@ enum class Format {
     Chd,
     Luks,
     Iso9660,
-    // the disk files of emulators without a signature of their own, or with one
+    // the disk files of emulators
     Hdi, // PC-98
     Nhd, // PC-98
     Hdx, // 86Box
@@ -64,7 +64,7 @@ bool carries(const ByteSource &file, const Signature &signature);
 using OpenBeside = std::function<std::unique_ptr<ByteSource>(const QString &name)>;
 
 // A geometry the container records, as recorded: the inspection names one
-// with a 0 in it and does not offer it.
+// with a 0 in it, or with more than 255 heads or sectors, and does not offer it.
 struct ContainerGeometry
 {
     GeometrySource source = GeometrySource::VhdFooter;
