@@ -36,7 +36,11 @@ std::optional<calc::ImageFileFormat> fileFormat(image::Format format)
     case image::Format::Qed:
     case image::Format::Chd:
     case image::Format::Luks:
-    case image::Format::Iso9660: return std::nullopt;
+    case image::Format::Iso9660:
+    case image::Format::Hdi:
+    case image::Format::Nhd:
+    case image::Format::Hdx:
+    case image::Format::Hdf: return std::nullopt;
     }
     return std::nullopt;
 }
