@@ -156,10 +156,17 @@ if [[ ! -d $libraries_prefix ]]; then
 fi
 
 # The program and its tests, against that Qt, with every warning an error.
+# A new Qt or new libraries configure afresh: pkg-config's answers are cached.
 start=$SECONDS
+prefixes="$qt_prefix;$libraries_prefix"
+if [[ -f $build/CMakeCache.txt && $(cat "$build/prefixes.txt" 2>/dev/null) != "$prefixes" ]]; then
+    rm -rf "$build/CMakeCache.txt" "$build/CMakeFiles"
+fi
+mkdir -p "$build"
+echo "$prefixes" >"$build/prefixes.txt"
 # -O2 as on Linux: GCC 12 warns falsely of std::string at -O3 (its bug 105651).
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
-    -DCMAKE_PREFIX_PATH="$qt_prefix;$libraries_prefix" -DQT_HOST_PATH=/usr -DCMAKE_COMPILE_WARNING_AS_ERROR=ON \
+    -DCMAKE_PREFIX_PATH="$prefixes" -DQT_HOST_PATH=/usr -DCMAKE_COMPILE_WARNING_AS_ERROR=ON \
     >/dev/null
 cmake --build "$build" --parallel "$jobs"
 echo "Program and tests built for Windows in $((SECONDS - start)) s"

@@ -235,8 +235,8 @@ void TestPlatform::imagesReadBack()
     QCOMPARE(filesIn(m_folder->path()), QStringList{QStringLiteral("disk.img")});
 }
 
-// The images tests/peer_images.sh made with sfdisk and qemu-img on Linux, in
-// the folder ORBEK_PEER_IMAGES names: the disk of 1024/16/63 with its table.
+// The images tests/peer_images.sh made with sfdisk, qemu-img and chdman on
+// Linux, in the folder ORBEK_PEER_IMAGES names: one disk with its table.
 void TestPlatform::peerImagesRead_data()
 {
     const QString folder = qEnvironmentVariable("ORBEK_PEER_IMAGES");
@@ -245,18 +245,22 @@ void TestPlatform::peerImagesRead_data()
     QFile manifest(QDir(folder).filePath(QStringLiteral("manifest.txt")));
     QVERIFY(manifest.open(QIODevice::ReadOnly | QIODevice::Text));
     QTest::addColumn<QString>("path");
+    QTest::addColumn<quint64>("diskBytes");
     for (const QByteArray &line : manifest.readAll().split('\n')) {
-        if (!line.isEmpty())
-            QTest::newRow(line.constData()) << QDir(folder).filePath(QString::fromUtf8(line));
+        const QList<QByteArray> fields = line.split('\t');
+        if (fields.size() == 2)
+            QTest::newRow(fields[0].constData())
+                << QDir(folder).filePath(QString::fromUtf8(fields[0])) << fields[1].toULongLong();
     }
 }
 
 void TestPlatform::peerImagesRead()
 {
     QFETCH(QString, path);
+    QFETCH(quint64, diskBytes);
     const image::FileInspection read = image::inspectFile(path);
     QVERIFY(read.inspection);
-    QCOMPARE(read.inspection->diskBytes, std::uint64_t(1024 * 16 * 63 * 512));
+    QCOMPARE(read.inspection->diskBytes, diskBytes);
     QVERIFY(read.inspection->partitionTable);
 }
 
