@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# The Windows build: installs what is missing, builds Qt for Windows from
-# Debian's source once (kept in a cache folder outside the clone, keyed by
-# Qt's version and configure options), cross-builds the program and its tests
-# with MinGW-w64, runs the tests under Wine, and makes the zip and the
-# installer in build-windows/.
+# The Windows build: installs what is missing, builds Qt and the readers'
+# compression libraries for Windows from Debian's sources once (kept in a cache
+# folder outside the clone, keyed by their versions and configure options),
+# cross-builds the program and its tests with MinGW-w64, runs the tests under
+# Wine with the images the Linux peers make, makes the zip and the installer in
+# build-windows/, and runs both under Wine on a virtual display.
 # Usage: windows.sh [--no-tests]
 set -euo pipefail
 cd "$(dirname "$0")/.."
