@@ -73,6 +73,13 @@ void addShippedFonts()
     const QStringList files = folder.entryList({QStringLiteral("*.ttf")}, QDir::Files);
     for (const QString &file : files)
         QFontDatabase::addApplicationFont(folder.filePath(file));
+    // A system without even Arial (Wine) has no dialog face either, and Qt's
+    // default font would fall back to a serif one.
+    if (!files.isEmpty() && !QFontDatabase::hasFamily(QStringLiteral("Arial"))) {
+        QFont dialogFont(QStringLiteral("Liberation Sans"));
+        dialogFont.setPointSizeF(QApplication::font().pointSizeF());
+        QApplication::setFont(dialogFont);
+    }
 }
 
 } // namespace
