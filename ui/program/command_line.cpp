@@ -2,6 +2,7 @@
 #include "command_line.h"
 
 #include "application.h"
+#include "cli.h"
 #include "program_info.h"
 
 #include <QCommandLineParser>
@@ -38,6 +39,13 @@ int usageError(const QString &text)
     return UsageError;
 }
 
+void printHelp()
+{
+    QCommandLineParser german;
+    describe(german);
+    print(stdout, german.helpText() + cli::commandList());
+}
+
 } // namespace
 
 std::optional<int> answerWithoutWindow(int argc, char *argv[])
@@ -45,6 +53,15 @@ std::optional<int> answerWithoutWindow(int argc, char *argv[])
     QStringList arguments;
     for (int i = 0; i < argc; ++i)
         arguments << QString::fromLocal8Bit(argv[i]);
+    if (cli::startsWithWord(arguments)) {
+        QCoreApplication app(argc, argv); // no window system: only Qt's translation
+        toolkit::useGermanQtTexts(app);
+        if (arguments.size() == 2 && arguments[1] == QLatin1String("help")) {
+            printHelp();
+            return 0;
+        }
+        return cli::run(arguments);
+    }
     QCommandLineParser parser;
     describe(parser);
     parser.parse(arguments); // Qt's own options are unknown here; they are checked later
@@ -52,9 +69,7 @@ std::optional<int> answerWithoutWindow(int argc, char *argv[])
     if (parser.isSet(QStringLiteral("help"))) {
         QCoreApplication app(argc, argv); // for Qt's translation and the command's name
         toolkit::useGermanQtTexts(app);
-        QCommandLineParser german;
-        describe(german);
-        print(stdout, german.helpText());
+        printHelp();
         return 0;
     }
     if (parser.isSet(QStringLiteral("version"))) {

@@ -1,0 +1,12 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "command.h"
+
+// Each command, defined in its own file.
+namespace cli {
+
+extern const Command CalcCommand;
+extern const Command SuggestCommand;
+
+} // namespace cli
