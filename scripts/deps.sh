@@ -22,6 +22,10 @@ packages=(
     # peers whose disk images the tests read and check, and who read what the
     # program writes: qemu-img, fdisk, sfdisk, mkfs.fat, mtools
     qemu-utils fdisk dosfstools mtools
+    # emulators that run the lines the program writes for them and say what
+    # they took: QEMU, Bochs (its BIOS, its terminal display and the VGA ROM
+    # a fresh install may leave out), DOSBox, MAME's chdman
+    qemu-system-x86 bochs bochsbios bochs-term vgabios dosbox mame-tools
 )
 
 missing=()

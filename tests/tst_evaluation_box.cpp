@@ -87,7 +87,8 @@ void TestEvaluationBox::menuItem()
                                  QStringLiteral("&Auswertung...|F5"),
                                  QStringLiteral("Geometrie &vorschlagen...|F6"),
                                  QStringLiteral("Abbild ö&ffnen...|Ctrl+O"),
-                                 QStringLiteral("Abbild an&legen...|Ctrl+N"), QStringLiteral("-"),
+                                 QStringLiteral("Abbild an&legen...|Ctrl+N"),
+                                 QStringLiteral("Für E&mulatoren...|F7"), QStringLiteral("-"),
                                  QStringLiteral("&Ende|Ctrl+E")}));
 }
 

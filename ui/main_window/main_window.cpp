@@ -3,6 +3,9 @@
 #include "ui_main_window.h"
 
 #include "about_box.h"
+#include "emulator_box.h"
+#include "emulators_report.h"
+#include "field_geometry.h"
 #include "application.h"
 #include "berechnen.h"
 #include "evaluation_box.h"
@@ -102,6 +105,7 @@ void MainWindow::connectCommands()
     connect(m_ui->openImageAction, &QAction::triggered, this, &MainWindow::openImage);
     connect(m_ui->createImageAction, &QAction::triggered, this,
             [this] { image_files::createImage(this, *this); });
+    connect(m_ui->emulatorsAction, &QAction::triggered, this, &MainWindow::showEmulators);
     new toolkit::FieldShortcuts(this,
                                 {m_ui->M_D_Ende->shortcut(), m_ui->openImageAction->shortcut(),
                                  m_ui->createImageAction->shortcut()});
@@ -135,10 +139,23 @@ void MainWindow::openImage()
     const auto inspection = image_files::inspect(this, path);
     if (!inspection)
         return;
+    m_imagePath = path;
     ImageBox box(path, *inspection, this);
     box.exec();
     if (const auto chosen = box.chosenGeometry())
         calculateCylinders(chosen->geometry.heads, chosen->geometry.sectors, chosen->diskBytes);
+}
+
+void MainWindow::showEmulators()
+{
+    const calc::FieldGeometry read = calc::readFieldGeometry(*this);
+    if (!read.geometry) {
+        showMessage(calc::unusableFieldText(fieldCaption(read.unusable)),
+                    calc::MessageStyleCritical, QString::fromUtf8(program::ShortName));
+        return;
+    }
+    EmulatorBox box(*read.geometry, m_imagePath, this);
+    box.exec();
 }
 
 // Heads, sectors and a size in bytes into the fields, and the cylinders

@@ -47,10 +47,12 @@ private:
     void showEvaluation();
     void suggestGeometry();
     void openImage();
+    void showEmulators();
     void calculateCylinders(double heads, double sectors, double bytes);
 
     QLineEdit *field(calc::Field field) const;
     QRadioButton *option(calc::Option option) const;
 
     std::unique_ptr<Ui::Main> m_ui;
+    QString m_imagePath; // the last image opened or written, for the emulators' lines
 };

@@ -1,0 +1,177 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "emulators_report.h"
+
+#include "numbers.h"
+
+namespace calc {
+namespace {
+
+QString geometryText(const WholeGeometry &geometry)
+{
+    return QStringLiteral("%1/%2/%3").arg(geometry.cylinders).arg(geometry.heads).arg(geometry.sectors);
+}
+
+// "16 Köpfe", "1 Kopf".
+QString valueCount(GeometryValue value, std::uint32_t count)
+{
+    const bool one = count == 1;
+    const QString noun = [&] {
+        switch (value) {
+        case GeometryValue::Cylinders: return QStringLiteral("Zylinder");
+        case GeometryValue::Heads: return one ? QStringLiteral("Kopf") : QStringLiteral("Köpfe");
+        case GeometryValue::Sectors:
+            return one ? QStringLiteral("Sektor je Spur") : QStringLiteral("Sektoren je Spur");
+        }
+        Q_UNREACHABLE();
+    }();
+    return QString::number(count) + u' ' + noun;
+}
+
+QString bytes(std::uint64_t count, const QLocale &locale)
+{
+    return wholeNumberToGroupedText(count, locale) + QStringLiteral(" Byte");
+}
+
+std::uint64_t difference(const EmulatorVerdict &verdict)
+{
+    return verdict.imageBytes > verdict.geometryBytes ? verdict.imageBytes - verdict.geometryBytes
+                                                      : verdict.geometryBytes - verdict.imageBytes;
+}
+
+QString largerOrSmaller(const EmulatorVerdict &verdict)
+{
+    return verdict.imageBytes > verdict.geometryBytes ? QStringLiteral("größer")
+                                                      : QStringLiteral("kleiner");
+}
+
+// What the nearest lines tell the BIOS, where they tell it something.
+QString biosClause(const EmulatorRow &row)
+{
+    const EmulatorFacts &facts = emulatorFacts(row.emulator);
+    const QString lines = row.nearestLines.join(u' ');
+    if (facts.biosView && lines.contains(QStringLiteral("lheads=")))
+        return QStringLiteral(", und das BIOS sieht über lcyls/lheads/lsecs die gegebene Geometrie");
+    if (facts.translation.large && row.nearest
+        && row.nearest->cylinders > BiosChsLimit.cylinders)
+        return QStringLiteral(" mit translation=%1 für das BIOS")
+            .arg(QString::fromUtf8(facts.translation.large));
+    return {};
+}
+
+QString refusesSentence(const EmulatorRow &row, const QString &name)
+{
+    const EmulatorVerdict &v = row.verdict;
+    return QStringLiteral("%1 nimmt höchstens %2 und bricht bei %3 mit „%4“ ab; die Zeilen nennen "
+                          "statt dessen die nächste Geometrie, die es nimmt: %5%6.")
+        .arg(name, valueCount(v.value, v.limit), QString::number(v.given),
+             refusalMessage(row.emulator, v.value, v.given),
+             geometryText(row.nearest.value_or(WholeGeometry{})), biosClause(row));
+}
+
+QString refusesLargerSentence(const EmulatorRow &row, const QString &name, const QLocale &locale)
+{
+    const EmulatorVerdict &v = row.verdict;
+    return QStringLiteral("%1 bricht mit „%2“ ab, denn die Geometrie ist %3 größer als das Abbild; "
+                          "die Zeilen nennen statt dessen die größte, die hineinpasst: %4%5.")
+        .arg(name, QString::fromUtf8(emulatorFacts(row.emulator).largerRefusal),
+             bytes(difference(v), locale), geometryText(row.nearest.value_or(WholeGeometry{})),
+             biosClause(row));
+}
+
+QString cutsOrPadsSentence(const EmulatorVerdict &v, const QString &name, const QLocale &locale)
+{
+    if (v.imageBytes > v.geometryBytes)
+        return QStringLiteral("%1 nimmt die Geometrie und schneidet ohne Meldung die letzten %2 "
+                              "des Abbilds ab.")
+            .arg(name, bytes(difference(v), locale));
+    return QStringLiteral("%1 nimmt die Geometrie und füllt das Abbild ohne Meldung um %2 "
+                          "Nullen auf.")
+        .arg(name, bytes(difference(v), locale));
+}
+
+} // namespace
+
+std::array<QString, 3> emulatorColumns()
+{
+    return {QStringLiteral("Emulator"), QStringLiteral("Zeilen"), QStringLiteral("Urteil")};
+}
+
+QString emulatorTitle(Emulator emulator)
+{
+    const EmulatorFacts &facts = emulatorFacts(emulator);
+    QString title = QString::fromUtf8(facts.name) + u' ' + QString::fromUtf8(facts.version);
+    if (facts.bus)
+        title += QStringLiteral(", ") + QString::fromUtf8(facts.bus).toUpper();
+    return title;
+}
+
+QString imageFormatName(ImageFileFormat format)
+{
+    switch (format) {
+    case ImageFileFormat::Raw: return QStringLiteral("rohes Abbild");
+    case ImageFileFormat::Vhd: return QStringLiteral("VHD");
+    case ImageFileFormat::Qcow2: return QStringLiteral("qcow2");
+    }
+    Q_UNREACHABLE();
+}
+
+QString geometrySummary(const WholeGeometry &geometry, const QLocale &locale)
+{
+    return QStringLiteral("Geometrie: %1 = %2")
+        .arg(geometryText(geometry), bytes(geometry.sectorCount() * SectorBytes, locale));
+}
+
+QString imageSummary(const EmulatorImage &image, const QLocale &locale)
+{
+    QString text = QStringLiteral("Format: %1").arg(imageFormatName(image.format));
+    if (image.diskBytes)
+        text += QStringLiteral(", Platte %1").arg(bytes(*image.diskBytes, locale));
+    if (image.footerGeometry)
+        text += QStringLiteral(", Geometrie im VHD-Fuß %1").arg(geometryText(*image.footerGeometry));
+    return text + u'.';
+}
+
+QString unusableFieldText(const QString &caption)
+{
+    return QStringLiteral("Für die Zeilen der Emulatoren muss im Feld „%1“ eine ganze Zahl von 1 "
+                          "bis 4294967295 stehen.")
+        .arg(caption);
+}
+
+QString rawAssumed(const QString &reason)
+{
+    const QString why = reason.isEmpty() ? QStringLiteral("Die Datei gibt es noch nicht.") : reason;
+    return why + QStringLiteral(" Die Zeilen gelten für ein rohes Abbild der Geometrie.");
+}
+
+QString verdictSentence(const EmulatorRow &row, const QLocale &locale)
+{
+    const EmulatorVerdict &v = row.verdict;
+    const QString name = emulatorTitle(row.emulator);
+    switch (v.kind) {
+    case VerdictKind::Takes:
+        return QStringLiteral("%1 nimmt die Geometrie so, wie sie steht.").arg(name);
+    case VerdictKind::Refuses: return refusesSentence(row, name);
+    case VerdictKind::CutsDown:
+        return QStringLiteral("%1 nimmt höchstens %2 und kürzt %3 ohne Meldung darauf: es sieht %4.")
+            .arg(name, valueCount(v.value, v.limit), QString::number(v.given), geometryText(v.seen));
+    case VerdictKind::RefusesLarger: return refusesLargerSentence(row, name, locale);
+    case VerdictKind::SizeDiffers:
+        return QStringLiteral("%1 nimmt die Geometrie ohne Meldung, doch das Abbild ist %2 %3 als "
+                              "sie.")
+            .arg(name, bytes(difference(v), locale), largerOrSmaller(v));
+    case VerdictKind::CutsOrPadsData: return cutsOrPadsSentence(v, name, locale);
+    case VerdictKind::FormatUnreadable:
+        return QStringLiteral("%1 liest kein Abbild im Format %2; die Zeilen wandeln es zuerst mit "
+                              "„qemu-img convert“ in ein rohes Abbild um.")
+            .arg(name, imageFormatName(v.format));
+    case VerdictKind::TakesFooterGeometry:
+        return QStringLiteral("%1 nimmt bei mode=vpc die Geometrie aus dem Fuß des VHD%2 und "
+                              "übergeht cylinders, heads und spt.")
+            .arg(name, v.seen.sectorCount() ? QStringLiteral(" (%1)").arg(geometryText(v.seen))
+                                            : QString());
+    }
+    Q_UNREACHABLE();
+}
+
+} // namespace calc

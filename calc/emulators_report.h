@@ -1,0 +1,31 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "emulators.h"
+
+#include <QLocale>
+#include <QString>
+
+#include <array>
+
+// The emulators' rows put into German words for the "Für Emulatoren" box:
+// each emulator's name and version, and its verdict in one sentence.
+namespace calc {
+
+// "Emulator", "Zeilen", "Urteil".
+std::array<QString, 3> emulatorColumns();
+// "QEMU 7.2", "86Box 5.0, MFM".
+QString emulatorTitle(Emulator emulator);
+// "rohes Abbild", "VHD", "qcow2".
+QString imageFormatName(ImageFileFormat format);
+QString verdictSentence(const EmulatorRow &row, const QLocale &locale = QLocale());
+// "Geometrie: 1024/16/63 = 528.482.304 Byte".
+QString geometrySummary(const WholeGeometry &geometry, const QLocale &locale = QLocale());
+// What the lines assume of the image: its format and size as read, or raw.
+QString imageSummary(const EmulatorImage &image, const QLocale &locale = QLocale());
+// The message when a field holds no usable value for the lines.
+QString unusableFieldText(const QString &caption);
+// Why the lines assume a raw image: the file is not there, or the reason it could not be read.
+QString rawAssumed(const QString &reason);
+
+} // namespace calc

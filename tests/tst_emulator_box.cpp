@@ -1,0 +1,267 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// "Für Emulatoren" as a user meets it: F7 on the fields' geometry, the image
+// opened last at the top and its format followed by every row, the chosen
+// row's lines copied by "Kopieren" and Ctrl+C, a field that will not do
+// explained, and the box left by Tab, Esc and "Schließen".
+#include "emulator_box.h"
+#include "emulators.h"
+#include "emulators_report.h"
+#include "image_tools.h"
+#include "window_fixture.h"
+
+#include <QClipboard>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTemporaryDir>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr calc::WholeGeometry SeventeenHeads{987, 17, 63};
+
+int rowOf(calc::Emulator emulator)
+{
+    const auto &all = calc::AllEmulators;
+    return int(std::find(all.begin(), all.end(), emulator) - all.begin());
+}
+
+} // namespace
+
+class TestEmulatorBox : public fixture::MainWindowCase
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init() { openWindow(); }
+    void cleanup() { closeWindow(); }
+
+    void menuItem();
+    void opensForTheFieldsGeometry();
+    void unusableFieldIsExplained_data();
+    void unusableFieldIsExplained();
+    void followsTheImagesFormat_data();
+    void followsTheImagesFormat();
+    void namesTheImageOpenedLast();
+    void copiesTheChosenRow();
+    void keyboardAlone();
+    void namedForScreenReaders();
+
+private:
+    // Opens the box with F7 and hands it to inspect while it is shown.
+    void withBox(const std::function<void(EmulatorBox *)> &inspect)
+    {
+        bool seen = false;
+        m_dialogs->expectDialog([&](QDialog *dialog) {
+            auto *box = qobject_cast<EmulatorBox *>(dialog);
+            QVERIFY2(box, qPrintable(dialog->windowTitle()));
+            seen = true;
+            inspect(box);
+        });
+        activateMain();
+        QTest::keyClick(m_window.get(), Qt::Key_F7);
+        QTRY_VERIFY(seen);
+    }
+    // Without a window manager no window becomes active again by itself
+    // when a dialog closes.
+    void activateMain()
+    {
+        m_window->activateWindow();
+        QTRY_COMPARE(QApplication::activeWindow(), m_window.get());
+    }
+    static QString cell(const EmulatorBox *box, calc::Emulator emulator, int column)
+    {
+        return fixture::child<QTableWidget>(*box, "table")->item(rowOf(emulator), column)->text();
+    }
+    QTemporaryDir m_folder;
+};
+
+void TestEmulatorBox::menuItem()
+{
+    QStringList items;
+    for (const QAction *action : child<QMenu>("M_Datei")->actions())
+        items << action->text() + u'|' + action->shortcut().toString();
+    QVERIFY(items.contains(u"Für E&mulatoren...|F7"_s));
+    // No two items of the menu share an access key.
+    QSet<QChar> keys;
+    for (const QString &item : std::as_const(items)) {
+        const qsizetype at = item.indexOf(u'&');
+        if (at >= 0) {
+            const QChar key = item.at(at + 1).toLower();
+            QVERIFY2(!keys.contains(key), qPrintable(item));
+            keys.insert(key);
+        }
+    }
+}
+
+void TestEmulatorBox::opensForTheFieldsGeometry()
+{
+    typeGeometry("987", "17", "63");
+    withBox([](EmulatorBox *box) {
+        QCOMPARE(box->windowTitle(), u"Für Emulatoren"_s);
+        auto *table = fixture::child<QTableWidget>(*box, "table");
+        QCOMPARE(table->rowCount(), int(calc::AllEmulators.size()));
+        QCOMPARE(fixture::child<QLineEdit>(*box, "pathField")->text(),
+                 EmulatorBox::placeholderPath(SeventeenHeads));
+        QVERIFY(fixture::child<QLabel>(*box, "geometry")->text().contains(u"987/17/63"_s));
+        const QString qemu = cell(box, calc::Emulator::Qemu, 1);
+        QVERIFY2(qemu.contains(u"cyls=1048,heads=16,secs=63,lcyls=987,lheads=17,lsecs=63"_s),
+                 qPrintable(qemu));
+        QVERIFY(cell(box, calc::Emulator::Qemu, 2).contains(u"heads must be between 1 and 16"_s));
+        QVERIFY(cell(box, calc::Emulator::DosBox, 1).contains(u"-size 512,63,17,987"_s));
+        QVERIFY(cell(box, calc::Emulator::Box86Mfm, 2).contains(u"987/15/26"_s));
+    });
+}
+
+void TestEmulatorBox::unusableFieldIsExplained_data()
+{
+    QTest::addColumn<QString>("cylinders");
+    QTest::addColumn<QString>("heads");
+    QTest::addColumn<QString>("caption");
+    QTest::newRow("cylinders empty") << QString() << u"16"_s << u"Cylinders"_s;
+    QTest::newRow("heads fractional") << u"1024"_s << u"1.5"_s << u"Heads"_s;
+    QTest::newRow("heads zero") << u"1024"_s << u"0"_s << u"Heads"_s;
+}
+
+void TestEmulatorBox::unusableFieldIsExplained()
+{
+    QFETCH(QString, cylinders);
+    QFETCH(QString, heads);
+    QFETCH(QString, caption);
+    typeGeometry(cylinders.toUtf8().constData(), heads.toUtf8().constData(), "63");
+    m_dialogs->expectMessageBox();
+    QTest::keyClick(m_window.get(), Qt::Key_F7);
+    QTRY_VERIFY(m_dialogs->seen.seen);
+    QCOMPARE(m_dialogs->seen.text, calc::unusableFieldText(m_window->fieldCaption(
+                                       caption == u"Heads"_s ? calc::Field::E_Hea
+                                                             : calc::Field::E_Cyl)));
+    QVERIFY(m_dialogs->seen.text.contains(caption));
+}
+
+void TestEmulatorBox::followsTheImagesFormat_data()
+{
+    QTest::addColumn<QString>("qemuImgFormat");
+    QTest::addColumn<QString>("qemuLine");
+    QTest::addColumn<QString>("formatText");
+    QTest::addColumn<QString>("dosBoxVerdict");
+    QTest::newRow("raw") << u"raw"_s << u"format=raw"_s << u"Format: rohes Abbild"_s
+                         << u"DOSBox 0.74 nimmt die Geometrie so, wie sie steht."_s;
+    QTest::newRow("VHD") << u"vpc"_s << u"format=vpc"_s << u"Format: VHD"_s
+                         << u"DOSBox 0.74 liest kein Abbild im Format VHD"_s;
+    QTest::newRow("qcow2") << u"qcow2"_s << u"format=qcow2"_s << u"Format: qcow2"_s
+                           << u"DOSBox 0.74 liest kein Abbild im Format qcow2"_s;
+}
+
+// The path typed into the field: the format is read from the file and followed.
+void TestEmulatorBox::followsTheImagesFormat()
+{
+    QFETCH(QString, qemuImgFormat);
+    QFETCH(QString, qemuLine);
+    QFETCH(QString, formatText);
+    QFETCH(QString, dosBoxVerdict);
+    const QString path = m_folder.filePath(u"peer."_s + qemuImgFormat);
+    QVERIFY(tools::qemuImg({u"create"_s, u"-q"_s, u"-f"_s, qemuImgFormat, path, u"504M"_s}));
+    typeGeometry("1024", "16", "63");
+    withBox([&](EmulatorBox *box) {
+        auto *field = fixture::child<QLineEdit>(*box, "pathField");
+        field->setFocus();
+        QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(field, path);
+        QVERIFY(cell(box, calc::Emulator::Qemu, 1).contains(qemuLine));
+        QVERIFY(cell(box, calc::Emulator::Qemu, 1).contains(u"file="_s + path));
+        const QString format = fixture::child<QLabel>(*box, "format")->text();
+        QVERIFY2(format.startsWith(formatText), qPrintable(format));
+        QVERIFY2(cell(box, calc::Emulator::DosBox, 2).startsWith(dosBoxVerdict),
+                 qPrintable(cell(box, calc::Emulator::DosBox, 2)));
+    });
+}
+
+void TestEmulatorBox::namesTheImageOpenedLast()
+{
+    const QString path = m_folder.filePath(u"opened.img"_s);
+    QVERIFY(tools::makeSparse(path, 1024 * 16 * 63 * 512));
+    m_dialogs->expectDialog([&](QDialog *dialog) {
+        auto *files = qobject_cast<QFileDialog *>(dialog);
+        QVERIFY(files);
+        m_dialogs->expectDialog([](QDialog *imageBox) { imageBox->reject(); });
+        // The name typed in its folder, as a user does (selectFile leaves a
+        // focused name field alone; a typed folder opens as it is typed).
+        files->setDirectory(m_folder.path());
+        auto *name = files->findChild<QLineEdit *>(u"fileNameEdit"_s);
+        QVERIFY(name);
+        name->setFocus();
+        QTest::keyClick(name, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(name, u"opened.img"_s);
+        QTest::keyClick(name, Qt::Key_Return);
+    });
+    child<QAction>("openImageAction")->trigger();
+    QTRY_VERIFY(QApplication::activeModalWidget() == nullptr);
+    typeGeometry("1000", "16", "63");
+    withBox([&](EmulatorBox *box) {
+        QCOMPARE(fixture::child<QLineEdit>(*box, "pathField")->text(), path);
+        // 24 cylinders of 16 x 63 sectors more in the image than in the geometry
+        QVERIFY2(cell(box, calc::Emulator::Qemu, 2).contains(u"12,386,304 Byte größer"_s),
+                 qPrintable(cell(box, calc::Emulator::Qemu, 2)));
+    });
+}
+
+void TestEmulatorBox::copiesTheChosenRow()
+{
+    typeGeometry("615", "4", "17");
+    const calc::EmulatorImage image{EmulatorBox::placeholderPath({615, 4, 17})};
+    withBox([&](EmulatorBox *box) {
+        auto *table = fixture::child<QTableWidget>(*box, "table");
+        table->setFocus();
+        QTest::keyClick(table, Qt::Key_Home);
+        for (int i = 0; i < rowOf(calc::Emulator::DosBox); ++i)
+            QTest::keyClick(table, Qt::Key_Down);
+        QGuiApplication::clipboard()->clear();
+        QTest::keyClick(table, Qt::Key_C, Qt::ControlModifier);
+        QCOMPARE(QGuiApplication::clipboard()->text(),
+                 calc::emulatorLines(calc::Emulator::DosBox, {615, 4, 17}, image).join(u'\n'));
+        QTest::keyClick(table, Qt::Key_Down);
+        QGuiApplication::clipboard()->clear();
+        fixture::clickAsUser(fixture::child<QPushButton>(*box, "copyButton"));
+        QCOMPARE(QGuiApplication::clipboard()->text(),
+                 calc::emulatorLines(calc::Emulator::DosBoxX, {615, 4, 17}, image).join(u'\n'));
+    });
+}
+
+void TestEmulatorBox::keyboardAlone()
+{
+    typeGeometry("1024", "16", "63");
+    withBox([](EmulatorBox *box) {
+        auto *table = fixture::child<QTableWidget>(*box, "table");
+        QCOMPARE(QApplication::focusWidget(), table);
+        QTest::keyClick(table, Qt::Key_Tab); // leaves the table
+        QCOMPARE(QApplication::focusWidget(), fixture::child<QWidget>(*box, "copyButton"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        QTRY_VERIFY(!box->isVisible());
+    });
+    withBox([](EmulatorBox *box) {
+        fixture::clickAsUser(fixture::child<QPushButton>(*box, "closeButton"));
+        QTRY_VERIFY(!box->isVisible());
+    });
+}
+
+void TestEmulatorBox::namedForScreenReaders()
+{
+    typeGeometry("1024", "16", "63");
+    withBox([](EmulatorBox *box) {
+        for (const char *name : {"pathField", "table"}) {
+            QAccessibleInterface *accessible
+                = QAccessible::queryAccessibleInterface(fixture::child(*box, name));
+            QVERIFY(accessible);
+            QVERIFY2(!accessible->text(QAccessible::Name).isEmpty(), name);
+        }
+        QCOMPARE(fixture::child<QLabel>(*box, "pathLabel")->buddy(),
+                 fixture::child<QWidget>(*box, "pathField"));
+    });
+}
+
+ORBEK_WINDOW_TEST_MAIN(TestEmulatorBox)
+#include "tst_emulator_box.moc"

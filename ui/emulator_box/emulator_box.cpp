@@ -1,0 +1,169 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "emulator_box.h"
+#include "ui_emulator_box.h"
+
+#include "emulators_report.h"
+#include "fit.h"
+#include "image_files.h"
+#include "image_report.h"
+#include "inspection.h"
+
+#include <QClipboard>
+#include <QDir>
+#include <QFileInfo>
+#include <QFontDatabase>
+#include <QGuiApplication>
+#include <QHeaderView>
+#include <QShortcut>
+#include <QStyle>
+
+namespace {
+
+calc::ImageFileFormat fileFormat(image::Format format)
+{
+    switch (format) {
+    case image::Format::Raw: return calc::ImageFileFormat::Raw;
+    case image::Format::VhdFixed:
+    case image::Format::VhdDynamic:
+    case image::Format::VhdDifferencing: return calc::ImageFileFormat::Vhd;
+    case image::Format::Qcow2: return calc::ImageFileFormat::Qcow2;
+    }
+    Q_UNREACHABLE();
+}
+
+} // namespace
+
+EmulatorBox::EmulatorBox(const calc::WholeGeometry &geometry, const QString &imagePath,
+                         QWidget *parent)
+    : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+                          | Qt::WindowCloseButtonHint)
+    , m_ui(std::make_unique<Ui::EmulatorBox>())
+    , m_geometry(geometry)
+{
+    m_ui->setupUi(this);
+    m_ui->geometry->setText(calc::geometrySummary(geometry));
+    m_ui->pathField->setText(imagePath.isEmpty() ? placeholderPath(geometry) : imagePath);
+    prepareTable();
+    connectControls();
+    fillTable();
+    m_ui->table->setFocus();
+    toolkit::fitIntoScreen(this, parent);
+}
+
+EmulatorBox::~EmulatorBox() = default;
+
+QString EmulatorBox::placeholderPath(const calc::WholeGeometry &geometry)
+{
+    return QDir::home().filePath(QStringLiteral("platte-%1-%2-%3.img")
+                                     .arg(geometry.cylinders)
+                                     .arg(geometry.heads)
+                                     .arg(geometry.sectors));
+}
+
+void EmulatorBox::prepareTable()
+{
+    QTableWidget *table = m_ui->table;
+    const auto columns = calc::emulatorColumns();
+    table->setColumnCount(int(columns.size()));
+    table->setHorizontalHeaderLabels({columns.begin(), columns.end()});
+    QHeaderView *header = table->horizontalHeader();
+    header->setSectionResizeMode(0, QHeaderView::ResizeToContents);
+    header->setSectionResizeMode(1, QHeaderView::Interactive); // as wide as its widest word
+    header->setSectionResizeMode(2, QHeaderView::Stretch);
+    // Wrapped cells take the height of their lines at the column's width.
+    connect(header, &QHeaderView::sectionResized, table, &QTableView::resizeRowsToContents);
+}
+
+void EmulatorBox::connectControls()
+{
+    connect(m_ui->pathField, &QLineEdit::textChanged, this, &EmulatorBox::fillTable);
+    connect(m_ui->browseButton, &QPushButton::clicked, this, &EmulatorBox::browse);
+    connect(m_ui->copyButton, &QPushButton::clicked, this, &EmulatorBox::copySelected);
+    connect(m_ui->closeButton, &QPushButton::clicked, this, &QDialog::reject);
+    connect(m_ui->table, &QTableWidget::itemSelectionChanged, this,
+            [this] { m_ui->copyButton->setEnabled(!m_ui->table->selectedRanges().isEmpty()); });
+    new QShortcut(QKeySequence::Copy, m_ui->table, this, &EmulatorBox::copySelected,
+                  Qt::WidgetShortcut);
+}
+
+// The image as the path names it: read when the file is there, else raw.
+calc::EmulatorImage EmulatorBox::readImage()
+{
+    calc::EmulatorImage image{m_ui->pathField->text()};
+    if (!QFileInfo::exists(image.path)) {
+        m_ui->format->setText(calc::rawAssumed({}));
+        return image;
+    }
+    const image::FileInspection result = image::inspectFile(image.path);
+    if (!result.inspection) {
+        m_ui->format->setText(calc::rawAssumed(
+            image::openErrorText(image.path, result.error, result.systemError)));
+        return image;
+    }
+    image.format = fileFormat(result.inspection->format);
+    image.diskBytes = result.inspection->diskBytes;
+    if (result.inspection->vhdFooter)
+        image.footerGeometry = result.inspection->vhdFooter->geometry;
+    m_ui->format->setText(calc::imageSummary(image));
+    return image;
+}
+
+void EmulatorBox::fillTable()
+{
+    m_rows = calc::emulatorRows(m_geometry, readImage());
+    QTableWidget *table = m_ui->table;
+    const int selected = std::max(0, table->currentRow());
+    const QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    table->clearContents();
+    table->setRowCount(int(m_rows.size()));
+    for (int i = 0; i < int(m_rows.size()); ++i) {
+        const calc::EmulatorRow &row = m_rows[std::size_t(i)];
+        table->setItem(i, 0, new QTableWidgetItem(calc::emulatorTitle(row.emulator)));
+        auto *lines = new QTableWidgetItem(row.linesToUse().join(u'\n'));
+        lines->setFont(fixed);
+        table->setItem(i, 1, lines);
+        table->setItem(i, 2, new QTableWidgetItem(calc::verdictSentence(row)));
+    }
+    fitLinesColumn(fixed);
+    table->resizeRowsToContents();
+    table->setCurrentCell(std::min(selected, table->rowCount() - 1), 0);
+}
+
+// A cell wraps its text at blanks and hyphens only: the lines' column is as
+// wide as their widest word, so that no option or path is cut, and as wide as
+// the longest line where the box leaves room for the verdicts beside it.
+void EmulatorBox::fitLinesColumn(const QFont &font)
+{
+    constexpr int VerdictRoom = 360;
+    const QFontMetrics metrics(font);
+    int widestWord = 0;
+    int widestLine = 0;
+    for (const calc::EmulatorRow &row : m_rows) {
+        for (const QString &line : row.linesToUse()) {
+            widestLine = std::max(widestLine, metrics.horizontalAdvance(line));
+            for (const QString &word : line.split(u' '))
+                widestWord = std::max(widestWord, metrics.horizontalAdvance(word));
+        }
+    }
+    QHeaderView *header = m_ui->table->horizontalHeader();
+    const int room = width() - header->sectionSize(0) - VerdictRoom;
+    const int margin = 2 * m_ui->table->style()->pixelMetric(QStyle::PM_FocusFrameHMargin) + 8;
+    header->resizeSection(1, std::max(widestWord, std::min(widestLine, room)) + margin);
+}
+
+void EmulatorBox::browse()
+{
+    const QString path = image_files::askImageToOpen(this);
+    if (!path.isEmpty())
+        m_ui->pathField->setText(path);
+}
+
+void EmulatorBox::copySelected()
+{
+    const QList<QTableWidgetSelectionRange> ranges = m_ui->table->selectedRanges();
+    if (ranges.isEmpty())
+        return;
+    const int row = ranges.front().topRow();
+    if (row >= 0 && row < int(m_rows.size()))
+        QGuiApplication::clipboard()->setText(m_rows[std::size_t(row)].linesToUse().join(u'\n'));
+}
