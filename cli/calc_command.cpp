@@ -59,10 +59,7 @@ public:
                 = call.value(QString::fromUtf8(option.longName));
     }
 
-    QString fieldCaption(Field field) const override
-    {
-        return QString::fromUtf8(optionOf(field).caption);
-    }
+    QString fieldCaption(Field field) const override { return cli::fieldCaption(field); }
     QString fieldText(Field field) const override { return m_texts[index(field)]; }
     void setFieldText(Field field, const QString &text) override { m_texts[index(field)] = text; }
     void setFieldColour(Field, calc::TextColour) override {}
@@ -173,6 +170,11 @@ Status run(const Invocation &call)
 }
 
 } // namespace
+
+QString fieldCaption(calc::Field field)
+{
+    return QString::fromUtf8(optionOf(field).caption);
+}
 
 const Command CalcCommand{
     "calc",

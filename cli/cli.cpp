@@ -2,6 +2,7 @@
 #include "cli.h"
 
 #include "commands.h"
+#include "field_geometry.h"
 #include "program_info.h"
 
 #include <QCoreApplication>
@@ -12,7 +13,7 @@
 namespace cli {
 namespace {
 
-const std::array<const Command *, 2> Commands{&CalcCommand, &SuggestCommand};
+const std::array<const Command *, 3> Commands{&CalcCommand, &SuggestCommand, &EmulatorsCommand};
 
 const QString Program = QString::fromUtf8(program::Command);
 
@@ -108,6 +109,26 @@ QCommandLineOption valueOption(const QStringList &names, const char *description
                                const char *valueName)
 {
     return QCommandLineOption(names, QString::fromUtf8(description), QString::fromUtf8(valueName));
+}
+
+GeometryReading readGeometry(const QString &text, int values)
+{
+    const QStringList parts = text.split(QLatin1Char('/'));
+    if (parts.size() != values)
+        return {std::nullopt, std::nullopt,
+                values == 3 ? QStringLiteral("„%1“ ist keine Geometrie der Form C/H/S.").arg(text)
+                            : QStringLiteral("„%1“ hat nicht die Form H/S.").arg(text)};
+    const std::array<calc::Field, 3> fields{calc::Field::E_Cyl, calc::Field::E_Hea,
+                                            calc::Field::E_Sec};
+    std::array<std::uint32_t, 3> read{};
+    for (int i = 0; i < values; ++i) {
+        const std::size_t at = std::size_t(3 - values + i);
+        const auto value = calc::readGeometryValue(parts[i]);
+        if (!value)
+            return {std::nullopt, fields[at], {}};
+        read[at] = *value;
+    }
+    return {calc::WholeGeometry{read[0], read[1], read[2]}, std::nullopt, {}};
 }
 
 bool startsWithWord(const QStringList &arguments)

@@ -1,10 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "calculator_view.h"
 #include "console.h"
+#include "disk.h"
 
 #include <QCommandLineParser>
 #include <QStringList>
+
+#include <optional>
 
 // One command word of the program's command line: its options, its help and
 // what it does. Every command shares -h/--help and --json and the way a
@@ -46,6 +50,20 @@ private:
     const Command &m_command;
     const QCommandLineParser &m_parser;
 };
+
+// A geometry as typed: "C/H/S", or "H/S" where only heads and sectors are
+// asked for (cylinders 0). Each value a whole number from 1 to 4294967295.
+struct GeometryReading
+{
+    std::optional<calc::WholeGeometry> geometry;
+    std::optional<calc::Field> unusable; // the first value that is no such number
+    QString problem;                     // not of the form at all
+};
+
+GeometryReading readGeometry(const QString &text, int values);
+
+// The main window's caption of a field, as its messages name it.
+QString fieldCaption(calc::Field field);
 
 // An option with a value, named by its long and any short names.
 QCommandLineOption valueOption(const QStringList &names, const char *description,

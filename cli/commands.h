@@ -8,5 +8,6 @@ namespace cli {
 
 extern const Command CalcCommand;
 extern const Command SuggestCommand;
+extern const Command EmulatorsCommand;
 
 } // namespace cli

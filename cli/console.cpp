@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "console.h"
 
-#include "disk.h"
-
 #include <QJsonDocument>
 
 #include <cmath>
@@ -70,6 +68,14 @@ QJsonValue jsonBytesOfSectors(std::uint64_t sectors, bool negative)
     const QString digits
         = QString::number(highBytes) + QString::number(lowBytes % Billion).rightJustified(9, u'0');
     return negative ? QLatin1Char('-') + digits : digits;
+}
+
+QJsonObject jsonGeometry(const calc::WholeGeometry &geometry)
+{
+    return {{QStringLiteral("cylinders"), qint64(geometry.cylinders)},
+            {QStringLiteral("heads"), qint64(geometry.heads)},
+            {QStringLiteral("sectors"), qint64(geometry.sectors)},
+            {QStringLiteral("bytes"), jsonBytesOfSectors(geometry.sectorCount())}};
 }
 
 } // namespace cli

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "disk.h"
+
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QJsonValue>
@@ -37,5 +39,8 @@ QJsonValue jsonNumber(double value);
 // The bytes of a count of 512-byte sectors, exactly, negative where asked
 // (as jsonCount: a string beyond the range of a JSON integer).
 QJsonValue jsonBytesOfSectors(std::uint64_t sectors, bool negative = false);
+
+// {"cylinders", "heads", "sectors", "bytes"}.
+QJsonObject jsonGeometry(const calc::WholeGeometry &geometry);
 
 } // namespace cli

@@ -3,12 +3,15 @@
 // display: standard output (the JSON parsed, the text's key lines),
 // standard error and the exit status.
 #include "calculation_cases.h"
+#include "emulator_image.h"
+#include "emulators.h"
 #include "numbers.h"
 #include "program_runner.h"
 #include "size_geometries.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QTemporaryDir>
 #include <QTest>
 
 using calc::Option;
@@ -32,7 +35,8 @@ void checkAnswer(const Answer &answer, int status, const QStringList &outLines,
         QCOMPARE(answer.err, QString());
         return;
     }
-    QVERIFY2(answer.out.isEmpty() || status == 0, qPrintable(answer.out));
+    if (outLines.isEmpty()) // a usage error answers nothing
+        QVERIFY2(answer.out.isEmpty(), qPrintable(answer.out));
     for (const QString &line : answer.errLines()) {
         if (line.startsWith(errStart))
             return;
@@ -58,6 +62,8 @@ private Q_SLOTS:
     void calcAgreesWithBerechnen();
     void suggest_data();
     void suggest();
+    void emulators_data();
+    void emulators();
 };
 
 void TestCommandLine::usage_data()
@@ -103,6 +109,19 @@ void TestCommandLine::usage_data()
     QTest::newRow("calc with an argument")
         << words("calc -c 1 -H 2 -s 3 more") << 2 << QStringList()
         << err("orbek-prk calc: Unerwartetes Argument „more“.");
+    QTest::newRow("emulators without a geometry")
+        << words("emulators") << 2 << QStringList()
+        << err("orbek-prk emulators: Genau eine Geometrie C/H/S angeben.");
+    QTest::newRow("emulators with heads and sectors only")
+        << words("emulators 16/63") << 2 << QStringList()
+        << err("orbek-prk emulators: „16/63“ ist keine Geometrie der Form C/H/S.");
+    QTest::newRow("emulators with 0 heads")
+        << words("emulators 1024/0/63") << 2 << QStringList()
+        << err("orbek-prk emulators: Für die Zeilen der Emulatoren muss im Feld „Heads“ eine "
+               "ganze Zahl von 1 bis 4294967295 stehen.");
+    QTest::newRow("emulators with an image that is a folder")
+        << words("emulators 1024/16/63 --image /") << 3 << QStringList{QStringLiteral("QEMU 7.2")}
+        << err("orbek-prk emulators: ");
     QTest::newRow("suggest without a size") << words("suggest") << 2 << QStringList()
                                             << err("orbek-prk suggest: Genau eine Größe angeben.");
     QTest::newRow("suggest with an unreadable size")
@@ -237,6 +256,61 @@ void TestCommandLine::suggest()
     QVERIFY(text.out.startsWith(QStringLiteral("Größe: ")));
     QVERIFY(text.outLines().contains(
         QStringLiteral("ATA-Geometrie (16 Köpfe, 63 Sektoren, höchstens 16383 Zylinder)")));
+}
+
+void TestCommandLine::emulators_data()
+{
+    QTest::addColumn<QString>("geometry");
+    QTest::addColumn<qint64>("imageBytes"); // -1: no --image; 0: a file that is not there
+
+    QTest::newRow("no image named") << QStringLiteral("1024/16/63") << qint64(-1);
+    QTest::newRow("a file not yet there") << QStringLiteral("1024/16/63") << qint64(0);
+    QTest::newRow("past several limits") << QStringLiteral("65535/255/255") << qint64(-1);
+    QTest::newRow("a raw image larger than the geometry")
+        << QStringLiteral("20/16/63") << qint64(10 << 20);
+}
+
+void TestCommandLine::emulators()
+{
+    QFETCH(QString, geometry);
+    QFETCH(qint64, imageBytes);
+
+    QTemporaryDir folder;
+    QStringList arguments{QStringLiteral("emulators"), geometry, QStringLiteral("--json")};
+    const QStringList values = geometry.split(QLatin1Char('/'));
+    const calc::WholeGeometry whole{values[0].toUInt(), values[1].toUInt(), values[2].toUInt()};
+    calc::EmulatorImage image{image::placeholderImagePath(whole)};
+    if (imageBytes >= 0) {
+        image.path = folder.filePath(QStringLiteral("platte mit Blank.img"));
+        arguments << QStringLiteral("--image") << image.path;
+    }
+    if (imageBytes > 0) {
+        QFile file(image.path);
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.resize(imageBytes));
+        image.diskBytes = std::uint64_t(imageBytes);
+    }
+    const Answer answer = run(arguments);
+    QCOMPARE(answer.status, 0);
+    QCOMPARE(answer.err, QString());
+    const QJsonObject document = answer.json().object();
+    QCOMPARE(document[QStringLiteral("geometry")][QStringLiteral("bytes")].toInteger(),
+             qint64(whole.sectorCount() * 512));
+    const auto expected = calc::emulatorRows(whole, image);
+    const QJsonArray emulators = document[QStringLiteral("emulators")].toArray();
+    QCOMPARE(emulators.size(), qsizetype(expected.size()));
+    for (qsizetype i = 0; i < emulators.size(); ++i) {
+        const QJsonObject row = emulators[i].toObject();
+        QCOMPARE(row[QStringLiteral("lines")].toVariant().toStringList(),
+                 expected[std::size_t(i)].lines);
+        QCOMPARE(row[QStringLiteral("nearest")].isNull(), !expected[std::size_t(i)].nearest);
+        QVERIFY(!row[QStringLiteral("verdict")].toString().isEmpty());
+    }
+
+    arguments.removeAll(QStringLiteral("--json"));
+    const Answer text = run(arguments);
+    QCOMPARE(text.status, 0);
+    for (const QString &line : expected.front().linesToUse())
+        QVERIFY(text.outLines().contains(QStringLiteral("    ") + line));
 }
 
 QTEST_APPLESS_MAIN(TestCommandLine)
