@@ -19,6 +19,8 @@ packages=(
     clang libclang-rt-14-dev libbenchmark-dev valgrind
     # the source format that CI checks
     clang-format
+    # the shell's completion, which the installed completion of the commands is tested in
+    bash-completion
     # peers whose disk images the tests read and check, and who read what the
     # program writes: qemu-img, fdisk, sfdisk, mkfs.fat, mtools
     qemu-utils fdisk dosfstools mtools
