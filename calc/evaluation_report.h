@@ -2,6 +2,7 @@
 #pragma once
 
 #include "evaluation.h"
+#include "report_row.h"
 
 #include <QLocale>
 #include <QString>
@@ -10,15 +11,6 @@
 
 // The evaluation put into German words for the "Auswertung" box and the clipboard.
 namespace calc {
-
-// The evaluation as rows of a two-column table, in German; a heading row
-// opens each section. Numbers are grouped for reading.
-struct ReportRow
-{
-    QString label;
-    QString value;
-    bool heading = false;
-};
 
 // A limit's name with the size it is known by, in the locale: "BIOS mit 4095
 // Zylindern (2,1 GB)" in German.

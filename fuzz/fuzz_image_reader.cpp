@@ -23,9 +23,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
             broken("a finding points past the input", sentence);
     }
     for (const image::RecordedGeometry &entry : inspection.geometries) {
-        if (entry.label.isEmpty() || entry.geometry.heads == 0 || entry.geometry.sectors == 0)
-            broken("a recorded geometry without label, heads or sectors", entry.label);
+        const QString label = image::geometrySourceLabel(entry);
+        if (label.isEmpty() || entry.geometry.cylinders == 0 || entry.geometry.heads == 0
+            || entry.geometry.sectors == 0)
+            broken("a recorded geometry without label, cylinders, heads or sectors", label);
+        if (entry.geometry.heads > calc::VhdFooterFieldLimit.heads
+            || entry.geometry.sectors > calc::VhdFooterFieldLimit.sectors)
+            broken("an impossible geometry offered", image::geometryChoiceText(entry));
     }
+    if (inspection.partitions.size() > std::size_t(image::PrimaryEntries + image::MostChainLinks)
+                                           + image::MostGptArrayBytes / 128)
+        broken("more partitions than any bound allows",
+               QString::number(inspection.partitions.size()));
     image::report(QStringLiteral("fuzz.img"), inspection);
     return 0;
 }

@@ -73,9 +73,10 @@ FileSource::Opened FileSource::open(const QString &path)
         return fail(OpenError::IsDirectory, EISDIR);
     std::uint64_t size = 0;
     FileKind kind = FileKind::RegularFile;
+    int sectorBytes = 0;
     if (S_ISBLK(status.st_mode)) {
         kind = FileKind::BlockDevice;
-        if (::ioctl(fd, BLKGETSIZE64, &size) != 0)
+        if (::ioctl(fd, BLKGETSIZE64, &size) != 0 || ::ioctl(fd, BLKSSZGET, &sectorBytes) != 0)
             return fail(OpenError::Failed, errno);
     } else if (S_ISREG(status.st_mode)) {
         size = std::uint64_t(status.st_size);
@@ -84,7 +85,8 @@ FileSource::Opened FileSource::open(const QString &path)
     }
     if (size == 0)
         return fail(OpenError::Empty, 0);
-    return {std::unique_ptr<FileSource>(new FileSource(fd, size, kind)), OpenError::None, 0};
+    return {std::unique_ptr<FileSource>(new FileSource(fd, size, kind, std::uint32_t(sectorBytes))),
+            OpenError::None, 0};
 }
 
 FileSource::~FileSource()

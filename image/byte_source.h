@@ -96,18 +96,22 @@ public:
 
     std::uint64_t size() const override { return m_size; }
     FileKind kind() const { return m_kind; }
+    // A block device's logical sector size (BLKSSZGET); 0 for a file, which does not say.
+    std::uint32_t deviceSectorBytes() const { return m_sectorBytes; }
     ReadStatus read(std::uint64_t offset, std::span<std::uint8_t> into) const override;
 
 private:
-    FileSource(int fd, std::uint64_t size, FileKind kind)
+    FileSource(int fd, std::uint64_t size, FileKind kind, std::uint32_t sectorBytes)
         : m_fd(fd)
         , m_size(size)
         , m_kind(kind)
+        , m_sectorBytes(sectorBytes)
     {}
 
     int m_fd;
     std::uint64_t m_size;
     FileKind m_kind;
+    std::uint32_t m_sectorBytes;
 };
 
 // Reads into from a disk that a container maps in units of unitBytes (qcow2

@@ -33,16 +33,30 @@ enum class FindingKind {
     Qcow2TableTooSmall,   // value: bytes the L1 table maps, other: virtual size
     Qcow2ClusterOutside,  // value: the L2 table's or cluster's offset, other: file size
     Qcow2Compressed,
-    DataInParent,         // the first sectors live in the parent or backing file
-    VhdSizeMarker,        // 65535/16/255: the current size rules
-    VhdGeometryBytes,     // value: bytes of the footer's geometry, other: current size
-    PartitionChsUnusable, // the CHS addresses fit no geometry
-    PartitionChsBeyond,   // every CHS address is beyond what CHS holds
+    DataInParent,          // the first sectors live in the parent or backing file
+    VhdSizeMarker,         // 65535/16/255: the current size rules
+    VhdGeometryBytes,      // value: bytes of the footer's geometry, other: current size
+    PartitionChsUnusable,  // the CHS addresses fit no geometry
+    PartitionChsBeyond,    // every CHS address is beyond what CHS holds
+    PartitionChsAmbiguous, // the CHS addresses fit several geometries (the inspection's tableFits)
     GptNoGeometry,
+    GptHeaderMissing,        // a protective MBR without a GPT header
+    GptHeaderChecksum,       // value: recorded, other: computed (no sound backup)
+    GptBackupHeaderUsed,     // the primary header's checksum fails, the backup's holds
+    GptEntriesInvalid,       // entry size or count out of bounds, or the array past the disk
+    GptEntriesChecksum,      // value: recorded, other: computed
+    ExtendedChainLoop,       // value: the EBR's sector that links back
+    ExtendedChainTooLong,    // value: the links followed
+    ExtendedChainBroken,     // value: the sector of an EBR that is unreadable or none
     PartitionPastEnd,        // value: end of the partition in bytes, other: disk size
-    GeometriesDiffer,        // partition table against boot sector
+    PartitionInPartCylinder, // value: end of the partition in bytes, other: whole cylinders' end
+    GeometriesDiffer,        // partition table against the boot sector of partition
     BootSectorHiddenSectors, // value: hidden sectors, other: the partition's first sector
-    NotWholeSectors,         // value: bytes beyond the last whole sector
+    BootSectorImpossible,    // value: heads, other: sectors per track (above 255 or 63)
+    BootSectorNoGeometry,    // heads or sectors per track are 0
+    BootSectorSectorSize,    // value: its bytes per sector, other: the disk's sector size
+    LargeSectors,            // value: the disk's sector size, not the calculator's 512
+    NotWholeSectors,         // value: bytes beyond the last whole sector, other: sector size
     NotWholeCylinders,       // value: bytes beyond the last whole cylinder
 };
 
@@ -72,7 +86,7 @@ struct Finding
     FindingKind kind;
     std::uint64_t value = 0;
     std::uint64_t other = 0;
-    int partition = 0;                                 // 1 to 4, for partition findings
+    int partition = 0;                                 // for partition findings; 0: the whole disk
     GeometrySource source = GeometrySource::VhdFooter; // for NotWholeCylinders
     std::optional<std::uint64_t> fileOffset;           // where the faulty field lies in the file
 };

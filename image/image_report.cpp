@@ -1,29 +1,17 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "image_report.h"
 
-#include <numbers.h>
+#include "report_text.h"
 
+#include <QStringList>
+
+#include <algorithm>
 #include <cstring>
+#include <limits>
 
 namespace image {
 
 namespace {
-
-QString german(const char *text)
-{
-    return QString::fromUtf8(text);
-}
-
-QString grouped(std::uint64_t value, const QLocale &locale)
-{
-    // Every byte count of a disk is below 2^53 and so exact as a double.
-    return calc::numberToGroupedText(double(value), locale);
-}
-
-QString bytesText(std::uint64_t value, const QLocale &locale)
-{
-    return german("%1 Byte").arg(grouped(value, locale));
-}
 
 QString hexText(std::uint64_t value)
 {
@@ -41,16 +29,50 @@ Severity severity(FindingKind kind)
     case FindingKind::DataInParent:
     case FindingKind::GptNoGeometry:
     case FindingKind::PartitionChsBeyond:
+    case FindingKind::PartitionChsAmbiguous:
+    case FindingKind::BootSectorNoGeometry:
+    case FindingKind::LargeSectors:
+    case FindingKind::NotWholeCylinders:
     case FindingKind::VhdSizeMarker: return Severity::Note;
     case FindingKind::VhdGeometryBytes:
     case FindingKind::PartitionChsUnusable:
     case FindingKind::PartitionPastEnd:
+    case FindingKind::PartitionInPartCylinder:
     case FindingKind::GeometriesDiffer:
     case FindingKind::BootSectorHiddenSectors:
-    case FindingKind::NotWholeSectors:
-    case FindingKind::NotWholeCylinders: return Severity::Disagreement;
-    default: return Severity::FileFault;
+    case FindingKind::BootSectorSectorSize:
+    case FindingKind::NotWholeSectors: return Severity::Disagreement;
+    case FindingKind::ReadFailed:
+    case FindingKind::VhdFooterChecksum:
+    case FindingKind::VhdFooterAtStartOnly:
+    case FindingKind::VhdFootersDiffer:
+    case FindingKind::VhdUnknownType:
+    case FindingKind::VhdTooLarge:
+    case FindingKind::VhdFixedDataShort:
+    case FindingKind::VhdHeaderMissing:
+    case FindingKind::VhdHeaderChecksum:
+    case FindingKind::VhdBlockSizeInvalid:
+    case FindingKind::VhdTableTooSmall:
+    case FindingKind::VhdTablePastEnd:
+    case FindingKind::VhdBlockOutside:
+    case FindingKind::Qcow2HeaderInvalid:
+    case FindingKind::Qcow2Encrypted:
+    case FindingKind::Qcow2UnknownFeatures:
+    case FindingKind::Qcow2TablePastEnd:
+    case FindingKind::Qcow2TableTooSmall:
+    case FindingKind::Qcow2ClusterOutside:
+    case FindingKind::Qcow2Compressed:
+    case FindingKind::GptHeaderMissing:
+    case FindingKind::GptHeaderChecksum:
+    case FindingKind::GptBackupHeaderUsed:
+    case FindingKind::GptEntriesInvalid:
+    case FindingKind::GptEntriesChecksum:
+    case FindingKind::ExtendedChainLoop:
+    case FindingKind::ExtendedChainTooLong:
+    case FindingKind::ExtendedChainBroken:
+    case FindingKind::BootSectorImpossible: return Severity::FileFault;
     }
+    return Severity::FileFault;
 }
 
 QString severityLabel(FindingKind kind)
@@ -63,13 +85,52 @@ QString severityLabel(FindingKind kind)
     return {};
 }
 
-const RecordedGeometry *recorded(const Inspection &inspection, GeometrySource source)
+const RecordedGeometry *bootGeometry(const Inspection &inspection, int partition)
 {
     for (const RecordedGeometry &entry : inspection.geometries) {
-        if (entry.source == source)
+        if (entry.source == GeometrySource::BootSector && entry.partition == partition)
             return &entry;
     }
     return nullptr;
+}
+
+QString partitionName(int partition)
+{
+    return partition == 0 ? german("der ganzen Platte") : german("von Partition %1").arg(partition);
+}
+
+QString headsAndSectorsText(HeadsAndSectors geometry)
+{
+    return QStringLiteral("%1/%2").arg(geometry.heads).arg(geometry.sectors);
+}
+
+// Every geometry the addresses fit, by sectors per track from the most, runs
+// of heads shortened ("33–255/63"); at most a dozen items.
+QString fitsText(const std::vector<HeadsAndSectors> &fits)
+{
+    constexpr int MostItems = 12;
+    QStringList items;
+    std::vector<HeadsAndSectors> sorted = fits;
+    std::sort(sorted.begin(), sorted.end(), [](HeadsAndSectors a, HeadsAndSectors b) {
+        return a.sectors != b.sectors ? a.sectors > b.sectors : a.heads < b.heads;
+    });
+    for (std::size_t i = 0; i < sorted.size();) {
+        std::size_t last = i;
+        while (last + 1 < sorted.size() && sorted[last + 1].sectors == sorted[i].sectors
+               && sorted[last + 1].heads == sorted[last].heads + 1)
+            ++last;
+        items << (last == i ? headsAndSectorsText(sorted[i])
+                            : QStringLiteral("%1–%2/%3")
+                                  .arg(sorted[i].heads)
+                                  .arg(sorted[last].heads)
+                                  .arg(sorted[i].sectors));
+        i = last + 1;
+    }
+    if (items.size() > MostItems) {
+        items = items.mid(0, MostItems);
+        items << german("…");
+    }
+    return items.join(QStringLiteral(", "));
 }
 
 QString sourceName(GeometrySource source)
@@ -111,8 +172,8 @@ QString fileFaultSentence(const Finding &f, const QLocale &locale)
                       "gelesen.")
             .arg(f.value);
     case FindingKind::VhdTooLarge:
-        return german("Die VHD ist mit %1 Byte größer als die höchstens zulässigen 2040 GiB.")
-            .arg(value);
+        return german("Die VHD ist mit %1 Byte größer als die höchstens zulässigen %2 GiB.")
+            .arg(value, grouped(calc::VhdLargestBytes >> 30, locale));
     case FindingKind::VhdFixedDataShort:
         return german("Der Datei fehlen %1 Byte der Platte: sie ist kürzer, als die VHD-Fußzeile "
                       "angibt.")
@@ -170,8 +231,33 @@ QString fileFaultSentence(const Finding &f, const QLocale &locale)
         return german(
             "Die ersten Sektoren des qcow2-Abbilds sind komprimiert und werden hier nicht "
             "gelesen.");
-    default: return {};
+    case FindingKind::DataInParent:
+    case FindingKind::VhdSizeMarker:
+    case FindingKind::VhdGeometryBytes:
+    case FindingKind::PartitionChsUnusable:
+    case FindingKind::PartitionChsBeyond:
+    case FindingKind::PartitionChsAmbiguous:
+    case FindingKind::GptNoGeometry:
+    case FindingKind::GptHeaderMissing:
+    case FindingKind::GptHeaderChecksum:
+    case FindingKind::GptBackupHeaderUsed:
+    case FindingKind::GptEntriesInvalid:
+    case FindingKind::GptEntriesChecksum:
+    case FindingKind::ExtendedChainLoop:
+    case FindingKind::ExtendedChainTooLong:
+    case FindingKind::ExtendedChainBroken:
+    case FindingKind::PartitionPastEnd:
+    case FindingKind::PartitionInPartCylinder:
+    case FindingKind::GeometriesDiffer:
+    case FindingKind::BootSectorHiddenSectors:
+    case FindingKind::BootSectorImpossible:
+    case FindingKind::BootSectorNoGeometry:
+    case FindingKind::BootSectorSectorSize:
+    case FindingKind::LargeSectors:
+    case FindingKind::NotWholeSectors:
+    case FindingKind::NotWholeCylinders: return {}; // the disk's, said below
     }
+    return {};
 }
 
 QString disagreementSentence(const Finding &f, const Inspection &inspection, const QLocale &locale)
@@ -186,11 +272,49 @@ QString disagreementSentence(const Finding &f, const Inspection &inspection, con
         return german("Die Platte ist mit GPT partitioniert, ihr Schutz-MBR verzeichnet keine "
                       "Geometrie.");
     case FindingKind::PartitionChsBeyond:
-        return german("Die Partitionstabelle trägt nur CHS-Adressen jenseits von 1023/254/63 und "
-                      "verzeichnet daher keine Geometrie.");
+        return german("Die Partitionstabelle trägt als CHS-Adressen nur %1 („jenseits von CHS“) "
+                      "und verzeichnet daher keine Geometrie.")
+            .arg(geometryText({calc::BiosChsLimit.cylinders - 1, calc::BiosChsLimit.heads,
+                               calc::BiosChsLimit.sectors}));
+    case FindingKind::PartitionChsAmbiguous:
+        return german("Die CHS-Adressen der Partitionstabelle passen zu %1 Geometrien (Köpfe/"
+                      "Sektoren je Spur): %2. Keine gekappte Adresse entscheidet, daher wird "
+                      "keine davon als verzeichnet angeboten.")
+            .arg(value, fitsText(inspection.tableFits));
+    case FindingKind::GptHeaderMissing:
+        return german("Der Schutz-MBR kündigt eine GPT an, doch weder Sektor 1 noch der letzte "
+                      "Sektor trägt ihren Kopf.");
+    case FindingKind::GptHeaderChecksum:
+        return german("Die Prüfsumme des GPT-Kopfes stimmt nicht (verzeichnet %1, berechnet %2), "
+                      "und keine Sicherungskopie hält; die Einträge werden nicht gelesen.")
+            .arg(hexText(f.value), hexText(f.other));
+    case FindingKind::GptBackupHeaderUsed:
+        return german("Die Prüfsumme des GPT-Kopfes in Sektor 1 stimmt nicht; gelesen wird seine "
+                      "Sicherungskopie im letzten Sektor.");
+    case FindingKind::GptEntriesInvalid:
+        return german("Der GPT-Kopf nennt eine ungültige Größe oder Zahl der Einträge (höchstens "
+                      "%1 Byte werden gelesen), oder sie liegen nicht auf der Platte.")
+            .arg(grouped(MostGptArrayBytes, locale));
+    case FindingKind::GptEntriesChecksum:
+        return german("Die Prüfsumme der GPT-Einträge stimmt nicht (verzeichnet %1, berechnet %2); "
+                      "keiner wird genommen.")
+            .arg(hexText(f.value), hexText(f.other));
+    case FindingKind::ExtendedChainLoop:
+        return german("Die Kette der logischen Partitionen führt bei Sektor %1 im Kreis; sie wird "
+                      "dort beendet.")
+            .arg(value);
+    case FindingKind::ExtendedChainTooLong:
+        return german("Die Kette der logischen Partitionen hat mehr als %1 Glieder; gelesen werden "
+                      "die ersten %1.")
+            .arg(value);
+    case FindingKind::ExtendedChainBroken:
+        return german("Die Kette der logischen Partitionen bricht bei Sektor %1 ab: dort steht "
+                      "kein lesbarer erweiterter Bootsatz (EBR).")
+            .arg(value);
     case FindingKind::VhdSizeMarker:
-        return german("Die Geometrie 65535/16/255 der VHD-Fußzeile heißt „es gilt die aktuelle "
-                      "Größe“; wer nach der Geometrie geht, sieht eine andere Platte.");
+        return german("Die Geometrie %1 der VHD-Fußzeile heißt „es gilt die aktuelle "
+                      "Größe“; wer nach der Geometrie geht, sieht eine andere Platte.")
+            .arg(geometryText(calc::VhdLargestRuleGeometry));
     case FindingKind::VhdGeometryBytes:
         return german(
                    "Die Geometrie der VHD-Fußzeile ergibt %1 Byte, %2 als die aktuelle Größe von "
@@ -202,39 +326,86 @@ QString disagreementSentence(const Finding &f, const Inspection &inspection, con
     case FindingKind::PartitionPastEnd:
         return german("Partition %1 endet bei Byte %2, %3 Byte hinter dem Ende des Abbilds.")
             .arg(QString::number(f.partition), value, grouped(f.value - f.other, locale));
+    case FindingKind::PartitionInPartCylinder:
+        return german("Partition %1 endet bei Byte %2 und reicht damit in den angebrochenen "
+                      "Zylinder hinter Byte %3, den ihre Geometrie nicht adressiert.")
+            .arg(QString::number(f.partition), value, other);
     case FindingKind::GeometriesDiffer: {
-        const RecordedGeometry *table = recorded(inspection, GeometrySource::PartitionTable);
-        const RecordedGeometry *boot = recorded(inspection, GeometrySource::BootSector);
-        if (!table || !boot)
+        const RecordedGeometry *boot = bootGeometry(inspection, f.partition);
+        if (!inspection.tableGeometry || !boot)
             return {};
         return german("Die Partitionstabelle geht von %1 Köpfen und %2 Sektoren je Spur aus, der "
-                      "Bootsektor von %3 Köpfen und %4 Sektoren je Spur.")
-            .arg(QString::number(table->geometry.heads), QString::number(table->geometry.sectors),
+                      "Bootsektor %3 von %4 Köpfen und %5 Sektoren je Spur.")
+            .arg(QString::number(inspection.tableGeometry->heads),
+                 QString::number(inspection.tableGeometry->sectors), partitionName(f.partition),
                  QString::number(boot->geometry.heads), QString::number(boot->geometry.sectors));
     }
     case FindingKind::BootSectorHiddenSectors:
-        return german("Der Bootsektor von Partition %1 nennt %2 verborgene Sektoren, die Partition "
-                      "beginnt aber bei Sektor %3.")
+        return german("Der Bootsektor von Partition %1 nennt %2 verborgene Sektoren (den Beginn "
+                      "seiner Partition), die Partition beginnt aber bei Sektor %3.")
             .arg(QString::number(f.partition), value, other);
+    case FindingKind::BootSectorImpossible:
+        return german("Der Bootsektor %1 nennt %2 Köpfe und %3 Sektoren je Spur; eine Geometrie "
+                      "hat höchstens %4 Köpfe und %5 Sektoren je Spur, diese Angabe ist keine.")
+            .arg(partitionName(f.partition), value, other,
+                 QString::number(calc::BiosChsLimit.heads),
+                 QString::number(calc::BiosChsLimit.sectors));
+    case FindingKind::BootSectorNoGeometry:
+        return german("Der Bootsektor %1 verzeichnet keine Geometrie (0 Köpfe oder 0 Sektoren je "
+                      "Spur).")
+            .arg(partitionName(f.partition));
+    case FindingKind::BootSectorSectorSize:
+        return german("Der Bootsektor %1 nennt %2 Byte je Sektor, die Platte hat Sektoren zu %3 "
+                      "Byte.")
+            .arg(partitionName(f.partition), value, other);
+    case FindingKind::LargeSectors:
+        return german("Die Platte hat Sektoren zu %1 Byte; Sektoren, Zylinder und LBA-Adressen "
+                      "hier zählen in dieser Einheit. Der Rechner zählt Sektoren zu %2 Byte, "
+                      "daher lässt sich keine Geometrie übernehmen.")
+            .arg(value, QString::number(calc::SectorBytes));
     case FindingKind::NotWholeSectors:
-        return german("Die Größe ist kein Vielfaches von 512 Byte: %1 Byte bleiben übrig.")
-            .arg(value);
+        return german("Die Größe ist kein Vielfaches von %1 Byte: %2 Byte bleiben übrig.")
+            .arg(other, value);
     case FindingKind::NotWholeCylinders:
         return german("Die Größe ist kein ganzes Vielfaches des Zylinders, den die Geometrie %1 "
-                      "ergibt (%2 Byte): %3 Byte bleiben übrig.")
+                      "ergibt (%2 Byte): %3 Byte bleiben übrig. Das ist bei Platten mit "
+                      "LBA-Adressen üblich.")
             .arg(sourceName(f.source), other, value);
-    default: return fileFaultSentence(f, locale);
+    case FindingKind::ReadFailed:
+    case FindingKind::VhdFooterChecksum:
+    case FindingKind::VhdFooterAtStartOnly:
+    case FindingKind::VhdFootersDiffer:
+    case FindingKind::VhdUnknownType:
+    case FindingKind::VhdTooLarge:
+    case FindingKind::VhdFixedDataShort:
+    case FindingKind::VhdHeaderMissing:
+    case FindingKind::VhdHeaderChecksum:
+    case FindingKind::VhdBlockSizeInvalid:
+    case FindingKind::VhdTableTooSmall:
+    case FindingKind::VhdTablePastEnd:
+    case FindingKind::VhdBlockOutside:
+    case FindingKind::Qcow2HeaderInvalid:
+    case FindingKind::Qcow2Encrypted:
+    case FindingKind::Qcow2UnknownFeatures:
+    case FindingKind::Qcow2TablePastEnd:
+    case FindingKind::Qcow2TableTooSmall:
+    case FindingKind::Qcow2ClusterOutside:
+    case FindingKind::Qcow2Compressed: return fileFaultSentence(f, locale);
     }
+    return {};
 }
 
-QString sizeText(std::uint64_t bytes, const QLocale &locale)
+QString sizeText(std::uint64_t bytes, std::uint32_t sectorBytes, const QLocale &locale)
 {
     QString text = bytesText(bytes, locale);
-    const std::uint64_t sectors = bytes / SectorSize;
+    const std::uint64_t sectors = bytes / sectorBytes;
+    const QString unit = sectorBytes == calc::SectorBytes
+                             ? QString()
+                             : german(" zu %1 Byte").arg(grouped(sectorBytes, locale));
     if (sectors == 1)
-        text += german(" (1 Sektor)");
+        text += german(" (1 Sektor%1)").arg(unit);
     else if (sectors > 1)
-        text += german(" (%1 Sektoren)").arg(grouped(sectors, locale));
+        text += german(" (%1 Sektoren%2)").arg(grouped(sectors, locale), unit);
     return text;
 }
 
@@ -247,14 +418,190 @@ QString partitioningText(const Inspection &inspection)
     return german("keine");
 }
 
-QString recordedText(const RecordedGeometry &entry, const QLocale &locale)
+QString recordedText(const RecordedGeometry &entry, std::uint32_t sectorBytes,
+                     const QLocale &locale)
 {
     QString text = geometryText(entry.geometry);
-    if (entry.cylindersFromSize)
-        text += german(" (Zylinder aus der Größe)");
-    else
-        text += german(" (%1)").arg(bytesText(entry.geometry.sectorCount() * SectorSize, locale));
-    return text;
+    if (entry.sizeMarker)
+        return german("%1 steht für „es gilt die aktuelle Größe“; angeboten wird %2, was die "
+                      "VHD-Regel aus der aktuellen Größe ableitet (%3)")
+            .arg(geometryText(calc::VhdLargestRuleGeometry), text,
+                 bytesText(entry.geometry.sectorCount() * calc::SectorBytes, locale));
+    if (!entry.cylindersFromSize)
+        return text
+               + german(" (%1)").arg(bytesText(entry.geometry.sectorCount() * sectorBytes, locale));
+    if (entry.bytesLeft == 0)
+        return text
+               + german(" (verzeichnet sind Köpfe und Sektoren, die Zylinder füllen die Größe "
+                        "genau)");
+    return text
+           + german(" (verzeichnet sind Köpfe und Sektoren, die Zylinder aus der Größe, "
+                    "abgerundet: %1 bleiben übrig)")
+                 .arg(bytesText(entry.bytesLeft, locale));
+}
+
+QString fileSystemName(FileSystem fileSystem)
+{
+    switch (fileSystem) {
+    case FileSystem::Fat12: return german("FAT12");
+    case FileSystem::Fat16: return german("FAT16");
+    case FileSystem::Fat32: return german("FAT32");
+    case FileSystem::Ntfs: return german("NTFS");
+    case FileSystem::Exfat: return german("exFAT");
+    }
+    return {};
+}
+
+QString mbrTypeName(std::uint8_t type)
+{
+    switch (type) {
+    case 0x01: return german("FAT12");
+    case 0x04:
+    case 0x06:
+    case 0x0E: return german("FAT16");
+    case 0x05:
+    case 0x0F: return german("erweitert");
+    case 0x07: return german("NTFS oder exFAT");
+    case 0x0B:
+    case 0x0C: return german("FAT32");
+    case 0x82: return german("Linux-Auslagerung");
+    case 0x83: return german("Linux");
+    case 0x85: return german("Linux, erweitert");
+    case 0x8E: return german("Linux LVM");
+    case 0xA5: return german("FreeBSD");
+    case 0xEE: return german("GPT-Schutz");
+    case 0xEF: return german("EFI-System");
+    case 0xFD: return german("Linux RAID");
+    default: return german("unbekannt"); // a byte of the file, not an enum of ours
+    }
+}
+
+QString guidText(const Guid &guid)
+{
+    // The first three fields are stored little-endian.
+    constexpr std::array<int, 16> Order{3, 2, 1, 0, 5, 4, 7, 6, 8, 9, 10, 11, 12, 13, 14, 15};
+    QString text;
+    for (std::size_t i = 0; i < Order.size(); ++i) {
+        if (i == 4 || i == 6 || i == 8 || i == 10)
+            text += QLatin1Char('-');
+        text += QStringLiteral("%1").arg(guid[std::size_t(Order[i])], 2, 16, QLatin1Char('0'));
+    }
+    return text.toUpper();
+}
+
+QString gptTypeName(const Guid &type)
+{
+    static const std::array<std::pair<const char *, const char *>, 8> Names{{
+        {"C12A7328-F81F-11D2-BA4B-00A0C93EC93B", "EFI-System"},
+        {"EBD0A0A2-B9E5-4433-87C0-68B6B72699C7", "Basisdaten (Windows)"},
+        {"E3C9E316-0B5C-4DB8-817D-F92DF00215AE", "Reserviert (Windows)"},
+        {"0FC63DAF-8483-4772-8E79-3D69D8477DE4", "Linux-Dateisystem"},
+        {"0657FD6D-A4AB-43C4-84E5-0933C84B4F4F", "Linux-Auslagerung"},
+        {"E6D6D379-F507-44C2-A23C-238F2A3DF928", "Linux LVM"},
+        {"A19D880F-05FC-4D3B-A006-743F0F84911E", "Linux RAID"},
+        {"21686148-6449-6E6F-744E-656564454649", "BIOS-Boot"},
+    }};
+    const QString text = guidText(type);
+    for (const auto &[guid, name] : Names) {
+        if (text == QLatin1String(guid))
+            return german(name);
+    }
+    return german("unbekannt");
+}
+
+QString fitText(ChsFit fit)
+{
+    switch (fit) {
+    case ChsFit::Exact: return german("passt");
+    case ChsFit::Clamped: return german("gekappt, passt");
+    case ChsFit::BeyondMarker: return german("„jenseits von CHS“");
+    case ChsFit::Differs: return german("passt nicht");
+    case ChsFit::NotRecorded: return german("nicht verzeichnet");
+    }
+    return {};
+}
+
+QString chsText(const ChsAddress &address, ChsFit fit, bool judged)
+{
+    const QString text
+        = QStringLiteral("%1/%2/%3").arg(address.cylinder).arg(address.head).arg(address.sector);
+    return judged ? german("%1 (%2)").arg(text, fitText(fit)) : text;
+}
+
+QString extentText(std::uint64_t first, std::uint64_t count, std::uint32_t sectorBytes,
+                   const QLocale &locale)
+{
+    return german("ab Sektor %1, %2 Sektoren (%3)")
+        .arg(grouped(first, locale), grouped(count, locale),
+             count > std::numeric_limits<std::uint64_t>::max() / sectorBytes
+                 ? german("mehr als 2^64 Byte")
+                 : bytesText(count * sectorBytes, locale));
+}
+
+calc::ReportRow partitionRow(const PartitionRow &row, const Inspection &inspection,
+                             const QLocale &locale)
+{
+    const std::uint32_t unit = inspection.sectorBytes;
+    if (row.scheme == PartitionScheme::Gpt) {
+        return {german("GPT-Eintrag %1").arg(row.number()),
+                german("%1 (%2); %3")
+                    .arg(gptTypeName(row.gpt.type), guidText(row.gpt.type),
+                         extentText(row.firstSector(), row.sectorCount(), unit, locale))};
+    }
+    const PartitionEntry &entry = row.mbr;
+    const bool judged = inspection.tableGeometry.has_value();
+    QString value
+        = german("Typ 0x%1 (%2)%3; Beginn %4, Ende %5; %6")
+              .arg(QStringLiteral("%1").arg(entry.type, 2, 16, QLatin1Char('0')).toUpper(),
+                   mbrTypeName(entry.type), entry.active ? german(", aktiv") : QString(),
+                   chsText(entry.first, row.firstFit, judged),
+                   chsText(entry.last, row.lastFit, judged),
+                   extentText(entry.firstSector, entry.sectorCount, unit, locale));
+    const QString label = entry.logical ? german("Partition %1 (logisch)").arg(entry.number)
+                                        : german("Partition %1").arg(entry.number);
+    return {label, value};
+}
+
+calc::ReportRow bootSectorRow(const FoundBootSector &found, const QLocale &locale)
+{
+    const BootSector &boot = found.fields;
+    const QString label = found.partition == 0
+                              ? german("Bootsektor der Platte")
+                              : german("Bootsektor von Partition %1").arg(found.partition);
+    if (boot.fileSystem == FileSystem::Exfat) {
+        const QString offset
+            = boot.hiddenSectors == 0
+                  ? german("nennt keinen Partitionsbeginn (0)")
+                  : german("Partitionsbeginn Sektor %1").arg(grouped(boot.hiddenSectors, locale));
+        return {label, german("exFAT (ohne Geometriefelder): %1, %2 Byte je Sektor")
+                           .arg(offset, grouped(boot.bytesPerSector, locale))};
+    }
+    return {label,
+            german("%1: %2 Köpfe, %3 Sektoren je Spur, %4 verborgene Sektoren, %5 Byte je "
+                   "Sektor")
+                .arg(fileSystemName(boot.fileSystem), grouped(boot.heads, locale),
+                     grouped(boot.sectorsPerTrack, locale), grouped(boot.hiddenSectors, locale),
+                     grouped(boot.bytesPerSector, locale))};
+}
+
+void addPartitionRows(std::vector<calc::ReportRow> &rows, const Inspection &inspection,
+                      const QLocale &locale)
+{
+    if (inspection.partitions.empty() && inspection.bootSectors.empty())
+        return;
+    rows.push_back({german("Partitionen"), {}, true});
+    const auto bootRowsOf = [&](int partition) {
+        for (const FoundBootSector &found : inspection.bootSectors) {
+            if (found.partition == partition)
+                rows.push_back(bootSectorRow(found, locale));
+        }
+    };
+    bootRowsOf(0);
+    for (const PartitionRow &row : inspection.partitions) {
+        rows.push_back(partitionRow(row, inspection, locale));
+        if (!(row.scheme == PartitionScheme::Mbr && inspection.gpt))
+            bootRowsOf(row.number());
+    }
 }
 
 } // namespace
@@ -273,10 +620,24 @@ QString geometrySourceLabel(const RecordedGeometry &geometry)
     case GeometrySource::VhdFooter: return german("VHD-Fußzeile");
     case GeometrySource::PartitionTable: return german("Partitionstabelle (MBR)");
     case GeometrySource::BootSector:
-        return geometry.fileSystem == FileSystem::Ntfs ? german("Bootsektor (NTFS)")
-                                                       : german("Bootsektor (FAT)");
+        if (geometry.partition == 0)
+            return german("Bootsektor (%1)").arg(fileSystemName(geometry.fileSystem));
+        return german("Bootsektor (%1, Partition %2)")
+            .arg(fileSystemName(geometry.fileSystem))
+            .arg(geometry.partition);
     }
     return {};
+}
+
+QString geometryChoiceText(const RecordedGeometry &geometry)
+{
+    const QString text = QStringLiteral("%1: %2").arg(geometrySourceLabel(geometry),
+                                                      geometryText(geometry.geometry));
+    if (geometry.sizeMarker)
+        return text
+               + german(" nach der VHD-Regel (statt %1)")
+                     .arg(geometryText(calc::VhdLargestRuleGeometry));
+    return text;
 }
 
 QString formatText(const Inspection &inspection)
@@ -305,24 +666,51 @@ std::vector<calc::ReportRow> report(const QString &path, const Inspection &inspe
     rows.push_back({german("Abbild"), {}, true});
     rows.push_back({german("Datei"), path});
     rows.push_back({german("Format"), formatText(inspection)});
-    rows.push_back({german("Größe der Platte"), sizeText(inspection.diskBytes, locale)});
+    rows.push_back({german("Größe der Platte"),
+                    sizeText(inspection.diskBytes, inspection.sectorBytes, locale)});
     if (inspection.format != Format::Raw)
         rows.push_back({german("Größe der Datei"), bytesText(inspection.fileBytes, locale)});
     if (!inspection.parent.isEmpty())
-        rows.push_back({german("Elterndatei (nicht geöffnet)"), inspection.parent});
+        rows.push_back({german("Elterndatei (nicht geöffnet)"), visibleName(inspection.parent)});
     rows.push_back({german("Partitionstabelle"), partitioningText(inspection)});
 
     rows.push_back({german("Verzeichnete Geometrien"), {}, true});
     for (const RecordedGeometry &entry : inspection.geometries)
-        rows.push_back({entry.label, recordedText(entry, locale)});
+        rows.push_back(
+            {geometrySourceLabel(entry), recordedText(entry, inspection.sectorBytes, locale)});
     if (inspection.geometries.empty())
         rows.push_back({german("Keine"), german("Das Abbild verzeichnet keine Geometrie.")});
+
+    addPartitionRows(rows, inspection, locale);
 
     if (!inspection.findings.empty())
         rows.push_back({german("Befunde"), {}, true});
     for (const Finding &finding : inspection.findings)
         rows.push_back({severityLabel(finding.kind), findingSentence(finding, inspection, locale)});
     return rows;
+}
+
+QString visibleName(const QString &name)
+{
+    QString shown;
+    for (qsizetype i = 0; i < name.size(); ++i) {
+        const QChar c = name.at(i);
+        if (c.isHighSurrogate() && i + 1 < name.size() && name.at(i + 1).isLowSurrogate()) {
+            shown += c;
+            shown += name.at(++i);
+            continue;
+        }
+        const QChar::Category category = c.category();
+        const bool hidden = category == QChar::Other_Control || category == QChar::Other_Format
+                            || category == QChar::Other_Surrogate
+                            || category == QChar::Separator_Line
+                            || category == QChar::Separator_Paragraph;
+        if (hidden)
+            shown += QStringLiteral("<U+%1>").arg(c.unicode(), 4, 16, QLatin1Char('0')).toUpper();
+        else
+            shown += c;
+    }
+    return shown;
 }
 
 QString openErrorText(const QString &path, OpenError error, int systemError)
@@ -338,92 +726,6 @@ QString openErrorText(const QString &path, OpenError error, int systemError)
     case OpenError::Failed:
         return german("„%1“ ließ sich nicht lesen: %2.")
             .arg(path, QString::fromLocal8Bit(std::strerror(systemError)));
-    }
-    return {};
-}
-
-namespace {
-
-QString imageFormatText(ImageFormat format)
-{
-    switch (format) {
-    case ImageFormat::Raw: return german("Rohabbild");
-    case ImageFormat::VhdFixed: return german("VHD mit fester Größe");
-    case ImageFormat::VhdDynamic: return german("dynamische VHD");
-    }
-    return {};
-}
-
-} // namespace
-
-QString writtenSentence(const WriteRequest &request, const WriteResult &result,
-                        const QLocale &locale)
-{
-    QString text = german("„%1“ wurde als %2 angelegt: %3 Platte, Geometrie %4")
-                       .arg(request.path, imageFormatText(request.format),
-                            bytesText(result.diskBytes, locale), geometryText(request.geometry));
-    if (request.format != ImageFormat::Raw && result.footerGeometry != request.geometry)
-        text += german(", in der Fußzeile %1").arg(geometryText(result.footerGeometry));
-    if (result.fileBytes != result.diskBytes)
-        text += german("; die Datei ist %1 groß").arg(bytesText(result.fileBytes, locale));
-    return text + QLatin1Char('.');
-}
-
-QString derivedGeometryQuestion(const calc::WholeGeometry &geometry, const QLocale &locale)
-{
-    const calc::WholeGeometry derived = vhdFooterGeometry(geometry);
-    return german(
-               "Die Geometrie %1 passt nicht in die Fußzeile einer VHD (höchstens 65535 Zylinder, "
-               "255 Köpfe und 255 Sektoren je Spur). Soll die Fußzeile stattdessen die aus der "
-               "Größe abgeleitete Geometrie %2 tragen? Wer nach der Geometrie geht, sieht dann "
-               "%3 statt %4 Byte.")
-        .arg(geometryText(geometry), geometryText(derived),
-             grouped(derived.sectorCount() * SectorSize, locale),
-             grouped(diskBytes(geometry).value_or(0), locale));
-}
-
-QString writeErrorText(const WriteRequest &request, const WriteResult &result,
-                       const QLocale &locale)
-{
-    const QString &path = request.path;
-    switch (result.error) {
-    case WriteError::None: return {};
-    case WriteError::Cancelled:
-        return german("Das Anlegen von „%1“ wurde abgebrochen; es blieb nichts zurück.").arg(path);
-    case WriteError::GeometryInvalid:
-        return german("Zylinder, Köpfe und Sektoren je Spur müssen ganze Zahlen ab 1 sein.");
-    case WriteError::NeedsDerivedGeometry: return derivedGeometryQuestion(request.geometry, locale);
-    case WriteError::VhdTooLarge:
-        return german("Eine VHD fasst höchstens 2040 GiB (%1); die Geometrie ergibt %2.")
-            .arg(bytesText(result.limitBytes, locale), bytesText(result.diskBytes, locale));
-    case WriteError::FileSizeLimit:
-        return german("„%1“ würde mit %2 größer als die Dateigrößengrenze dieses Programms "
-                      "(ulimit -f) von %3.")
-            .arg(path, bytesText(result.fileBytes, locale), bytesText(result.limitBytes, locale));
-    case WriteError::FileSystemLimit:
-        if (result.limitBytes == 0)
-            return german("„%1“ würde mit %2 größer, als das Dateisystem eine Datei werden lässt "
-                          "(EFBIG).")
-                .arg(path, bytesText(result.fileBytes, locale));
-        return german("„%1“ würde mit %2 größer, als das Dateisystem eine Datei werden lässt "
-                      "(EFBIG, höchstens %3).")
-            .arg(path, bytesText(result.fileBytes, locale), bytesText(result.limitBytes, locale));
-    case WriteError::NoSpace:
-        return german("Für „%1“ ist nicht genug Platz frei; es blieb nichts zurück.").arg(path);
-    case WriteError::NotPermitted:
-        return german("In den Ordner von „%1“ darf nicht geschrieben werden.").arg(path);
-    case WriteError::ReadOnlyFileSystem:
-        return german("Der Ordner von „%1“ liegt auf einem schreibgeschützten Dateisystem.")
-            .arg(path);
-    case WriteError::FolderMissing: return german("Den Ordner von „%1“ gibt es nicht.").arg(path);
-    case WriteError::IsDirectory:
-        return german("„%1“ ist ein Ordner; ein Abbild braucht einen Dateinamen.").arg(path);
-    case WriteError::IsDevice:
-        return german("„%1“ ist ein Gerät oder eine besondere Datei und wird nicht überschrieben.")
-            .arg(path);
-    case WriteError::Failed:
-        return german("„%1“ ließ sich nicht anlegen: %2; es blieb nichts zurück.")
-            .arg(path, QString::fromLocal8Bit(std::strerror(result.systemError)));
     }
     return {};
 }

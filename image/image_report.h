@@ -2,18 +2,17 @@
 #pragma once
 
 #include "byte_source.h"
-#include "image_writer.h"
 #include "inspection.h"
 
-#include <evaluation_report.h>
+#include <report_row.h>
 
 #include <QLocale>
 #include <QString>
 
 #include <vector>
 
-// The German texts of the two image boxes: the rows of an inspection, one
-// sentence per finding, the messages of opening and writing. Numbers are
+// The German texts of the image box: the rows of an inspection, one
+// sentence per finding, the messages of opening. Numbers are
 // grouped for reading; C/H/S triples are written plainly ("1024/16/63").
 namespace image {
 
@@ -23,19 +22,17 @@ std::vector<calc::ReportRow> report(const QString &path, const Inspection &inspe
 QString findingSentence(const Finding &finding, const Inspection &inspection,
                         const QLocale &locale = QLocale());
 QString geometrySourceLabel(const RecordedGeometry &geometry);
+// A row of the box's list of geometries to take: source and geometry as offered.
+QString geometryChoiceText(const RecordedGeometry &geometry);
 QString geometryText(const calc::WholeGeometry &geometry);
 QString formatText(const Inspection &inspection);
 
-QString openErrorText(const QString &path, OpenError error, int systemError);
+// A name read from a file (a parent or backing file) as it may be shown:
+// control, format and bidirectional characters, which could hide or reorder
+// what follows ("\u202Egpj.exe" reads "exe.jpg"), and unpaired surrogates
+// are written as "<U+202E>".
+QString visibleName(const QString &name);
 
-// What was written ("… angelegt: …"), or why not.
-QString writtenSentence(const WriteRequest &request, const WriteResult &result,
-                        const QLocale &locale = QLocale());
-QString writeErrorText(const WriteRequest &request, const WriteResult &result,
-                       const QLocale &locale = QLocale());
-// The question the box asks before a VHD gets a footer geometry other than
-// the one in the fields (when fitsVhdFooter() is false).
-QString derivedGeometryQuestion(const calc::WholeGeometry &geometry,
-                                const QLocale &locale = QLocale());
+QString openErrorText(const QString &path, OpenError error, int systemError);
 
 } // namespace image

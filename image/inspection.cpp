@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "inspection.h"
 
-#include "image_report.h"
-#include "mbr.h"
 #include "qcow2.h"
 
 #include <algorithm>
@@ -12,17 +10,25 @@ namespace image {
 
 namespace {
 
+// The largest sector size a boot sector or a GPT header's place can show.
+constexpr std::uint32_t LargeSectorBytes = 4096;
+// Boot sectors read of a GPT's entries; tools write a handful.
+constexpr std::size_t MostBootSectorsRead = 128;
+
 // One inspection: the container's own fields first, then the disk's first
 // sectors through it, then what the recorded geometries and sizes disagree on.
 class Inspector
 {
 public:
-    Inspector(const ByteSource &file, FileKind kind)
+    Inspector(const ByteSource &file, FileKind kind, std::uint32_t deviceSectorBytes)
         : m_file(file)
+        , m_deviceSectorBytes(deviceSectorBytes)
     {
         m_result.fileKind = kind;
         m_result.fileBytes = file.size();
         m_result.diskBytes = file.size();
+        if (deviceSectorBytes != 0)
+            m_result.sectorBytes = deviceSectorBytes;
     }
     Inspection run();
 
@@ -31,17 +37,27 @@ private:
     void takeVhd(VhdImage vhd);
     void readFirstSectors();
     void readPartitionTable(const PartitionTable &table);
+    void readMbrPartitions(std::vector<PartitionEntry> entries);
+    void readGptPartitions();
+    void readLogicalPartitions(const PartitionEntry &extended,
+                               std::vector<PartitionEntry> &entries);
+    void learnSectorBytesFromPartition(std::uint64_t firstSector);
+    void learnSectorBytesFromGpt();
+    void checkPartitionEnd(int number, std::uint64_t firstSector, std::uint64_t sectorCount);
     void readBootSector(int partition, std::uint64_t firstSector);
+    void takeBootSector(int partition, std::uint64_t firstSector, const BootSector &boot);
     std::optional<Sector> readSector(std::uint64_t sector);
-    void record(GeometrySource source, calc::WholeGeometry geometry, FileSystem fileSystem,
-                bool cylindersFromSize);
-    void recordHeadsAndSectors(GeometrySource source, std::uint32_t heads, std::uint32_t sectors,
-                               FileSystem fileSystem = FileSystem::Fat);
+    std::optional<Sector> readBytesAt(std::uint64_t offset);
+    void recordHeadsAndSectors(GeometrySource source, int partition, FileSystem fileSystem,
+                               std::uint32_t heads, std::uint32_t sectors);
     void compareGeometries();
-    const RecordedGeometry *recorded(GeometrySource source) const;
+    void compareWithTable(const RecordedGeometry &boot);
+    void checkWholeCylinders(const RecordedGeometry &entry);
+    bool canLearnSectorBytes() const { return m_deviceSectorBytes == 0 && !m_container; }
     void add(const Finding &finding);
 
     const ByteSource &m_file;
+    std::uint32_t m_deviceSectorBytes;
     std::unique_ptr<ByteSource> m_container;
     const ByteSource *m_disk = nullptr;
     Inspection m_result;
@@ -87,11 +103,10 @@ void Inspector::openContainer()
 
 void Inspector::takeVhd(VhdImage vhd)
 {
-    switch (VhdType(vhd.footer.diskType)) {
-    case VhdType::Dynamic: m_result.format = Format::VhdDynamic; break;
-    case VhdType::Differencing: m_result.format = Format::VhdDifferencing; break;
-    default: m_result.format = Format::VhdFixed;
-    }
+    const VhdType type = VhdType(vhd.footer.diskType);
+    m_result.format = type == VhdType::Dynamic        ? Format::VhdDynamic
+                      : type == VhdType::Differencing ? Format::VhdDifferencing
+                                                      : Format::VhdFixed;
     m_result.diskBytes = vhd.footer.currentSize;
     m_result.vhdFooter = vhd.footer;
     if (vhd.header) {
@@ -101,19 +116,28 @@ void Inspector::takeVhd(VhdImage vhd)
     m_result.findings = std::move(vhd.findings);
     m_container = std::move(vhd.disk);
     m_disk = m_container.get();
-    if (vhd.footer.geometry.sectorCount() != 0)
-        record(GeometrySource::VhdFooter, vhd.footer.geometry, FileSystem::Fat, false);
+    if (vhd.footer.geometry.sectorCount() == 0)
+        return;
+    RecordedGeometry entry;
+    entry.source = GeometrySource::VhdFooter;
+    entry.geometry = vhd.footer.geometry;
+    if (vhd.footer.geometry == calc::VhdLargestRuleGeometry) {
+        entry.sizeMarker = true;
+        entry.geometry = calc::vhdGeometry(m_result.diskBytes / calc::SectorBytes);
+    }
+    if (entry.geometry.sectorCount() != 0)
+        m_result.geometries.push_back(entry);
 }
 
-std::optional<Sector> Inspector::readSector(std::uint64_t sector)
+std::optional<Sector> Inspector::readBytesAt(std::uint64_t offset)
 {
     Sector bytes = {};
-    if (sector > m_disk->size() / SectorSize)
+    if (!fitsWithin(offset, SectorSize, m_disk->size()))
         return std::nullopt;
-    switch (m_disk->read(sector * SectorSize, bytes)) {
+    switch (m_disk->read(offset, bytes)) {
     case ReadStatus::Ok: return bytes;
     case ReadStatus::PastEnd: return std::nullopt;
-    case ReadStatus::Failed: add(Finding(FindingKind::ReadFailed, sector * SectorSize)); break;
+    case ReadStatus::Failed: add(Finding(FindingKind::ReadFailed, offset)); break;
     case ReadStatus::InParent: add(Finding(FindingKind::DataInParent)); break;
     case ReadStatus::BadMapping:
     case ReadStatus::Unsupported:
@@ -124,14 +148,23 @@ std::optional<Sector> Inspector::readSector(std::uint64_t sector)
     return std::nullopt;
 }
 
+// The first 512 bytes of a sector in the disk's sector size.
+std::optional<Sector> Inspector::readSector(std::uint64_t sector)
+{
+    if (sector > m_disk->size() / m_result.sectorBytes)
+        return std::nullopt;
+    return readBytesAt(sector * m_result.sectorBytes);
+}
+
 void Inspector::readFirstSectors()
 {
-    const auto first = readSector(0);
+    const auto first = readBytesAt(0);
     if (!first)
         return;
     if (const auto boot = parseBootSector(*first)) {
-        recordHeadsAndSectors(GeometrySource::BootSector, boot->heads, boot->sectorsPerTrack,
-                              boot->fileSystem);
+        if (canLearnSectorBytes())
+            m_result.sectorBytes = boot->bytesPerSector;
+        takeBootSector(0, 0, *boot);
     } else if (const auto table = parsePartitionTable(*first)) {
         readPartitionTable(*table);
     }
@@ -142,104 +175,260 @@ void Inspector::readPartitionTable(const PartitionTable &table)
     m_result.partitionTable = true;
     m_result.gpt = table.gptProtective;
     if (table.gptProtective) {
+        for (const PartitionEntry &entry : table.entries)
+            m_result.partitions.push_back(
+                {PartitionScheme::Mbr, entry, {}, ChsFit::NotRecorded, ChsFit::NotRecorded});
         add(Finding(FindingKind::GptNoGeometry));
-        if (const auto first = firstGptPartition(*m_disk))
-            readBootSector(first->number, first->firstSector);
+        readGptPartitions();
         return;
     }
-    const ImpliedGeometry implied = impliedGeometry(table);
-    if (implied.status == ImpliedStatus::Found)
-        recordHeadsAndSectors(GeometrySource::PartitionTable, implied.geometry.heads,
-                              implied.geometry.sectors);
-    else if (implied.status == ImpliedStatus::AllBeyondChs)
-        add(Finding(FindingKind::PartitionChsBeyond));
-    else if (implied.status == ImpliedStatus::FitsNoGeometry)
-        add(Finding(FindingKind::PartitionChsUnusable));
-    for (const PartitionEntry &entry : table.entries) {
-        const std::uint64_t end
-            = (std::uint64_t(entry.firstSector) + entry.sectorCount) * SectorSize;
-        if (end > m_result.diskBytes)
-            add(Finding(FindingKind::PartitionPastEnd, end, m_result.diskBytes)
-                    .ofPartition(entry.number));
+    if (canLearnSectorBytes()) {
+        const auto data = std::find_if(table.entries.begin(), table.entries.end(),
+                                       [](const PartitionEntry &e) { return e.holdsData(); });
+        if (data != table.entries.end())
+            learnSectorBytesFromPartition(data->firstSector);
     }
-    if (const PartitionEntry *data = table.firstDataPartition())
-        readBootSector(data->number, data->firstSector);
+    std::vector<PartitionEntry> entries = table.entries;
+    if (const PartitionEntry *extended = table.extended())
+        readLogicalPartitions(*extended, entries);
+    readMbrPartitions(std::move(entries));
+}
+
+// A disk of 4096-byte sectors copied into a file: its partitions' boot
+// sectors lie at LBA x 4096, and say so.
+void Inspector::learnSectorBytesFromPartition(std::uint64_t firstSector)
+{
+    const auto small = readSector(firstSector);
+    if (small && parseBootSector(*small))
+        return;
+    if (firstSector > m_disk->size() / LargeSectorBytes)
+        return;
+    const auto large = readBytesAt(firstSector * LargeSectorBytes);
+    const auto boot = large ? parseBootSector(*large) : std::nullopt;
+    if (boot && boot->bytesPerSector == LargeSectorBytes)
+        m_result.sectorBytes = LargeSectorBytes;
+}
+
+void Inspector::readLogicalPartitions(const PartitionEntry &extended,
+                                      std::vector<PartitionEntry> &entries)
+{
+    const ExtendedChain chain = readExtendedChain(*m_disk, m_result.sectorBytes, extended);
+    entries.insert(entries.end(), chain.logical.begin(), chain.logical.end());
+    switch (chain.end) {
+    case ChainEnd::Complete: break;
+    case ChainEnd::Loop: add(Finding(FindingKind::ExtendedChainLoop, chain.faultSector)); break;
+    case ChainEnd::TooLong: add(Finding(FindingKind::ExtendedChainTooLong, MostChainLinks)); break;
+    case ChainEnd::Unreadable:
+    case ChainEnd::NotAnEbr:
+        add(Finding(FindingKind::ExtendedChainBroken, chain.faultSector));
+        break;
+    }
+}
+
+void Inspector::readMbrPartitions(std::vector<PartitionEntry> entries)
+{
+    const ImpliedGeometry implied = impliedGeometry(entries);
+    switch (implied.status) {
+    case ImpliedStatus::Found:
+        m_result.tableGeometry = implied.geometry;
+        recordHeadsAndSectors(GeometrySource::PartitionTable, 0, FileSystem::Fat16,
+                              implied.geometry.heads, implied.geometry.sectors);
+        break;
+    case ImpliedStatus::Ambiguous:
+        m_result.tableFits = implied.fits;
+        add(Finding(FindingKind::PartitionChsAmbiguous, implied.fits.size()));
+        break;
+    case ImpliedStatus::AllBeyondChs: add(Finding(FindingKind::PartitionChsBeyond)); break;
+    case ImpliedStatus::FitsNoGeometry: add(Finding(FindingKind::PartitionChsUnusable)); break;
+    case ImpliedStatus::NoAddresses: break;
+    }
+    for (const PartitionEntry &entry : entries) {
+        PartitionRow row{PartitionScheme::Mbr, entry, {}, ChsFit::NotRecorded, ChsFit::NotRecorded};
+        if (m_result.tableGeometry) {
+            row.firstFit = chsFit(entry.first, entry.firstSector, *m_result.tableGeometry);
+            row.lastFit = chsFit(entry.last, entry.lastSector(), *m_result.tableGeometry);
+        }
+        m_result.partitions.push_back(row);
+        checkPartitionEnd(entry.number, entry.firstSector, entry.sectorCount);
+    }
+    for (const PartitionEntry &entry : entries) {
+        if (entry.holdsData())
+            readBootSector(entry.number, entry.firstSector);
+    }
+}
+
+void Inspector::learnSectorBytesFromGpt()
+{
+    if (!hasGptHeader(*m_disk, m_result.sectorBytes) && hasGptHeader(*m_disk, LargeSectorBytes))
+        m_result.sectorBytes = LargeSectorBytes;
+}
+
+void Inspector::readGptPartitions()
+{
+    if (canLearnSectorBytes())
+        learnSectorBytesFromGpt();
+    const GptTable table = readGpt(*m_disk, m_result.sectorBytes);
+    switch (table.status) {
+    case GptStatus::Read: break;
+    case GptStatus::NoHeader: add(Finding(FindingKind::GptHeaderMissing)); break;
+    case GptStatus::HeaderChecksum:
+        add(Finding(FindingKind::GptHeaderChecksum, table.recordedCrc, table.computedCrc));
+        break;
+    case GptStatus::EntriesInvalid: add(Finding(FindingKind::GptEntriesInvalid)); break;
+    case GptStatus::EntriesChecksum:
+        add(Finding(FindingKind::GptEntriesChecksum, table.recordedCrc, table.computedCrc));
+        break;
+    }
+    if (table.fromBackup)
+        add(Finding(FindingKind::GptBackupHeaderUsed));
+    for (const GptEntry &entry : table.entries) {
+        PartitionRow row{PartitionScheme::Gpt, {}, entry, ChsFit::NotRecorded, ChsFit::NotRecorded};
+        m_result.partitions.push_back(row);
+        checkPartitionEnd(entry.number, entry.firstSector, row.sectorCount());
+    }
+    for (std::size_t i = 0; i < table.entries.size() && i < MostBootSectorsRead; ++i)
+        readBootSector(table.entries[i].number, table.entries[i].firstSector);
+}
+
+void Inspector::checkPartitionEnd(int number, std::uint64_t firstSector, std::uint64_t sectorCount)
+{
+    const std::uint64_t sectors = m_result.sectorBytes;
+    const std::uint64_t most = std::numeric_limits<std::uint64_t>::max() / sectors;
+    if (firstSector > most || sectorCount > most - firstSector) {
+        add(Finding(FindingKind::PartitionPastEnd, std::numeric_limits<std::uint64_t>::max(),
+                    m_result.diskBytes)
+                .ofPartition(number));
+        return;
+    }
+    const std::uint64_t end = (firstSector + sectorCount) * sectors;
+    if (end > m_result.diskBytes)
+        add(Finding(FindingKind::PartitionPastEnd, end, m_result.diskBytes).ofPartition(number));
 }
 
 void Inspector::readBootSector(int partition, std::uint64_t firstSector)
 {
     const auto sector = readSector(firstSector);
-    const auto boot = sector ? parseBootSector(*sector) : std::nullopt;
-    if (!boot)
-        return;
-    recordHeadsAndSectors(GeometrySource::BootSector, boot->heads, boot->sectorsPerTrack,
-                          boot->fileSystem);
-    if (boot->hiddenSectors != firstSector)
-        add(Finding(FindingKind::BootSectorHiddenSectors, boot->hiddenSectors, firstSector)
+    if (const auto boot = sector ? parseBootSector(*sector) : std::nullopt)
+        takeBootSector(partition, firstSector, *boot);
+}
+
+void Inspector::takeBootSector(int partition, std::uint64_t firstSector, const BootSector &boot)
+{
+    m_result.bootSectors.push_back({partition, firstSector, boot});
+    if (boot.bytesPerSector != m_result.sectorBytes)
+        add(Finding(FindingKind::BootSectorSectorSize, boot.bytesPerSector, m_result.sectorBytes)
                 .ofPartition(partition));
-}
-
-void Inspector::recordHeadsAndSectors(GeometrySource source, std::uint32_t heads,
-                                      std::uint32_t sectors, FileSystem fileSystem)
-{
-    if (heads == 0 || sectors == 0)
+    const bool exfat = boot.fileSystem == FileSystem::Exfat;
+    if (partition != 0 && boot.hiddenSectors != firstSector && !(exfat && boot.hiddenSectors == 0))
+        add(Finding(FindingKind::BootSectorHiddenSectors, boot.hiddenSectors, firstSector)
+                .ofPartition(partition));
+    if (exfat)
         return;
-    const std::uint64_t cylinders
-        = m_result.diskBytes / (std::uint64_t(heads) * sectors * SectorSize);
-    const std::uint32_t most = std::numeric_limits<std::uint32_t>::max();
-    record(source, {std::uint32_t(std::min<std::uint64_t>(cylinders, most)), heads, sectors},
-           fileSystem, true);
+    if (boot.heads > calc::BiosChsLimit.heads || boot.sectorsPerTrack > calc::BiosChsLimit.sectors)
+        add(Finding(FindingKind::BootSectorImpossible, boot.heads, boot.sectorsPerTrack)
+                .ofPartition(partition));
+    else if (boot.heads == 0 || boot.sectorsPerTrack == 0)
+        add(Finding(FindingKind::BootSectorNoGeometry).ofPartition(partition));
+    else
+        recordHeadsAndSectors(GeometrySource::BootSector, partition, boot.fileSystem, boot.heads,
+                              boot.sectorsPerTrack);
 }
 
-void Inspector::record(GeometrySource source, calc::WholeGeometry geometry, FileSystem fileSystem,
-                       bool cylindersFromSize)
+// Where only heads and sectors are recorded, the cylinders are the whole
+// ones the disk holds; a disk smaller than one cylinder has no geometry.
+void Inspector::recordHeadsAndSectors(GeometrySource source, int partition, FileSystem fileSystem,
+                                      std::uint32_t heads, std::uint32_t sectors)
 {
-    RecordedGeometry entry{source, fileSystem, geometry, cylindersFromSize, m_result.diskBytes, {}};
-    entry.label = geometrySourceLabel(entry);
+    const std::uint64_t cylinderBytes = std::uint64_t(heads) * sectors * m_result.sectorBytes;
+    const std::uint64_t cylinders = std::min<std::uint64_t>(
+        m_result.diskBytes / cylinderBytes, std::numeric_limits<std::uint32_t>::max());
+    if (cylinders == 0)
+        return;
+    RecordedGeometry entry;
+    entry.source = source;
+    entry.partition = partition;
+    entry.fileSystem = fileSystem;
+    entry.geometry = {std::uint32_t(cylinders), heads, sectors};
+    entry.cylindersFromSize = true;
+    entry.bytesLeft = m_result.diskBytes - cylinders * cylinderBytes;
     m_result.geometries.push_back(entry);
 }
 
-const RecordedGeometry *Inspector::recorded(GeometrySource source) const
+void Inspector::compareWithTable(const RecordedGeometry &boot)
 {
-    for (const RecordedGeometry &entry : m_result.geometries) {
-        if (entry.source == source)
-            return &entry;
+    const auto &table = m_result.tableGeometry;
+    if (table && (table->heads != boot.geometry.heads || table->sectors != boot.geometry.sectors))
+        add(Finding(FindingKind::GeometriesDiffer).ofPartition(boot.partition));
+}
+
+// Not whole cylinders is what most disks of the LBA era are, whose
+// partitions ignore cylinders: a note. A table that ends its partitions on
+// cylinder boundaries and then runs one into the part-cylinder disagrees
+// with itself.
+void Inspector::checkWholeCylinders(const RecordedGeometry &entry)
+{
+    if (entry.bytesLeft == 0)
+        return;
+    const std::uint64_t cylinderBytes
+        = std::uint64_t(entry.geometry.heads) * entry.geometry.sectors * m_result.sectorBytes;
+    add(Finding(FindingKind::NotWholeCylinders, entry.bytesLeft, cylinderBytes).from(entry.source));
+    if (entry.source != GeometrySource::PartitionTable)
+        return;
+    const std::uint64_t wholeEnd = m_result.diskBytes - entry.bytesLeft;
+    const auto endOf = [this](const PartitionRow &row) {
+        return (row.mbr.firstSector + row.mbr.sectorCount) * m_result.sectorBytes;
+    };
+    const auto endsOnCylinder = [&entry](const PartitionRow &row) {
+        return row.lastFit == ChsFit::Exact && row.mbr.last.head + 1 == entry.geometry.heads
+               && row.mbr.last.sector == entry.geometry.sectors;
+    };
+    std::vector<const PartitionRow *> inside;
+    std::vector<const PartitionRow *> reaching;
+    for (const PartitionRow &row : m_result.partitions) {
+        if (row.scheme == PartitionScheme::Mbr && row.mbr.holdsData())
+            (endOf(row) > wholeEnd ? reaching : inside).push_back(&row);
     }
-    return nullptr;
+    const bool cylinderAligned
+        = !inside.empty()
+          && std::all_of(inside.begin(), inside.end(),
+                         [&](const PartitionRow *row) { return endsOnCylinder(*row); });
+    if (!cylinderAligned)
+        return;
+    for (const PartitionRow *row : reaching) {
+        if (endOf(*row) <= m_result.diskBytes)
+            add(Finding(FindingKind::PartitionInPartCylinder, endOf(*row), wholeEnd)
+                    .ofPartition(row->number()));
+    }
 }
 
 void Inspector::compareGeometries()
 {
-    if (const std::uint64_t rest = m_result.diskBytes % SectorSize)
-        add(Finding(FindingKind::NotWholeSectors, rest));
-    if (const RecordedGeometry *vhd = recorded(GeometrySource::VhdFooter)) {
-        const std::uint64_t bytes = vhd->geometry.sectorCount() * SectorSize;
-        if (vhd->geometry == calc::VhdLargestRuleGeometry)
+    if (const std::uint64_t rest = m_result.diskBytes % m_result.sectorBytes)
+        add(Finding(FindingKind::NotWholeSectors, rest, m_result.sectorBytes));
+    if (m_result.sectorBytes != calc::SectorBytes)
+        add(Finding(FindingKind::LargeSectors, m_result.sectorBytes));
+    if (const auto &footer = m_result.vhdFooter; footer && footer->geometry.sectorCount() != 0) {
+        const std::uint64_t bytes = footer->geometry.sectorCount() * calc::SectorBytes;
+        if (footer->geometry == calc::VhdLargestRuleGeometry)
             add(Finding(FindingKind::VhdSizeMarker));
         else if (bytes != m_result.diskBytes)
             add(Finding(FindingKind::VhdGeometryBytes, bytes, m_result.diskBytes));
     }
-    const RecordedGeometry *table = recorded(GeometrySource::PartitionTable);
-    const RecordedGeometry *boot = recorded(GeometrySource::BootSector);
-    if (table && boot
-        && (table->geometry.heads != boot->geometry.heads
-            || table->geometry.sectors != boot->geometry.sectors))
-        add(Finding(FindingKind::GeometriesDiffer));
-    for (const RecordedGeometry *entry : {table, boot}) {
-        if (!entry)
-            continue;
-        const std::uint64_t cylinderBytes
-            = std::uint64_t(entry->geometry.heads) * entry->geometry.sectors * SectorSize;
-        if (const std::uint64_t rest = m_result.diskBytes % cylinderBytes)
-            add(Finding(FindingKind::NotWholeCylinders, rest, cylinderBytes).from(entry->source));
+    for (const RecordedGeometry &entry : m_result.geometries) {
+        if (entry.source == GeometrySource::BootSector)
+            compareWithTable(entry);
+    }
+    for (const RecordedGeometry &entry : m_result.geometries) {
+        if (entry.source != GeometrySource::VhdFooter)
+            checkWholeCylinders(entry);
     }
 }
 
 } // namespace
 
-Inspection inspect(const ByteSource &file, FileKind kind)
+Inspection inspect(const ByteSource &file, FileKind kind, std::uint32_t deviceSectorBytes)
 {
-    return Inspector(file, kind).run();
+    return Inspector(file, kind, deviceSectorBytes).run();
 }
 
 FileInspection inspectFile(const QString &path)
@@ -247,7 +436,8 @@ FileInspection inspectFile(const QString &path)
     FileSource::Opened opened = FileSource::open(path);
     if (!opened.source)
         return {opened.error, opened.systemError, std::nullopt};
-    return {OpenError::None, 0, inspect(*opened.source, opened.source->kind())};
+    return {OpenError::None, 0,
+            inspect(*opened.source, opened.source->kind(), opened.source->deviceSectorBytes())};
 }
 
 } // namespace image

@@ -4,6 +4,8 @@
 #include "boot_sector.h"
 #include "byte_source.h"
 #include "finding.h"
+#include "gpt.h"
+#include "mbr.h"
 #include "vhd.h"
 
 #include <disk.h>
@@ -14,8 +16,9 @@
 #include <vector>
 
 // What a disk image or block device tells of its disk: format, size, every
-// geometry it records and where, and what disagrees. Reads a few sectors of
-// the image, whatever its size, and never writes to it.
+// geometry it records and where, every partition and boot sector, and what
+// disagrees. Reads a few sectors of the image, whatever its size, and never
+// writes to it. Numbers and kinds only; the words are the report's.
 namespace image {
 
 enum class Format { Raw, VhdFixed, VhdDynamic, VhdDifferencing, Qcow2 };
@@ -23,11 +26,48 @@ enum class Format { Raw, VhdFixed, VhdDynamic, VhdDifferencing, Qcow2 };
 struct RecordedGeometry
 {
     GeometrySource source = GeometrySource::VhdFooter;
-    FileSystem fileSystem = FileSystem::Fat; // of a boot sector
+    int partition = 0;                         // a boot sector's partition; 0: the whole disk
+    FileSystem fileSystem = FileSystem::Fat16; // of a boot sector
+    // The geometry as offered to the fields: where only heads and sectors
+    // are recorded, with the whole cylinders the disk holds (rounded down,
+    // bytesLeft over); for the VHD footer's size marker, the rule's
+    // geometry for the current size.
     calc::WholeGeometry geometry;
-    bool cylindersFromSize = false; // only heads and sectors are recorded
-    std::uint64_t diskBytes = 0;    // the size that goes with this geometry
-    QString label;                  // German, names the source
+    bool cylindersFromSize = false;
+    std::uint64_t bytesLeft = 0;
+    bool sizeMarker = false; // the footer records 65535/16/255: "the current size rules"
+};
+
+enum class PartitionScheme { Mbr, Gpt };
+
+// One entry of the MBR, of the extended partition's chain or of the GPT.
+struct PartitionRow
+{
+    PartitionScheme scheme = PartitionScheme::Mbr;
+    PartitionEntry mbr;                    // the MBR's and logical partitions' fields
+    GptEntry gpt;                          // a GPT entry's
+    ChsFit firstFit = ChsFit::NotRecorded; // against the table's geometry, when it has one
+    ChsFit lastFit = ChsFit::NotRecorded;
+
+    int number() const { return scheme == PartitionScheme::Gpt ? gpt.number : mbr.number; }
+    std::uint64_t firstSector() const
+    {
+        return scheme == PartitionScheme::Gpt ? gpt.firstSector : mbr.firstSector;
+    }
+    // Sectors the entry spans; a GPT entry whose last sector lies before its first spans none.
+    std::uint64_t sectorCount() const
+    {
+        if (scheme == PartitionScheme::Mbr)
+            return mbr.sectorCount;
+        return gpt.lastSector >= gpt.firstSector ? gpt.lastSector - gpt.firstSector + 1 : 0;
+    }
+};
+
+struct FoundBootSector
+{
+    int partition = 0; // 0: the whole disk, a superfloppy
+    std::uint64_t firstSector = 0;
+    BootSector fields;
 };
 
 struct Inspection
@@ -36,16 +76,28 @@ struct Inspection
     FileKind fileKind = FileKind::RegularFile;
     std::uint64_t fileBytes = 0; // the file's length or the device's size
     std::uint64_t diskBytes = 0; // the disk's size: a container's virtual size
+    // The unit of the disk's sectors, its LBA addresses and cylinders: a block
+    // device's logical sector size, or what a boot sector or the GPT header's
+    // place shows; 512 unless something says otherwise.
+    std::uint32_t sectorBytes = calc::SectorBytes;
     std::uint32_t qcow2Version = 0;
     std::optional<VhdFooter> vhdFooter;
     QString parent; // a differencing VHD's parent, a qcow2's backing file
     bool partitionTable = false;
     bool gpt = false;
+    std::optional<HeadsAndSectors> tableGeometry; // what the MBR's addresses imply
+    std::vector<HeadsAndSectors> tableFits;       // every geometry they fit, when not one
+    std::vector<PartitionRow> partitions;
+    std::vector<FoundBootSector> bootSectors;
     std::vector<RecordedGeometry> geometries;
     std::vector<Finding> findings;
+
+    std::uint64_t sectorCount() const { return diskBytes / sectorBytes; }
 };
 
-Inspection inspect(const ByteSource &file, FileKind kind = FileKind::RegularFile);
+// deviceSectorBytes: a block device's logical sector size, 0 for a file.
+Inspection inspect(const ByteSource &file, FileKind kind = FileKind::RegularFile,
+                   std::uint32_t deviceSectorBytes = 0);
 
 struct FileInspection
 {

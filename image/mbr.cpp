@@ -9,16 +9,39 @@ namespace {
 
 constexpr std::size_t TableAt = 446;
 constexpr std::size_t EntryBytes = 16;
-constexpr std::uint32_t MostHeads = 255;
-constexpr std::uint32_t MostSectors = 63;
-constexpr std::size_t GptEntryBytes = 128;
-constexpr std::uint32_t MostGptEntriesRead = 128;
-constexpr std::uint32_t LargestGptEntry = 4096;
+constexpr std::uint8_t Active = 0x80;
+constexpr std::uint32_t MostHeads = calc::BiosChsLimit.heads;
+constexpr std::uint32_t MostSectors = calc::BiosChsLimit.sectors;
+constexpr std::uint32_t LastCylinder = calc::BiosChsLimit.cylinders - 1;
 
 ChsAddress chsAt(const Sector &sector, std::size_t at)
 {
     return {((std::uint32_t(sector[at + 1]) & 0xC0) << 2) | sector[at + 2], sector[at],
             std::uint32_t(sector[at + 1]) & 0x3F};
+}
+
+PartitionEntry entryAt(const Sector &sector, int index)
+{
+    const std::size_t at = TableAt + std::size_t(index) * EntryBytes;
+    PartitionEntry entry;
+    entry.number = index + 1;
+    entry.active = sector[at] == Active;
+    entry.type = sector[at + 4];
+    entry.first = chsAt(sector, at + 1);
+    entry.last = chsAt(sector, at + 5);
+    entry.firstSector = le32(sector, at + 8);
+    entry.sectorCount = le32(sector, at + 12);
+    return entry;
+}
+
+bool bootFlagsValid(const Sector &sector)
+{
+    for (int index = 0; index < PrimaryEntries; ++index) {
+        const std::uint8_t flag = sector[TableAt + std::size_t(index) * EntryBytes];
+        if (flag != 0 && flag != Active)
+            return false;
+    }
+    return true;
 }
 
 struct AddressAndLba
@@ -27,38 +50,35 @@ struct AddressAndLba
     std::uint64_t lba;
 };
 
-std::vector<AddressAndLba> usableAddresses(const PartitionTable &table)
+std::vector<AddressAndLba> addressesOf(const std::vector<PartitionEntry> &entries)
 {
     std::vector<AddressAndLba> addresses;
-    for (const PartitionEntry &entry : table.entries) {
+    for (const PartitionEntry &entry : entries) {
         if (entry.isGptProtective() || entry.sectorCount == 0)
             continue;
-        const std::uint64_t last = std::uint64_t(entry.firstSector) + entry.sectorCount - 1;
-        for (const AddressAndLba &address :
-             {AddressAndLba{entry.first, entry.firstSector}, AddressAndLba{entry.last, last}}) {
-            if (!address.chs.beyond() && address.chs.sector != 0)
+        for (const AddressAndLba &address : {AddressAndLba{entry.first, entry.firstSector},
+                                             AddressAndLba{entry.last, entry.lastSector()}}) {
+            if (!address.chs.beyondMarker() && address.chs.sector != 0)
                 addresses.push_back(address);
         }
     }
     return addresses;
 }
 
-bool fits(const std::vector<AddressAndLba> &addresses, HeadsAndSectors geometry)
+bool fitsAll(const std::vector<AddressAndLba> &addresses, HeadsAndSectors geometry)
 {
     return std::all_of(addresses.begin(), addresses.end(), [geometry](const AddressAndLba &a) {
-        const std::uint64_t lba
-            = (std::uint64_t(a.chs.cylinder) * geometry.heads + a.chs.head) * geometry.sectors
-              + a.chs.sector - 1;
-        return a.chs.head < geometry.heads && a.chs.sector <= geometry.sectors && lba == a.lba;
+        const ChsFit fit = chsFit(a.chs, a.lba, geometry);
+        return fit == ChsFit::Exact || fit == ChsFit::Clamped;
     });
 }
 
 } // namespace
 
-const PartitionEntry *PartitionTable::firstDataPartition() const
+const PartitionEntry *PartitionTable::extended() const
 {
     for (const PartitionEntry &entry : entries) {
-        if (!entry.isExtended() && !entry.isGptProtective() && entry.sectorCount != 0)
+        if (entry.isExtended() && entry.sectorCount != 0)
             return &entry;
     }
     return nullptr;
@@ -66,20 +86,15 @@ const PartitionEntry *PartitionTable::firstDataPartition() const
 
 std::optional<PartitionTable> parsePartitionTable(const Sector &sector)
 {
-    if (!hasBootSignature(sector))
+    if (!hasBootSignature(sector) || !bootFlagsValid(sector))
         return std::nullopt;
     PartitionTable table;
-    for (int number = 1; number <= 4; ++number) {
-        const std::size_t at = TableAt + std::size_t(number - 1) * EntryBytes;
-        PartitionEntry entry;
-        entry.number = number;
-        entry.type = sector[at + 4];
+    for (int index = 0; index < PrimaryEntries; ++index) {
+        const PartitionEntry entry = entryAt(sector, index);
         if (entry.type == 0)
             continue;
-        entry.first = chsAt(sector, at + 1);
-        entry.last = chsAt(sector, at + 5);
-        entry.firstSector = le32(sector, at + 8);
-        entry.sectorCount = le32(sector, at + 12);
+        if (entry.firstSector == 0 || entry.sectorCount == 0)
+            return std::nullopt;
         table.gptProtective = table.gptProtective || entry.isGptProtective();
         table.entries.push_back(entry);
     }
@@ -88,56 +103,96 @@ std::optional<PartitionTable> parsePartitionTable(const Sector &sector)
     return table;
 }
 
-ImpliedGeometry impliedGeometry(const PartitionTable &table)
+ExtendedChain readExtendedChain(const ByteSource &disk, std::uint32_t sectorBytes,
+                                const PartitionEntry &extended)
 {
-    const std::vector<AddressAndLba> addresses = usableAddresses(table);
-    if (addresses.empty()) {
-        const bool anyEntry
-            = std::any_of(table.entries.begin(), table.entries.end(), [](const PartitionEntry &e) {
-                  return !e.isGptProtective() && e.sectorCount != 0;
-              });
-        return {anyEntry ? ImpliedStatus::AllBeyondChs : ImpliedStatus::NoAddresses, {}};
-    }
-    HeadsAndSectors least;
-    for (const AddressAndLba &a : addresses) {
-        least.heads = std::max(least.heads, a.chs.head + 1);
-        least.sectors = std::max(least.sectors, a.chs.sector);
-    }
-    if (fits(addresses, least))
-        return {ImpliedStatus::Found, least};
-    // Where the addresses leave the choice open, the most sectors per track
-    // win: 63 is what BIOSes and partitioning tools have used for decades.
-    for (std::uint32_t sectors = MostSectors; sectors >= least.sectors; --sectors) {
-        for (std::uint32_t heads = least.heads; heads <= MostHeads; ++heads) {
-            if (fits(addresses, {heads, sectors}))
-                return {ImpliedStatus::Found, {heads, sectors}};
+    ExtendedChain chain;
+    std::vector<std::uint64_t> visited;
+    std::uint64_t ebr = extended.firstSector;
+    for (int number = FirstLogicalNumber;; ++number) {
+        if (std::find(visited.begin(), visited.end(), ebr) != visited.end()) {
+            chain.end = ChainEnd::Loop;
+            break;
         }
+        if (int(visited.size()) == MostChainLinks) {
+            chain.end = ChainEnd::TooLong;
+            break;
+        }
+        visited.push_back(ebr);
+        chain.faultSector = ebr;
+        Sector bytes = {};
+        if (ebr > disk.size() / sectorBytes
+            || disk.read(ebr * sectorBytes, bytes) != ReadStatus::Ok) {
+            chain.end = ChainEnd::Unreadable;
+            break;
+        }
+        if (!hasBootSignature(bytes) || !bootFlagsValid(bytes)) {
+            chain.end = ChainEnd::NotAnEbr;
+            break;
+        }
+        PartitionEntry logical = entryAt(bytes, 0);
+        if (logical.type != 0 && logical.sectorCount != 0) {
+            logical.number = number;
+            logical.logical = true;
+            logical.firstSector += ebr;
+            chain.logical.push_back(logical);
+        }
+        const PartitionEntry link = entryAt(bytes, 1);
+        if (!link.isExtended() || link.sectorCount == 0)
+            break;
+        ebr = extended.firstSector + link.firstSector;
     }
-    return {ImpliedStatus::FitsNoGeometry, {}};
+    if (chain.end == ChainEnd::Complete)
+        chain.faultSector = 0;
+    return chain;
 }
 
-std::optional<GptPartition> firstGptPartition(const ByteSource &disk)
+ChsFit chsFit(const ChsAddress &address, std::uint64_t lba, HeadsAndSectors geometry)
 {
-    Sector header = {};
-    if (disk.read(SectorSize, header) != ReadStatus::Ok || !startsWith(header, 0, "EFI PART", 8))
-        return std::nullopt;
-    const std::uint64_t entriesSector = le64(header, 72);
-    const std::uint32_t entries = std::min(le32(header, 80), MostGptEntriesRead);
-    const std::uint32_t entrySize = le32(header, 84);
-    if (entrySize < GptEntryBytes || entrySize > LargestGptEntry || entrySize % 8 != 0
-        || entriesSector > disk.size() / SectorSize)
-        return std::nullopt;
-    std::array<std::uint8_t, GptEntryBytes> entry = {};
-    for (std::uint32_t i = 0; i < entries; ++i) {
-        if (disk.read(entriesSector * SectorSize + std::uint64_t(i) * entrySize, entry)
-            != ReadStatus::Ok)
-            return std::nullopt;
-        const bool inUse = std::any_of(entry.begin(), entry.begin() + 16,
-                                       [](std::uint8_t byte) { return byte != 0; });
-        if (inUse)
-            return GptPartition{int(i) + 1, le64(entry, 32)};
+    if (address.sector == 0)
+        return ChsFit::NotRecorded;
+    const std::uint64_t chsSectors
+        = std::uint64_t(calc::BiosChsLimit.cylinders) * geometry.heads * geometry.sectors;
+    if (address.beyondMarker())
+        return ChsFit::BeyondMarker;
+    const std::uint64_t chsLba
+        = (std::uint64_t(address.cylinder) * geometry.heads + address.head) * geometry.sectors
+          + address.sector - 1;
+    if (address.head < geometry.heads && address.sector <= geometry.sectors && chsLba == lba)
+        return ChsFit::Exact;
+    if (address.cylinder == LastCylinder && address.head + 1 == geometry.heads
+        && address.sector == geometry.sectors && lba >= chsSectors)
+        return ChsFit::Clamped;
+    return ChsFit::Differs;
+}
+
+ImpliedGeometry impliedGeometry(const std::vector<PartitionEntry> &entries)
+{
+    const std::vector<AddressAndLba> addresses = addressesOf(entries);
+    if (addresses.empty()) {
+        const bool anyEntry
+            = std::any_of(entries.begin(), entries.end(), [](const PartitionEntry &e) {
+                  return !e.isGptProtective() && e.sectorCount != 0
+                         && (e.first.beyondMarker() || e.last.beyondMarker());
+              });
+        return {anyEntry ? ImpliedStatus::AllBeyondChs : ImpliedStatus::NoAddresses, {}, {}};
     }
-    return std::nullopt;
+    ImpliedGeometry implied;
+    for (std::uint32_t sectors = 1; sectors <= MostSectors; ++sectors) {
+        for (std::uint32_t heads = 1; heads <= MostHeads; ++heads) {
+            if (fitsAll(addresses, {heads, sectors}))
+                implied.fits.push_back({heads, sectors});
+        }
+    }
+    if (implied.fits.empty()) {
+        implied.status = ImpliedStatus::FitsNoGeometry;
+    } else if (implied.fits.size() == 1) {
+        implied.status = ImpliedStatus::Found;
+        implied.geometry = implied.fits.front();
+    } else {
+        implied.status = ImpliedStatus::Ambiguous;
+    }
+    return implied;
 }
 
 } // namespace image

@@ -7,33 +7,40 @@
 #include <optional>
 #include <vector>
 
-// The MBR partition table in a disk's first sector: its four entries, the
-// heads and sectors per track that their CHS addresses imply, and whether it
-// is only the protective MBR of a GPT disk (whose first partition is then
-// found through the GPT header).
+// The MBR partition table in a disk's first sector, the chain of logical
+// partitions in an extended one, and the heads and sectors per track that
+// their CHS addresses imply.
 namespace image {
 
 struct ChsAddress
 {
     std::uint32_t cylinder = 0;
     std::uint32_t head = 0;
-    std::uint32_t sector = 0; // counted from 1
+    std::uint32_t sector = 0; // counted from 1; 0: no address recorded
 
-    // 1023/254/63 or 1023/255/63: the address lies beyond what CHS can hold.
-    bool beyond() const { return cylinder == 1023 && head >= 254 && sector == 63; }
+    // 1023/255/63 (FF FF FF): "beyond CHS", a marker for no geometry at all.
+    bool beyondMarker() const { return cylinder == 1023 && head == 255 && sector == 63; }
+    friend bool operator==(const ChsAddress &, const ChsAddress &) = default;
 };
+
+inline constexpr int PrimaryEntries = 4;
+inline constexpr int FirstLogicalNumber = PrimaryEntries + 1;
 
 struct PartitionEntry
 {
-    int number = 0; // 1 to 4
+    int number = 0; // 1 to 4 in the MBR, from 5 on for logical partitions
+    bool logical = false;
+    bool active = false; // boot flag 0x80
     std::uint8_t type = 0;
     ChsAddress first;
     ChsAddress last;
-    std::uint32_t firstSector = 0; // LBA
+    std::uint64_t firstSector = 0; // LBA on the disk (a logical one's made absolute)
     std::uint32_t sectorCount = 0;
 
+    std::uint64_t lastSector() const { return firstSector + sectorCount - 1; }
     bool isExtended() const { return type == 0x05 || type == 0x0F || type == 0x85; }
     bool isGptProtective() const { return type == 0xEE; }
+    bool holdsData() const { return !isExtended() && !isGptProtective() && sectorCount != 0; }
 };
 
 struct PartitionTable
@@ -41,12 +48,29 @@ struct PartitionTable
     std::vector<PartitionEntry> entries; // the entries in use, by number
     bool gptProtective = false;
 
-    // The first partition that holds a file system (not extended, not GPT).
-    const PartitionEntry *firstDataPartition() const;
+    const PartitionEntry *extended() const;
 };
 
-// The MBR's table of a sector that ends in 0x55 0xAA and has at least one entry in use.
+// The MBR's table of a sector that looks like one: 0x55 0xAA at its end,
+// every boot flag 0x00 or 0x80, at least one entry in use and none that
+// starts at sector 0 or is empty but typed.
 std::optional<PartitionTable> parsePartitionTable(const Sector &sector);
+
+// The logical partitions of an extended partition, following the links of
+// its chain of EBRs: at most MostChainLinks, each EBR read once.
+enum class ChainEnd { Complete, Loop, TooLong, Unreadable, NotAnEbr };
+
+struct ExtendedChain
+{
+    std::vector<PartitionEntry> logical;
+    ChainEnd end = ChainEnd::Complete;
+    std::uint64_t faultSector = 0; // the EBR where the chain broke
+};
+
+inline constexpr int MostChainLinks = 128;
+
+ExtendedChain readExtendedChain(const ByteSource &disk, std::uint32_t sectorBytes,
+                                const PartitionEntry &extended);
 
 struct HeadsAndSectors
 {
@@ -55,27 +79,29 @@ struct HeadsAndSectors
     friend bool operator==(const HeadsAndSectors &, const HeadsAndSectors &) = default;
 };
 
-enum class ImpliedStatus { Found, AllBeyondChs, FitsNoGeometry, NoAddresses };
+// How one CHS address stands to a geometry: as its LBA says, clamped to the
+// geometry's last address 1023/(H-1)/S because the LBA lies beyond, the
+// "beyond CHS" marker, not at all, or not recorded.
+enum class ChsFit { Exact, Clamped, BeyondMarker, Differs, NotRecorded };
+
+ChsFit chsFit(const ChsAddress &address, std::uint64_t lba, HeadsAndSectors geometry);
+
+enum class ImpliedStatus { Found, Ambiguous, AllBeyondChs, FitsNoGeometry, NoAddresses };
 
 struct ImpliedGeometry
 {
     ImpliedStatus status = ImpliedStatus::NoAddresses;
-    HeadsAndSectors geometry;
+    HeadsAndSectors geometry;          // when Found
+    std::vector<HeadsAndSectors> fits; // every geometry that fits, by sectors then heads
 };
 
-// The heads and sectors per track for which every CHS address of the table
-// (other than the "beyond CHS" ones) agrees with its LBA field; the last
-// head and sector in use are tried first, as partitioning tools do.
-ImpliedGeometry impliedGeometry(const PartitionTable &table);
-
-struct GptPartition
+// The heads (1 to 255) and sectors per track (1 to 63) for which every CHS
+// address of the entries agrees with its LBA, exactly or clamped; a clamped
+// address 1023/h/s is evidence of exactly h + 1 heads and s sectors.
+ImpliedGeometry impliedGeometry(const std::vector<PartitionEntry> &entries);
+inline ImpliedGeometry impliedGeometry(const PartitionTable &table)
 {
-    int number = 0; // counted from 1
-    std::uint64_t firstSector = 0;
-};
-
-// The first partition in use that the GPT header at sector 1 lists; a few
-// entries are read, at most 128.
-std::optional<GptPartition> firstGptPartition(const ByteSource &disk);
+    return impliedGeometry(table.entries);
+}
 
 } // namespace image

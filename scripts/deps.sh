@@ -22,8 +22,10 @@ packages=(
     # the shell's completion, which the installed completion of the commands is tested in
     bash-completion
     # peers whose disk images the tests read and check, and who read what the
-    # program writes: qemu-img, fdisk, sfdisk, mkfs.fat, mtools
-    qemu-utils fdisk dosfstools mtools
+    # program writes: qemu-img, fdisk, sfdisk, mkfs.fat, mtools; parted's own
+    # geometry for files, mkntfs (ntfs-3g) and mkfs.exfat (exfatprogs) for the
+    # boot sectors in partitions, losetup (mount) for devices of 4096-byte sectors
+    qemu-utils fdisk dosfstools mtools parted ntfs-3g exfatprogs mount
     # emulators that run the lines the program writes for them and say what
     # they took: QEMU, Bochs (its BIOS, its terminal display and the VGA ROM
     # a fresh install may leave out), DOSBox, MAME's chdman

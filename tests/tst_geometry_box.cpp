@@ -33,6 +33,7 @@ private Q_SLOTS:
     void badInputSaysWhy();
     void takesTheChosenRow_data();
     void takesTheChosenRow();
+    void markerRowOffersTheRuleGeometry();
     void closesWithoutAChoice_data();
     void closesWithoutAChoice();
     void namedForScreenReaders();
@@ -218,9 +219,24 @@ void TestGeometryBox::takesTheChosenRow()
     QCOMPARE(m_box->result(), int(QDialog::Accepted));
     const auto choice = m_box->choice();
     QVERIFY(choice);
-    QCOMPARE(choice->heads, 16u);
-    QCOMPARE(choice->sectors, 63u);
-    QCOMPARE(choice->bytes, 1e9);
+    QCOMPARE(choice->geometry, (calc::WholeGeometry{1938, 16, 63}));
+    QVERIFY(!choice->fromVhdRule);
+}
+
+// For 200 GB qemu-img writes the marker 65535/16/255 and the size: no
+// geometry. Its row offers what the VHD rule derives from the size.
+void TestGeometryBox::markerRowOffersTheRuleGeometry()
+{
+    open(std::nullopt);
+    enter(u"200"_s, SizeUnit::Gigabytes);
+    constexpr int QemuRow = 2;
+    clickRow(QemuRow);
+    fixture::clickAsUser(child("applyButton"));
+    const auto choice = m_box->choice();
+    QVERIFY(choice);
+    QVERIFY(choice->fromVhdRule);
+    QCOMPARE(choice->geometry, calc::vhdGeometry(200'000'000'000 / 512));
+    QCOMPARE(choice->geometry.heads, 16u);
 }
 
 void TestGeometryBox::closesWithoutAChoice_data()

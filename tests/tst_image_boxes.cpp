@@ -66,6 +66,7 @@ private Q_SLOTS:
     void takesTheChosenGeometry_data();
     void takesTheChosenGeometry();
     void closingChangesNothing();
+    void largeSectorsAreNotTaken();
     void unreadableFileIsExplained();
     void createsWhatThePeerReads_data();
     void createsWhatThePeerReads();
@@ -139,16 +140,24 @@ void TestImageBoxes::takesTheChosenGeometry_data()
     QTest::addColumn<QString>("source");   // the chosen geometry's label starts so
     QTest::addColumn<QStringList>("fields");
 
+    // The row as listed goes into the fields and the capacity is calculated.
     QTest::newRow("VHD rounded up by qemu-img")
         << QStringList{QStringLiteral("vpc-fixed"), QStringLiteral("1000000000")}
         << QStringLiteral("VHD")
         << QStringList{QStringLiteral("1938"), QStringLiteral("16"), QStringLiteral("63"),
                        QStringLiteral("1000194048"), QStringLiteral("953.859375")};
+    // 65535/16/255 is a marker: the VHD rule's geometry for the size is offered.
+    QTest::newRow("VHD with qemu-img's size marker")
+        << QStringList{QStringLiteral("vpc-marker"), QStringLiteral("1000000000")}
+        << QStringLiteral("VHD")
+        << QStringList{QStringLiteral("1937"), QStringLiteral("16"), QStringLiteral("63"),
+                       QStringLiteral("999677952"), QStringLiteral("953.3671875")};
+    // Heads and sectors from the table, the whole cylinders the 98 MiB hold.
     QTest::newRow("raw image partitioned for 255/63")
         << QStringList{QStringLiteral("fdisk"), QStringLiteral("255"), QStringLiteral("63")}
         << QStringLiteral("Partitionstabelle")
-        << QStringList{QStringLiteral("12.493246187363834"), QStringLiteral("255"),
-                       QStringLiteral("63"), QStringLiteral("102760448"), QStringLiteral("98")};
+        << QStringList{QStringLiteral("12"), QStringLiteral("255"), QStringLiteral("63"),
+                       QStringLiteral("98703360"), QStringLiteral("94.130859375")};
 }
 
 void TestImageBoxes::takesTheChosenGeometry()
@@ -157,10 +166,12 @@ void TestImageBoxes::takesTheChosenGeometry()
     QFETCH(QString, source);
     QFETCH(QStringList, fields);
     const QString path = m_folder->filePath(QStringLiteral("peer.img"));
-    if (make.first() == QStringLiteral("vpc-fixed")) {
+    if (make.first().startsWith(QStringLiteral("vpc"))) {
+        const QString options = make.first() == u"vpc-fixed" ? QStringLiteral("subformat=fixed")
+                                                             : QStringLiteral("force_size=on");
         QVERIFY(tools::qemuImg({QStringLiteral("create"), QStringLiteral("-q"),
                                 QStringLiteral("-f"), QStringLiteral("vpc"), QStringLiteral("-o"),
-                                QStringLiteral("subformat=fixed"), path, make.at(1)}));
+                                options, path, make.at(1)}));
     } else {
         QVERIFY(tools::makeSparse(path, 98 * 1024 * 1024));
         QVERIFY(tools::partition(path, make.at(1).toInt(), make.at(2).toInt()));
@@ -195,9 +206,9 @@ void TestImageBoxes::takesTheChosenGeometry()
     QVERIFY2(sourceListed, qPrintable(source));
     QVERIFY(!rows.isEmpty());
     QCOMPARE(this->fields(), fields);
-    QVERIFY(child<QRadioButton>("O_cyl")->isChecked());
+    QVERIFY(child<QRadioButton>("O_cap")->isChecked());
     QVERIFY(child<QRadioButton>("O_B")->isChecked());
-    QCOMPARE(child<QLineEdit>("E_Cyl")->palette().color(QPalette::Text), QColor(Qt::blue));
+    QCOMPARE(child<QLineEdit>("E_Cap")->palette().color(QPalette::Text), QColor(Qt::blue));
 }
 
 void TestImageBoxes::closingChangesNothing()
@@ -210,6 +221,43 @@ void TestImageBoxes::closingChangesNothing()
     child<QAction>("openImageAction")->trigger();
     QCOMPARE(fields(), before);
     QVERIFY(child<QRadioButton>("O_cap")->isChecked());
+}
+
+// A disk of 4096-byte sectors (a superfloppy of mkfs.fat -S 4096): its
+// geometry is listed, but the fields count 512-byte sectors, so it cannot
+// be taken, and a row of the box says why.
+void TestImageBoxes::largeSectorsAreNotTaken()
+{
+    const QString path = m_folder->filePath(QStringLiteral("large-sectors.img"));
+    QVERIFY(
+        tools::run(QStringLiteral("mkfs.fat"),
+                   {QStringLiteral("-S"), QStringLiteral("4096"), QStringLiteral("-g"),
+                    QStringLiteral("64/32"), QStringLiteral("-C"), path, QStringLiteral("65536")})
+            .ok);
+    typeGeometry("1024", "16", "63");
+    const QStringList before = fields();
+    QStringList values;
+    bool applyEnabled = true;
+    int listed = 0;
+    pickFile(path, {}, [&](QDialog *box) {
+        auto *table = box->findChild<QTableWidget *>(QStringLiteral("table"));
+        for (int row = 0; row < table->rowCount(); ++row) {
+            if (QTableWidgetItem *item = table->item(row, 1))
+                values << item->text();
+        }
+        listed = box->findChild<QListWidget *>(QStringLiteral("geometries"))->count();
+        applyEnabled = box->findChild<QPushButton *>(QStringLiteral("applyButton"))->isEnabled();
+        QTest::keyClick(box, Qt::Key_Return);
+    });
+    child<QAction>("openImageAction")->trigger();
+
+    QCOMPARE(listed, 1);
+    QVERIFY(!applyEnabled);
+    QVERIFY2(values.join(u'\n').contains(
+                 QStringLiteral("Der Rechner zählt Sektoren zu 512 Byte, daher lässt sich keine "
+                                "Geometrie übernehmen.")),
+             qPrintable(values.join(u'\n')));
+    QCOMPARE(fields(), before);
 }
 
 void TestImageBoxes::unreadableFileIsExplained()

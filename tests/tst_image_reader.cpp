@@ -2,6 +2,7 @@
 // Inspecting disk images that Debian's qemu-img, fdisk, sfdisk and mkfs.fat
 // made, whole and damaged: format, size, the geometries recorded and what
 // disagrees. Prints how long large images take; asserts no times.
+#include "crc32.h"
 #include "image_report.h"
 #include "image_tools.h"
 #include "inspection.h"
@@ -48,7 +49,51 @@ QStringList geometriesFound(const image::Inspection &inspection)
 {
     QStringList result;
     for (const image::RecordedGeometry &entry : inspection.geometries)
-        result << entry.label + u' ' + image::geometryText(entry.geometry);
+        result << image::geometrySourceLabel(entry) + u' ' + image::geometryText(entry.geometry);
+    return result;
+}
+
+QString fitName(image::ChsFit fit)
+{
+    switch (fit) {
+    case image::ChsFit::Exact: return QStringLiteral("exact");
+    case image::ChsFit::Clamped: return QStringLiteral("clamped");
+    case image::ChsFit::BeyondMarker: return QStringLiteral("beyond");
+    case image::ChsFit::Differs: return QStringLiteral("differs");
+    case image::ChsFit::NotRecorded: return QStringLiteral("-");
+    }
+    return {};
+}
+
+// Each partition as "number type first+count fit/fit" (a GPT entry "G",
+// a logical partition "L" after its number), then each boot sector as
+// "B<partition> file-system heads/sectors hidden bytes-per-sector".
+QStringList partitionsFound(const image::Inspection &inspection)
+{
+    QStringList result;
+    for (const image::PartitionRow &row : inspection.partitions) {
+        const QString extent
+            = QStringLiteral("%1+%2").arg(row.firstSector()).arg(row.sectorCount());
+        if (row.scheme == image::PartitionScheme::Gpt) {
+            result << QStringLiteral("G%1 %2").arg(row.number()).arg(extent);
+            continue;
+        }
+        result << QStringLiteral("%1%2 %3 %4 %5/%6")
+                      .arg(row.number())
+                      .arg(row.mbr.logical ? QStringLiteral("L") : QString())
+                      .arg(row.mbr.type, 2, 16, QLatin1Char('0'))
+                      .arg(extent, fitName(row.firstFit), fitName(row.lastFit));
+    }
+    static const char *const FileSystems[] = {"FAT12", "FAT16", "FAT32", "NTFS", "exFAT"};
+    for (const image::FoundBootSector &found : inspection.bootSectors) {
+        result << QStringLiteral("B%1 %2 %3/%4 h%5 %6")
+                      .arg(found.partition)
+                      .arg(QLatin1String(FileSystems[int(found.fields.fileSystem)]))
+                      .arg(found.fields.heads)
+                      .arg(found.fields.sectorsPerTrack)
+                      .arg(found.fields.hiddenSectors)
+                      .arg(found.fields.bytesPerSector);
+    }
     return result;
 }
 
@@ -73,6 +118,132 @@ QByteArray be32Bytes(quint32 value)
     return bytes;
 }
 
+// Crafted disks for the edges no peer tool writes.
+namespace crafted {
+
+constexpr int Sector = 512;
+
+QByteArray chs(int cylinder, int head, int sector)
+{
+    QByteArray bytes(3, '\0');
+    bytes[0] = char(head);
+    bytes[1] = char((sector & 0x3F) | ((cylinder >> 2) & 0xC0));
+    bytes[2] = char(cylinder & 0xFF);
+    return bytes;
+}
+
+void put32(QByteArray &disk, qint64 at, quint32 value)
+{
+    qToLittleEndian(value, disk.data() + at);
+}
+
+void put16(QByteArray &disk, qint64 at, quint16 value)
+{
+    qToLittleEndian(value, disk.data() + at);
+}
+
+// Entry index (0 to 3) of the table in the sector at tableAt.
+void putEntry(QByteArray &disk, qint64 tableAt, int index, quint8 type, const QByteArray &first,
+              const QByteArray &last, quint32 lba, quint32 count, quint8 flag = 0)
+{
+    const qint64 at = tableAt + 446 + 16 * index;
+    disk[at] = char(flag);
+    disk.replace(at + 1, 3, first);
+    disk[at + 4] = char(type);
+    disk.replace(at + 5, 3, last);
+    put32(disk, at + 8, lba);
+    put32(disk, at + 12, count);
+    disk[tableAt + 510] = char(0x55);
+    disk[tableAt + 511] = char(0xAA);
+}
+
+// A FAT16 boot sector at byte at recording heads/sectors.
+void putFat(QByteArray &disk, qint64 at, quint16 heads, quint16 sectors, quint32 hidden,
+            quint16 bytesPerSector = Sector)
+{
+    disk[at] = char(0xEB);
+    disk[at + 1] = char(0x3C);
+    disk[at + 2] = char(0x90);
+    put16(disk, at + 0x0B, bytesPerSector);
+    disk[at + 0x0D] = 4;
+    put16(disk, at + 0x0E, 4);
+    disk[at + 0x10] = 2;
+    put16(disk, at + 0x11, 512);
+    put16(disk, at + 0x13, 60000);
+    disk[at + 0x15] = char(0xF8);
+    put16(disk, at + 0x16, 64);
+    put16(disk, at + 0x18, sectors);
+    put16(disk, at + 0x1A, heads);
+    put32(disk, at + 0x1C, hidden);
+    disk[at + 510] = char(0x55);
+    disk[at + 511] = char(0xAA);
+}
+
+// The bytes, then zeros up to size: a large disk of which only the first
+// sectors matter.
+class ZeroTail : public image::ByteSource
+{
+public:
+    ZeroTail(const QByteArray &bytes, qint64 size)
+        : m_bytes(bytes)
+        , m_size(std::uint64_t(size))
+    {}
+    std::uint64_t size() const override { return m_size; }
+    image::ReadStatus read(std::uint64_t offset, std::span<std::uint8_t> into) const override
+    {
+        if (!image::fitsWithin(offset, into.size(), m_size))
+            return image::ReadStatus::PastEnd;
+        for (std::size_t i = 0; i < into.size(); ++i) {
+            const std::uint64_t at = offset + i;
+            into[i] = at < std::uint64_t(m_bytes.size()) ? std::uint8_t(m_bytes[qsizetype(at)]) : 0;
+        }
+        return image::ReadStatus::Ok;
+    }
+
+private:
+    QByteArray m_bytes;
+    std::uint64_t m_size;
+};
+
+// A protective MBR and a GPT header at LBA 1 whose entry array of count
+// entries of size bytes starts at LBA 2, the first entry in use; both
+// checksums right.
+QByteArray gpt(quint32 count, quint32 size)
+{
+    const qint64 arrayBytes = qint64(count) * size;
+    const qint64 sectors = 2 + (arrayBytes + Sector - 1) / Sector + 2048;
+    QByteArray disk(Sector * sectors, '\0');
+    putEntry(disk, 0, 0, 0xEE, chs(0, 0, 2), chs(1023, 255, 63), 1, quint32(sectors - 1));
+    const qint64 entries = 2 * Sector;
+    disk[entries] = 1; // a type GUID that is not all zero
+    qToLittleEndian<quint64>(quint64(sectors - 1024), disk.data() + entries + 32);
+    qToLittleEndian<quint64>(quint64(sectors - 2), disk.data() + entries + 40);
+    QByteArray header = QByteArrayLiteral("EFI PART");
+    header.resize(92, '\0');
+    put32(header, 8, 0x00010000);
+    put32(header, 12, 92);
+    qToLittleEndian<quint64>(1, header.data() + 24);
+    qToLittleEndian<quint64>(2, header.data() + 72);
+    put32(header, 80, count);
+    put32(header, 84, size);
+    const auto span = [](const QByteArray &bytes, qint64 at, qint64 length) {
+        return std::span(reinterpret_cast<const std::uint8_t *>(bytes.constData() + at),
+                         std::size_t(length));
+    };
+    put32(header, 88, image::crc32(span(disk, entries, arrayBytes)));
+    QByteArray backup = header;
+    put32(header, 16, image::crc32(span(header, 0, 92)));
+    disk.replace(Sector, 92, header);
+    // The backup in the last sector, naming itself and the same array.
+    qToLittleEndian<quint64>(quint64(sectors - 1), backup.data() + 24);
+    qToLittleEndian<quint64>(1, backup.data() + 32);
+    put32(backup, 16, image::crc32(span(backup, 0, 92)));
+    disk.replace((sectors - 1) * Sector, 92, backup);
+    return disk;
+}
+
+} // namespace crafted
+
 // Changes an image after its tool made it; false if that failed.
 using Damage = std::function<bool(const QString &path)>;
 
@@ -92,13 +263,22 @@ private Q_SLOTS:
     void partitioned();
     void damaged_data();
     void damaged();
+    void peerLayouts_data();
+    void peerLayouts();
+    void craftedEdges_data();
+    void craftedEdges();
     void openErrors_data();
     void openErrors();
     void backingFileNamedNotOpened();
     void differencingVhdNamesParent();
     void gptFirstPartitionBootSector();
+    void blockDevice_data();
     void blockDevice();
     void reportRowsInGerman();
+    void partitionRowsInGerman();
+    void namesShownVisibly_data();
+    void namesShownVisibly();
+    void figuresExactAtAnySize();
     void inspectionTimes();
 
 private:
@@ -154,7 +334,8 @@ void TestImageReader::containers_data()
     const QString billion = QStringLiteral("1000000000");
     const QStringList footer1024{QStringLiteral("VHD-Fußzeile 1024/16/63")};
     const QStringList footer1938{QStringLiteral("VHD-Fußzeile 1938/16/63")};
-    const QStringList marker{QStringLiteral("VHD-Fußzeile 65535/16/255")};
+    // The marker is no geometry: offered is what the VHD rule gives for 10^9 bytes.
+    const QStringList marker{QStringLiteral("VHD-Fußzeile 1937/16/63")};
 
     QTest::newRow("raw of 1024/16/63")
         << create(QStringLiteral("raw"), {}, exact) << int(Format::Raw) << Disk1024x16x63
@@ -217,7 +398,7 @@ void TestImageReader::partitioned_data()
 
     const QString raw = QStringLiteral("raw");
     const QString table1024 = QStringLiteral("Partitionstabelle (MBR) 1024/16/63");
-    const QString boot1024 = QStringLiteral("Bootsektor (FAT) 1024/16/63");
+    const QString boot1024 = QStringLiteral("Bootsektor (FAT16, Partition 1) 1024/16/63");
     const QString fat16x63 = QStringLiteral("16/63");
 
     QTest::newRow("fdisk for 16/63") << raw << Disk1024x16x63 << 16 << 63 << QString() << qint64(-1)
@@ -230,24 +411,24 @@ void TestImageReader::partitioned_data()
         << QStringList{QStringLiteral("Partitionstabelle (MBR) 64/255/63")}
         << kinds({FindingKind::NotWholeCylinders});
     // Aligned to 1 MiB and ending mid-cylinder: every address has head 0, and
-    // any heads x sectors of 1008 fits them; 63 sectors is what tools assume.
+    // any heads x sectors of 1008 with 33 sectors or more fits them; nothing
+    // decides, so the fits are named and none is taken.
     QTest::newRow("fdisk for 16/63, partition ending mid-cylinder")
-        << raw << qint64(64 << 20) << 16 << 63 << QString() << qint64(-1)
-        << QStringList{QStringLiteral("Partitionstabelle (MBR) 130/16/63")}
-        << kinds({FindingKind::NotWholeCylinders});
+        << raw << qint64(64 << 20) << 16 << 63 << QString() << qint64(-1) << QStringList()
+        << kinds({FindingKind::PartitionChsAmbiguous});
     QTest::newRow("fdisk and FAT for 16/63")
         << raw << Disk1024x16x63 << 16 << 63 << fat16x63 << qint64(-1)
         << QStringList{table1024, boot1024} << QList<int>();
     QTest::newRow("FAT for 255/63 in a partition for 16/63")
         << raw << Disk1024x16x63 << 16 << 63 << QStringLiteral("255/63") << qint64(-1)
-        << QStringList{table1024, QStringLiteral("Bootsektor (FAT) 64/255/63")}
+        << QStringList{table1024, QStringLiteral("Bootsektor (FAT16, Partition 1) 64/255/63")}
         << kinds({FindingKind::GeometriesDiffer, FindingKind::NotWholeCylinders});
     QTest::newRow("FAT without hidden sectors")
         << raw << Disk1024x16x63 << 16 << 63 << fat16x63 << qint64(0)
         << QStringList{table1024, boot1024} << kinds({FindingKind::BootSectorHiddenSectors});
     QTest::newRow("FAT for 64/32 on the whole disk")
         << raw << qint64(64 << 20) << 0 << 0 << QStringLiteral("64/32") << qint64(-1)
-        << QStringList{QStringLiteral("Bootsektor (FAT) 64/64/32")} << QList<int>();
+        << QStringList{QStringLiteral("Bootsektor (FAT16) 64/64/32")} << QList<int>();
     QTest::newRow("fdisk and FAT for 16/63 in qcow2")
         << QStringLiteral("qcow2") << Disk1024x16x63 << 16 << 63 << fat16x63 << qint64(-1)
         << QStringList{table1024, boot1024} << QList<int>();
@@ -388,6 +569,345 @@ void TestImageReader::damaged()
     }
 }
 
+// What partitioning tools and file systems write every day, each made by
+// the peer itself: IMG is the image, PART a scratch file for a file system
+// copied into a partition. Each row is a layout once answered wrongly.
+void TestImageReader::peerLayouts_data()
+{
+    QTest::addColumn<QString>("script");
+    QTest::addColumn<QStringList>("geometries");
+    QTest::addColumn<QList<int>>("findings");
+    QTest::addColumn<QStringList>("partitions");
+
+    const QString twoPartitions
+        = QStringLiteral("printf 'o\\nn\\np\\n1\\n\\n+600M\\nn\\np\\n2\\n\\n\\nw\\n' | ");
+    const auto fdiskTwo = [&](const char *size, int heads, int sectors) {
+        return QStringLiteral("truncate -s %1 IMG && ").arg(QLatin1String(size)) + twoPartitions
+               + QStringLiteral("fdisk -H %1 -S %2 IMG").arg(heads).arg(sectors);
+    };
+    const QString sfdiskOne = QStringLiteral("printf 'label: dos\\n,,83\\n' | sfdisk -q IMG");
+    const QList<int> note = kinds({FindingKind::NotWholeCylinders});
+
+    QTest::newRow("fdisk -H 16 -S 63, 1 GiB, the second partition past cylinder 1023")
+        << fdiskTwo("1G", 16, 63)
+        << QStringList{QStringLiteral("Partitionstabelle (MBR) 2080/16/63")} << note
+        << QStringList{QStringLiteral("1 83 2048+1228800 exact/clamped"),
+                       QStringLiteral("2 83 1230848+866304 clamped/clamped")};
+    QTest::newRow("fdisk -H 64 -S 32, 2 GiB")
+        << fdiskTwo("2G", 64, 32)
+        << QStringList{QStringLiteral("Partitionstabelle (MBR) 2048/64/32")} << QList<int>()
+        << QStringList{QStringLiteral("1 83 2048+1228800 exact/exact"),
+                       QStringLiteral("2 83 1230848+2963456 exact/clamped")};
+    QTest::newRow("fdisk -H 128 -S 32, 4 GiB")
+        << fdiskTwo("4G", 128, 32)
+        << QStringList{QStringLiteral("Partitionstabelle (MBR) 2048/128/32")} << QList<int>()
+        << QStringList{QStringLiteral("1 83 2048+1228800 exact/exact"),
+                       QStringLiteral("2 83 1230848+7157760 exact/clamped")};
+    QTest::newRow("fdisk -H 240 -S 63, 8 GiB")
+        << fdiskTwo("8G", 240, 63)
+        << QStringList{QStringLiteral("Partitionstabelle (MBR) 1109/240/63")} << note
+        << QStringList{QStringLiteral("1 83 2048+1228800 exact/exact"),
+                       QStringLiteral("2 83 1230848+15546368 exact/clamped")};
+    QTest::newRow("fdisk -c=dos -u=cylinders, 8 GiB")
+        << QStringLiteral(
+               "truncate -s 8G IMG && printf 'o\\nn\\np\\n1\\n\\n+500\\nn\\np\\n2\\n\\n\\nw\\n' | "
+               "fdisk -c=dos -u=cylinders IMG")
+        << QStringList{QStringLiteral("Partitionstabelle (MBR) 1044/255/63")} << note
+        << QStringList{QStringLiteral("1 83 63+8048502 exact/exact"),
+                       QStringLiteral("2 83 8048565+8723295 exact/clamped")};
+    QTest::newRow("parted mklabel msdos mkpart primary 1MiB 100%, 1 GiB")
+        << QStringLiteral(
+               "truncate -s 1G IMG && parted -s IMG mklabel msdos mkpart primary 1MiB 100%")
+        << QStringList{QStringLiteral("Partitionstabelle (MBR) 16384/4/32")} << QList<int>()
+        << QStringList{QStringLiteral("1 83 2048+2095104 exact/clamped")};
+    QTest::newRow("sfdisk, one partition on 1 GiB")
+        << QStringLiteral("truncate -s 1G IMG && ") + sfdiskOne
+        << QStringList{QStringLiteral("Partitionstabelle (MBR) 130/255/63")} << note
+        << QStringList{QStringLiteral("1 83 2048+2095104 exact/exact")};
+    QTest::newRow("sfdisk, one partition on 16 GiB")
+        << QStringLiteral("truncate -s 16G IMG && ") + sfdiskOne
+        << QStringList{QStringLiteral("Partitionstabelle (MBR) 2088/255/63")} << note
+        << QStringList{QStringLiteral("1 83 2048+33552384 exact/clamped")};
+    QTest::newRow("sfdisk, one partition on 2 TiB")
+        << QStringLiteral("truncate -s 2T IMG && ") + sfdiskOne
+        << QStringList{QStringLiteral("Partitionstabelle (MBR) 267349/255/63")} << note
+        << QStringList{QStringLiteral("1 83 2048+4294965248 exact/clamped")};
+    // Cylinder-aligned as DOS did, but the second partition runs on to the
+    // disk's last sector: into the cylinder its geometry leaves unaddressed.
+    QTest::newRow("sfdisk, a cylinder-aligned table, the last partition into the part-cylinder")
+        << QStringLiteral(
+               "truncate -s 1G IMG && printf 'label: dos\\n63,1044162,83\\n1044225,,83\\n'"
+               " | sfdisk -q IMG")
+        << QStringList{QStringLiteral("Partitionstabelle (MBR) 130/255/63")}
+        << kinds({FindingKind::NotWholeCylinders, FindingKind::PartitionInPartCylinder})
+        << QStringList{QStringLiteral("1 83 63+1044162 exact/exact"),
+                       QStringLiteral("2 83 1044225+1052927 exact/exact")};
+    QTest::newRow("fdisk, an extended partition with two logical ones, FAT in the first")
+        << QStringLiteral(
+               "truncate -s 1G IMG && printf "
+               "'o\\nn\\np\\n1\\n\\n+100M\\nn\\ne\\n2\\n\\n\\nn\\n\\n+"
+               "200M\\nn\\n\\n\\nw\\n' | fdisk IMG"
+               " && mkfs.fat -F 16 -g 255/63 --offset 208896 -h 208896 IMG 204800 >/dev/null")
+        << QStringList{QStringLiteral("Partitionstabelle (MBR) 130/255/63"),
+                       QStringLiteral("Bootsektor (FAT16, Partition 5) 130/255/63")}
+        << note
+        << QStringList{QStringLiteral("1 83 2048+204800 exact/exact"),
+                       QStringLiteral("2 05 206848+1890304 exact/exact"),
+                       QStringLiteral("5L 83 208896+409600 exact/exact"),
+                       QStringLiteral("6L 83 620544+1476608 exact/exact"),
+                       QStringLiteral("B5 FAT16 255/63 h208896 512")};
+    QTest::newRow("sfdisk GPT, FAT32 and NTFS and exFAT in its partitions")
+        << QStringLiteral(
+               "truncate -s 1G IMG && printf 'label: gpt\\n,100M,U\\n,100M,L\\n,100M,L\\n' | "
+               "sfdisk -q IMG"
+               " && mkfs.fat -F 32 -g 255/63 --offset 2048 -h 2048 IMG 102400 >/dev/null"
+               " && truncate -s 100M PART && mkntfs -Q -F -q -p 206848 -H 255 -S 63 PART"
+               " && dd if=PART of=IMG bs=512 seek=206848 conv=notrunc,sparse status=none"
+               " && rm PART && truncate -s 100M PART && mkfs.exfat PART >/dev/null"
+               " && dd if=PART of=IMG bs=512 seek=411648 conv=notrunc,sparse status=none")
+        << QStringList{QStringLiteral("Bootsektor (FAT32, Partition 1) 130/255/63"),
+                       QStringLiteral("Bootsektor (NTFS, Partition 2) 130/255/63")}
+        << kinds({FindingKind::GptNoGeometry, FindingKind::NotWholeCylinders})
+        << QStringList{QStringLiteral("1 ee 1+2097151 -/-"),
+                       QStringLiteral("G1 2048+204800"),
+                       QStringLiteral("G2 206848+204800"),
+                       QStringLiteral("G3 411648+204800"),
+                       QStringLiteral("B1 FAT32 255/63 h2048 512"),
+                       QStringLiteral("B2 NTFS 255/63 h206848 512"),
+                       QStringLiteral("B3 exFAT 0/0 h0 512")};
+    QTest::newRow("sfdisk GPT, a byte of its header changed: the backup holds")
+        << QStringLiteral("truncate -s 64M IMG && printf 'label: gpt\\n,,L\\n' | sfdisk -q IMG"
+                          " && printf '\\001' | dd of=IMG bs=1 seek=552 conv=notrunc status=none")
+        << QStringList{} << kinds({FindingKind::GptNoGeometry, FindingKind::GptBackupHeaderUsed})
+        << QStringList{QStringLiteral("1 ee 1+131071 -/-"), QStringLiteral("G1 2048+126976")};
+    QTest::newRow("mkntfs on the whole file, no geometry given")
+        << QStringLiteral("truncate -s 64M IMG && mkntfs -Q -F -q IMG") << QStringList{}
+        << kinds({FindingKind::BootSectorNoGeometry})
+        << QStringList{QStringLiteral("B0 NTFS 0/0 h0 512")};
+    QTest::newRow("mkfs.exfat on the whole file, boot code 0xF4")
+        << QStringLiteral("truncate -s 64M IMG && mkfs.exfat IMG >/dev/null && "
+                          "head -c 390 /dev/zero | tr '\\0' '\\364' | dd of=IMG bs=1 seek=120 "
+                          "conv=notrunc status=none")
+        << QStringList{} << QList<int>() << QStringList{QStringLiteral("B0 exFAT 0/0 h0 512")};
+}
+
+void TestImageReader::peerLayouts()
+{
+    QFETCH(QString, script);
+    QFETCH(QStringList, geometries);
+    QFETCH(QList<int>, findings);
+    QFETCH(QStringList, partitions);
+
+    const QString file = path(QStringLiteral("peer.img"));
+    QFile::remove(file);
+    QFile::remove(path(QStringLiteral("part.img")));
+    QString commands = script;
+    commands.replace(QStringLiteral("IMG"), u'\'' + file + u'\'')
+        .replace(QStringLiteral("PART"), u'\'' + path(QStringLiteral("part.img")) + u'\'');
+    QVERIFY(tools::run(QStringLiteral("sh"), {QStringLiteral("-c"), commands}).ok);
+
+    const image::Inspection inspection = *image::inspectFile(file).inspection;
+    QCOMPARE(geometriesFound(inspection), geometries);
+    QVERIFY2(kindsFound(inspection) == findings, qPrintable(findingTexts(inspection)));
+    QCOMPARE(partitionsFound(inspection), partitions);
+}
+
+void TestImageReader::craftedEdges_data()
+{
+    using namespace crafted;
+    QTest::addColumn<QByteArray>("disk");
+    QTest::addColumn<qint64>("diskBytes");      // zeros follow the bytes up to it
+    QTest::addColumn<int>("deviceSectorBytes"); // 0: a file
+    QTest::addColumn<QString>("implied");       // by the MBR's addresses
+    QTest::addColumn<QStringList>("geometries");
+    QTest::addColumn<QList<int>>("findings");
+    QTest::addColumn<int>("partitions");
+
+    const qint64 large = qint64(17) << 30; // beyond 1024 cylinders of 255/63
+    const quint32 lastSector = quint32(large / Sector - 1);
+    const QByteArray none(3, '\0');
+    const auto onePartition = [&](const QByteArray &end) {
+        QByteArray disk(Sector, '\0');
+        putEntry(disk, 0, 0, 0x83, chs(0, 32, 33), end, 2048, lastSector - 2047);
+        return disk;
+    };
+    const QList<int> note = kinds({FindingKind::NotWholeCylinders});
+    QTest::newRow("1023/254/63 clamped: evidence of 255/63")
+        << onePartition(chs(1023, 254, 63)) << large << 0 << QStringLiteral("255/63")
+        << QStringList{QStringLiteral("Partitionstabelle (MBR) 2219/255/63")} << note << 1;
+    QTest::newRow("1023/255/63 beyond CHS: nothing decides among 33 to 255 heads")
+        << onePartition(chs(1023, 255, 63)) << large << 0 << QString() << QStringList()
+        << kinds({FindingKind::PartitionChsAmbiguous}) << 1;
+    QTest::newRow("1023/15/63 clamped, yet 255/63 elsewhere: no geometry")
+        <<
+        [&] {
+            QByteArray disk = onePartition(chs(1023, 15, 63));
+            putEntry(disk, 0, 1, 0x83, chs(1, 0, 1), chs(1, 254, 63), 16065, 16065);
+            return disk;
+        }()
+        << large << 0 << QString() << QStringList() << kinds({FindingKind::PartitionChsUnusable})
+        << 2;
+    QTest::newRow("1023/254/63 where the LBA lies within CHS: no geometry")
+        <<
+        [&] {
+            QByteArray disk(Sector, '\0');
+            putEntry(disk, 0, 0, 0x83, chs(0, 32, 33), chs(1023, 254, 63), 2048, 1000000);
+            return disk;
+        }()
+        << large << 0 << QString() << QStringList() << kinds({FindingKind::PartitionChsUnusable})
+        << 1;
+    QTest::newRow("a boot flag of 0x01: no partition table") <<
+        [&] {
+            QByteArray disk = onePartition(chs(1023, 254, 63));
+            disk[446] = 0x01;
+            return disk;
+        }() << large << 0 << QString() << QStringList() << QList<int>()
+                                                             << 0;
+
+    const auto chainOf = [&](int links, int linkBackTo) {
+        QByteArray disk(Sector * (2048 + 2 * links + 2), '\0');
+        putEntry(disk, 0, 0, 0x05, none, none, 2048, quint32(2 * links + 2));
+        for (int i = 0; i < links; ++i) {
+            const qint64 at = qint64(2048 + 2 * i) * Sector;
+            putEntry(disk, at, 0, 0x83, none, none, 1, 1);
+            const int next = i + 1 < links ? i + 1 : linkBackTo;
+            if (next >= 0)
+                putEntry(disk, at, 1, 0x05, none, none, quint32(2 * next), 2);
+        }
+        return disk;
+    };
+    QTest::newRow("a chain of 128 links") << chainOf(128, -1) << qint64(0) << 0 << QString()
+                                          << QStringList() << QList<int>() << 1 + 128;
+    QTest::newRow("a chain of 129 links: cut at 128")
+        << chainOf(129, -1) << qint64(0) << 0 << QString() << QStringList()
+        << kinds({FindingKind::ExtendedChainTooLong}) << 1 + 128;
+    QTest::newRow("a chain that links back to its first EBR")
+        << chainOf(3, 0) << qint64(0) << 0 << QString() << QStringList()
+        << kinds({FindingKind::ExtendedChainLoop}) << 1 + 3;
+    QTest::newRow("a chain that links to itself")
+        << chainOf(1, 0) << qint64(0) << 0 << QString() << QStringList()
+        << kinds({FindingKind::ExtendedChainLoop}) << 1 + 1;
+    QTest::newRow("a chain that links past the disk") <<
+        [&] {
+            QByteArray disk = chainOf(2, -1);
+            putEntry(disk, 2050 * Sector, 1, 0x05, none, none, 1 << 30, 2);
+            return disk;
+        }() << qint64(0) << 0 << QString() << QStringList()
+                                                      << kinds({FindingKind::ExtendedChainBroken})
+                                                      << 1 + 2;
+
+    const QList<int> gptNote = kinds({FindingKind::GptNoGeometry});
+    const QList<int> gptInvalid
+        = kinds({FindingKind::GptNoGeometry, FindingKind::GptEntriesInvalid});
+    const quint32 mostEntries = quint32(image::MostGptArrayBytes / 128);
+    QTest::newRow("GPT, an entry array of exactly the most bytes read")
+        << gpt(mostEntries, 128) << qint64(0) << 0 << QString() << QStringList() << gptNote << 2;
+    QTest::newRow("GPT, an entry array one entry larger")
+        << gpt(mostEntries + 1, 128) << qint64(0) << 0 << QString() << QStringList() << gptInvalid
+        << 1;
+    QTest::newRow("GPT, entries of 4096 bytes")
+        << gpt(4, 4096) << qint64(0) << 0 << QString() << QStringList() << gptNote << 2;
+    QTest::newRow("GPT, entries of 4104 bytes")
+        << gpt(4, 4104) << qint64(0) << 0 << QString() << QStringList() << gptInvalid << 1;
+    QTest::newRow("GPT, a header byte changed: the backup is read")
+        <<
+        [] {
+            QByteArray disk = gpt(128, 128);
+            disk[Sector + 40] = 1;
+            return disk;
+        }()
+        << qint64(0) << 0 << QString() << QStringList()
+        << kinds({FindingKind::GptNoGeometry, FindingKind::GptBackupHeaderUsed}) << 2;
+    QTest::newRow("GPT, a header byte changed, and one of the backup")
+        <<
+        [] {
+            QByteArray disk = gpt(128, 128);
+            disk[Sector + 40] = 1;
+            disk[disk.size() - Sector + 40] = 1;
+            return disk;
+        }()
+        << qint64(0) << 0 << QString() << QStringList()
+        << kinds({FindingKind::GptNoGeometry, FindingKind::GptHeaderChecksum}) << 1;
+    QTest::newRow("GPT, an entry byte changed")
+        <<
+        [] {
+            QByteArray disk = gpt(128, 128);
+            disk[2 * Sector + 200] = 1;
+            return disk;
+        }()
+        << qint64(0) << 0 << QString() << QStringList()
+        << kinds({FindingKind::GptNoGeometry, FindingKind::GptEntriesChecksum}) << 1;
+
+    const auto superfloppy = [](quint16 heads, quint16 sectors) {
+        QByteArray disk(Sector, '\0');
+        putFat(disk, 0, heads, sectors, 0);
+        return disk;
+    };
+    const qint64 twoCylinders = 2LL * 255 * 63 * Sector;
+    QTest::newRow("boot sector 255/63")
+        << superfloppy(255, 63) << twoCylinders << 0 << QString()
+        << QStringList{QStringLiteral("Bootsektor (FAT16) 2/255/63")} << QList<int>() << 0;
+    QTest::newRow("boot sector 16/63, the cylinders rounded down")
+        << superfloppy(16, 63) << twoCylinders << 0 << QString()
+        << QStringList{QStringLiteral("Bootsektor (FAT16) 31/16/63")} << note << 0;
+    QTest::newRow("boot sector 256/63: no geometry")
+        << superfloppy(256, 63) << twoCylinders << 0 << QString() << QStringList()
+        << kinds({FindingKind::BootSectorImpossible}) << 0;
+    QTest::newRow("boot sector 255/64: no geometry")
+        << superfloppy(255, 64) << twoCylinders << 0 << QString() << QStringList()
+        << kinds({FindingKind::BootSectorImpossible}) << 0;
+    QTest::newRow("boot sector 65535/65535: no geometry")
+        << superfloppy(65535, 65535) << twoCylinders << 0 << QString() << QStringList()
+        << kinds({FindingKind::BootSectorImpossible}) << 0;
+    QTest::newRow("513 bytes with a boot sector: no geometry of 0 cylinders")
+        << superfloppy(255, 63) << qint64(513) << 0 << QString() << QStringList()
+        << kinds({FindingKind::NotWholeSectors}) << 0;
+
+    // 1 GiB of 4096-byte sectors as sfdisk partitions `losetup -b 4096`,
+    // with a FAT boot sector of 4096-byte sectors in the partition.
+    QByteArray fourK(257 * 4096, '\0');
+    putEntry(fourK, 0, 0, 0x83, chs(0, 4, 5), chs(16, 81, 1), 256, 261888);
+    putFat(fourK, 256 * 4096, 255, 63, 256, 4096);
+    const QStringList fourKGeometries{QStringLiteral("Partitionstabelle (MBR) 16/255/63"),
+                                      QStringLiteral("Bootsektor (FAT16, Partition 1) 16/255/63")};
+    const QList<int> fourKFindings
+        = kinds({FindingKind::LargeSectors, FindingKind::NotWholeCylinders});
+    QTest::newRow("4096-byte sectors of a block device")
+        << fourK << (qint64(1) << 30) << 4096 << QStringLiteral("255/63") << fourKGeometries
+        << fourKFindings << 1;
+    QTest::newRow("4096-byte sectors of a file, told by the boot sector")
+        << fourK << (qint64(1) << 30) << 0 << QStringLiteral("255/63") << fourKGeometries
+        << fourKFindings << 1;
+    QTest::newRow("4096-byte boot sector, but the device has 512-byte sectors")
+        << fourK << (qint64(1) << 30) << 512 << QStringLiteral("255/63")
+        << QStringList{QStringLiteral("Partitionstabelle (MBR) 130/255/63")}
+        << kinds({FindingKind::NotWholeCylinders}) << 1;
+}
+
+void TestImageReader::craftedEdges()
+{
+    QFETCH(QByteArray, disk);
+    QFETCH(qint64, diskBytes);
+    QFETCH(int, deviceSectorBytes);
+    QFETCH(QString, implied);
+    QFETCH(QStringList, geometries);
+    QFETCH(QList<int>, findings);
+    QFETCH(int, partitions);
+
+    const crafted::ZeroTail source(disk, diskBytes ? diskBytes : disk.size());
+    const image::Inspection inspection = image::inspect(
+        source, deviceSectorBytes ? image::FileKind::BlockDevice : image::FileKind::RegularFile,
+        std::uint32_t(deviceSectorBytes));
+    const auto &table = inspection.tableGeometry;
+    QCOMPARE(table ? QStringLiteral("%1/%2").arg(table->heads).arg(table->sectors) : QString(),
+             implied);
+    QCOMPARE(geometriesFound(inspection), geometries);
+    QVERIFY2(kindsFound(inspection) == findings, qPrintable(findingTexts(inspection)));
+    QCOMPARE(int(inspection.partitions.size()), partitions);
+    for (const image::Finding &finding : inspection.findings)
+        QVERIFY(!image::findingSentence(finding, inspection).isEmpty());
+}
+
 void TestImageReader::openErrors_data()
 {
     QTest::addColumn<QString>("name");
@@ -482,30 +1002,79 @@ void TestImageReader::gptFirstPartitionBootSector()
     const image::Inspection inspection = *image::inspectFile(file).inspection;
     QVERIFY(inspection.gpt);
     QCOMPARE(geometriesFound(inspection),
-             QStringList{QStringLiteral("Bootsektor (FAT) 64/255/63")});
+             QStringList{QStringLiteral("Bootsektor (FAT16, Partition 1) 64/255/63")});
     QCOMPARE(kindsFound(inspection),
              kinds({FindingKind::GptNoGeometry, FindingKind::NotWholeCylinders}));
 }
 
-// A read-only loop device over a partitioned image, where the system allows one.
+// A loop device over an image, where the system allows one: partitioned
+// through the device (fdisk for 16/63 on 512-byte sectors; sfdisk and
+// mkfs.fat on 4096-byte ones), then inspected read-only as the device and
+// as the file, which only its boot sector's bytes per sector tells apart.
+void TestImageReader::blockDevice_data()
+{
+    QTest::addColumn<int>("sectorBytes");
+    QTest::addColumn<QString>("script"); // DEV is the device
+    QTest::addColumn<QStringList>("geometries");
+    QTest::addColumn<QList<int>>("findings");
+
+    QTest::newRow("512-byte sectors, fdisk for 16/63")
+        << 512
+        << QStringLiteral("printf 'o\\nn\\np\\n1\\n\\n\\nt\\n6\\nw\\n' | fdisk -H 16 -S 63 DEV")
+        << QStringList{QStringLiteral("Partitionstabelle (MBR) 1024/16/63")} << QList<int>();
+    QTest::newRow("4096-byte sectors, sfdisk and mkfs.fat -S 4096")
+        << 4096
+        << QStringLiteral("printf 'label: dos\\n,,c\\n' | sfdisk -q DEV;"
+                          " mkfs.fat -S 4096 -g 255/63 --offset 256 -h 256 DEV 515072 >/dev/null")
+        << QStringList{QStringLiteral("Partitionstabelle (MBR) 8/255/63"),
+                       QStringLiteral("Bootsektor (FAT16, Partition 1) 8/255/63")}
+        << kinds({FindingKind::LargeSectors, FindingKind::NotWholeCylinders});
+}
+
 void TestImageReader::blockDevice()
 {
+    QFETCH(int, sectorBytes);
+    QFETCH(QString, script);
+    QFETCH(QStringList, geometries);
+    QFETCH(QList<int>, findings);
+
     const QString file = path(QStringLiteral("device.img"));
-    QVERIFY(makePartitioned(file, Disk1024x16x63, 16, 63));
-    const tools::Run attached
-        = tools::run(QStringLiteral("losetup"), {QStringLiteral("--find"), QStringLiteral("--show"),
-                                                 QStringLiteral("--read-only"), file});
-    if (!attached.ok)
+    QFile::remove(file);
+    QVERIFY(tools::makeSparse(file, Disk1024x16x63));
+    const auto attach = [&](bool readOnly) {
+        QStringList arguments{QStringLiteral("--find"), QStringLiteral("--show"),
+                              QStringLiteral("--sector-size"), QString::number(sectorBytes)};
+        if (readOnly)
+            arguments << QStringLiteral("--read-only");
+        const tools::Run attached = tools::run(QStringLiteral("losetup"), arguments << file);
+        return attached.ok ? QString::fromLocal8Bit(attached.output.trimmed()) : QString();
+    };
+    const auto detach = [](const QString &device) {
+        tools::run(QStringLiteral("losetup"), {QStringLiteral("--detach"), device});
+    };
+    QString device = attach(false);
+    if (device.isEmpty())
         QSKIP("no loop device to be had here");
-    const QString device = QString::fromLocal8Bit(attached.output.trimmed());
+    // sfdisk's re-reading of the table fails without partition scanning; the table is written.
+    tools::run(QStringLiteral("sh"),
+               {QStringLiteral("-c"), QString(script).replace(QStringLiteral("DEV"), device)});
+    detach(device);
+    device = attach(true);
+    QVERIFY(!device.isEmpty());
     const image::FileInspection result = image::inspectFile(device);
-    tools::run(QStringLiteral("losetup"), {QStringLiteral("--detach"), device});
+    detach(device);
 
     QVERIFY(result.inspection);
-    QCOMPARE(result.inspection->fileKind, image::FileKind::BlockDevice);
-    QCOMPARE(result.inspection->diskBytes, std::uint64_t(Disk1024x16x63));
-    QCOMPARE(geometriesFound(*result.inspection),
-             QStringList{QStringLiteral("Partitionstabelle (MBR) 1024/16/63")});
+    const image::Inspection &inspection = *result.inspection;
+    QCOMPARE(inspection.fileKind, image::FileKind::BlockDevice);
+    QCOMPARE(inspection.sectorBytes, std::uint32_t(sectorBytes));
+    QCOMPARE(inspection.diskBytes, std::uint64_t(Disk1024x16x63));
+    QCOMPARE(geometriesFound(inspection), geometries);
+    QVERIFY2(kindsFound(inspection) == findings, qPrintable(findingTexts(inspection)));
+
+    const image::Inspection copy = *image::inspectFile(file).inspection;
+    QCOMPARE(copy.sectorBytes, std::uint32_t(sectorBytes));
+    QCOMPARE(geometriesFound(copy), geometries);
 }
 
 void TestImageReader::reportRowsInGerman()
@@ -531,12 +1100,85 @@ void TestImageReader::reportRowsInGerman()
             + QStringLiteral(" Byte"),
         QStringLiteral("Partitionstabelle|keine"),
         QStringLiteral("#Verzeichnete Geometrien"),
-        QStringLiteral("VHD-Fußzeile|65535/16/255 (136.899.993.600 Byte)"),
+        QStringLiteral("VHD-Fußzeile|65535/16/255 steht für „es gilt die aktuelle Größe“; "
+                       "angeboten wird 1937/16/63, was die VHD-Regel aus der aktuellen Größe "
+                       "ableitet (999.677.952 Byte)"),
         QStringLiteral("#Befunde"),
         QStringLiteral("Hinweis|Die Geometrie 65535/16/255 der VHD-Fußzeile heißt „es gilt die "
                        "aktuelle Größe“; wer nach der Geometrie geht, sieht eine andere Platte."),
     };
     QCOMPARE(rows, expected);
+}
+
+// The "Partitionen" section: each entry with its type, its CHS addresses as
+// recorded and how they stand to the table's geometry, and its extent; the
+// boot sector under its partition.
+void TestImageReader::partitionRowsInGerman()
+{
+    const QString file = path(QStringLiteral("rows.img"));
+    QFile::remove(file);
+    QVERIFY(tools::makeSparse(file, qint64(1) << 30));
+    QVERIFY(tools::run(QStringLiteral("fdisk"),
+                       {QStringLiteral("-H"), QStringLiteral("16"), QStringLiteral("-S"),
+                        QStringLiteral("63"), file},
+                       "o\nn\np\n1\n\n+600M\nt\n6\nn\np\n2\n\n\nw\n")
+                .ok);
+    QVERIFY(tools::makeFat(file, QStringLiteral("16/63"), 600 * 1024, 2048));
+    const image::Inspection inspection = *image::inspectFile(file).inspection;
+
+    QStringList rows;
+    bool inSection = false;
+    for (const calc::ReportRow &row :
+         image::report(file, inspection, QLocale(QLocale::German, QLocale::Germany))) {
+        if (row.heading)
+            inSection = row.label == u"Partitionen";
+        else if (inSection)
+            rows << row.label + u'|' + row.value;
+    }
+    const QStringList expected{
+        QStringLiteral("Partition 1|Typ 0x06 (FAT16); Beginn 2/0/33 (passt), Ende 1023/15/63 "
+                       "(gekappt, passt); ab Sektor 2.048, 1.228.800 Sektoren (629.145.600 Byte)"),
+        QStringLiteral("Bootsektor von Partition 1|FAT32: 16 Köpfe, 63 Sektoren je Spur, 2.048 "
+                       "verborgene Sektoren, 512 Byte je Sektor"),
+        QStringLiteral("Partition 2|Typ 0x83 (Linux); Beginn 1023/15/63 (gekappt, passt), Ende "
+                       "1023/15/63 (gekappt, passt); ab Sektor 1.230.848, 866.304 Sektoren "
+                       "(443.547.648 Byte)"),
+    };
+    QCOMPARE(rows, expected);
+}
+
+void TestImageReader::namesShownVisibly_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("plain") << QStringLiteral("Eltern.vhd") << QStringLiteral("Eltern.vhd");
+    QTest::newRow("umlauts and a non-BMP letter")
+        << QStringLiteral("Größe-\U0001D400.vhd") << QStringLiteral("Größe-\U0001D400.vhd");
+    QTest::newRow("right-to-left override")
+        << QStringLiteral("\u202Egpj.exe") << QStringLiteral("<U+202E>gpj.exe");
+    QTest::newRow("isolate and mark")
+        << QStringLiteral("a\u2067b\u200Fc") << QStringLiteral("a<U+2067>b<U+200F>c");
+    QTest::newRow("control characters")
+        << QStringLiteral("a\nb\x1B[2Jc\u0085") << QStringLiteral("a<U+000A>b<U+001B>[2Jc<U+0085>");
+    QTest::newRow("unpaired surrogate")
+        << QString(QChar(0xD800)) + QStringLiteral("x") << QStringLiteral("<U+D800>x");
+}
+
+void TestImageReader::namesShownVisibly()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, shown);
+    QCOMPARE(image::visibleName(name), shown);
+}
+
+// Figures beyond 2^53 are written digit for digit, not through a double.
+void TestImageReader::figuresExactAtAnySize()
+{
+    const image::Inspection inspection;
+    const image::Finding finding(FindingKind::ReadFailed, ~std::uint64_t(0));
+    QVERIFY2(image::findingSentence(finding, inspection, QLocale(QLocale::German, QLocale::Germany))
+                 .contains(QStringLiteral("18.446.744.073.709.551.615")),
+             qPrintable(image::findingSentence(finding, inspection)));
 }
 
 // Figures only: how long an inspection of a large image takes.

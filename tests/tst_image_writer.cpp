@@ -6,6 +6,7 @@
 #include "image_tools.h"
 #include "image_writer.h"
 #include "inspection.h"
+#include "write_report.h"
 
 #include <QTemporaryDir>
 #include <QTest>

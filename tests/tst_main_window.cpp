@@ -380,8 +380,8 @@ void TestMainWindow::qtTextsAreGerman()
              qPrintable(texts.join(QLatin1Char('|'))));
 }
 
-// F6 offers the capacity in the field; the rule taken fills the fields and
-// the cylinders are calculated from them, fraction and all.
+// F6 offers the capacity in the field; the rule's row taken fills the fields
+// as listed, and the capacity is calculated from them.
 void TestMainWindow::suggestedGeometryIsCalculated()
 {
     child<QRadioButton>("O_B")->setChecked(true);
@@ -392,18 +392,19 @@ void TestMainWindow::suggestedGeometryIsCalculated()
         offered = box->findChild<QLineEdit *>(QStringLiteral("sizeField"))->text();
         auto *table = box->findChild<QTableWidget *>(QStringLiteral("table"));
         table->setFocus();
-        table->selectRow(0); // the ATA rule: 16 heads, 63 sectors
+        table->selectRow(0); // the ATA rule: 1937/16/63
         QTest::keyClick(table, Qt::Key_Return);
     });
     QTest::keyClick(m_window.get(), Qt::Key_F6);
 
     QCOMPARE(offered, QStringLiteral("1000000000"));
-    QVERIFY(child<QRadioButton>("O_cyl")->isChecked());
+    QVERIFY(child<QRadioButton>("O_cap")->isChecked());
+    QVERIFY(child<QRadioButton>("O_B")->isChecked());
+    QCOMPARE(child<QLineEdit>("E_Cyl")->text(), QStringLiteral("1937"));
     QCOMPARE(child<QLineEdit>("E_Hea")->text(), QStringLiteral("16"));
     QCOMPARE(child<QLineEdit>("E_Sec")->text(), QStringLiteral("63"));
-    QCOMPARE(child<QLineEdit>("E_Cap")->text(), QStringLiteral("1000000000"));
-    QCOMPARE(child<QLineEdit>("E_Cyl")->text(), calc::numberToText(1e9 / (16 * 63 * 512)));
-    QCOMPARE(child<QLineEdit>("E_Cyl")->palette().color(QPalette::Text), QColor(Qt::blue));
+    QCOMPARE(child<QLineEdit>("E_Cap")->text(), QString::number(1937LL * 16 * 63 * 512));
+    QCOMPARE(child<QLineEdit>("E_Cap")->palette().color(QPalette::Text), QColor(Qt::blue));
 }
 
 ORBEK_WINDOW_TEST_MAIN(TestMainWindow)

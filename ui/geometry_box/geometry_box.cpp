@@ -103,11 +103,12 @@ std::optional<GeometryBox::Choice> GeometryBox::selectedChoice() const
     const int row = ranges.front().topRow();
     if (row < 0 || row >= int(m_suggestions.size()))
         return std::nullopt;
-    const std::optional<calc::WholeGeometry> &geometry
-        = m_suggestions[std::size_t(row)].result.geometry;
-    if (!geometry)
+    const calc::RuleGeometry &result = m_suggestions[std::size_t(row)].result;
+    if (!result.geometry)
         return std::nullopt;
-    return Choice{geometry->heads, geometry->sectors, m_size->bytes};
+    if (result.sizeInFooter)
+        return Choice{calc::vhdGeometry(result.capacitySectors), true};
+    return Choice{*result.geometry, false};
 }
 
 void GeometryBox::takeSelected()

@@ -24,11 +24,13 @@ class GeometryBox : public QDialog
     Q_OBJECT
 
 public:
+    // The row as listed; for qemu-img's 65535/16/255 marker, which stands
+    // for "the footer's size rules", the geometry the VHD rule derives from
+    // the size.
     struct Choice
     {
-        std::uint32_t heads = 0;
-        std::uint32_t sectors = 0; // per track
-        double bytes = 0;          // the size as given
+        calc::WholeGeometry geometry;
+        bool fromVhdRule = false;
     };
 
     // capacityBytes pre-fills the size in bytes; without it the size is empty

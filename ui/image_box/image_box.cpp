@@ -26,22 +26,25 @@ ImageBox::~ImageBox() = default;
 void ImageBox::listGeometries()
 {
     for (const image::RecordedGeometry &recorded : m_inspection.geometries) {
-        m_ui->geometries->addItem(
-            QStringLiteral("%1: %2").arg(recorded.label, image::geometryText(recorded.geometry)));
+        m_ui->geometries->addItem(image::geometryChoiceText(recorded));
     }
     const bool any = !m_inspection.geometries.empty();
     if (any)
         m_ui->geometries->setCurrentRow(0);
     else
         m_ui->geometries->addItem(QStringLiteral("Das Abbild verzeichnet keine Geometrie."));
-    m_ui->geometries->setEnabled(any);
-    m_ui->applyButton->setEnabled(any);
+    // The fields count sectors of 512 bytes; a geometry of larger sectors
+    // would give them another disk (the findings say so).
+    const bool takeable = any && m_inspection.sectorBytes == calc::SectorBytes;
+    m_ui->geometries->setEnabled(takeable);
+    m_ui->applyButton->setEnabled(takeable);
 }
 
-std::optional<image::RecordedGeometry> ImageBox::chosenGeometry() const
+std::optional<calc::WholeGeometry> ImageBox::chosenGeometry() const
 {
     const int row = m_ui->geometries->currentRow();
-    if (result() != QDialog::Accepted || row < 0 || row >= int(m_inspection.geometries.size()))
+    if (result() != QDialog::Accepted || !m_ui->applyButton->isEnabled() || row < 0
+        || row >= int(m_inspection.geometries.size()))
         return std::nullopt;
-    return m_inspection.geometries[std::size_t(row)];
+    return m_inspection.geometries[std::size_t(row)].geometry;
 }

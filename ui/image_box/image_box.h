@@ -13,8 +13,9 @@ class ImageBox;
 }
 
 // "Abbild": what an opened disk image records (format, size, each geometry
-// with its source, what disagrees) as a read-only table, and a choice of one
-// recorded geometry that "Übernehmen" hands back to the main window.
+// with its source, every partition and boot sector, what disagrees) as a
+// read-only table, and a choice of one recorded geometry that "Übernehmen"
+// hands back to the main window as listed.
 class ImageBox : public QDialog
 {
     Q_OBJECT
@@ -23,8 +24,9 @@ public:
     ImageBox(const QString &path, const image::Inspection &inspection, QWidget *parent = nullptr);
     ~ImageBox() override;
 
-    // The geometry chosen when the box was closed with "Übernehmen".
-    std::optional<image::RecordedGeometry> chosenGeometry() const;
+    // The geometry chosen when the box was closed with "Übernehmen": its
+    // cylinders, heads and sectors as the list shows them.
+    std::optional<calc::WholeGeometry> chosenGeometry() const;
 
 private:
     void listGeometries();

@@ -6,6 +6,7 @@
 #include "message_box.h"
 #include "numbers.h"
 #include "program_info.h"
+#include "write_report.h"
 
 #include <QCoreApplication>
 #include <QFileDialog>

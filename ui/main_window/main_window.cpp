@@ -128,7 +128,7 @@ void MainWindow::suggestGeometry()
     GeometryBox box(calc::readEvaluationInput(*this).capacityBytes, this);
     box.exec();
     if (const auto chosen = box.choice())
-        calculateCylinders(chosen->heads, chosen->sectors, chosen->bytes);
+        calculateCapacity(chosen->geometry);
 }
 
 void MainWindow::openImage()
@@ -143,7 +143,7 @@ void MainWindow::openImage()
     ImageBox box(path, *inspection, this);
     box.exec();
     if (const auto chosen = box.chosenGeometry())
-        calculateCylinders(chosen->geometry.heads, chosen->geometry.sectors, chosen->diskBytes);
+        calculateCapacity(*chosen);
 }
 
 void MainWindow::showEmulators()
@@ -158,15 +158,15 @@ void MainWindow::showEmulators()
     box.exec();
 }
 
-// Heads, sectors and a size in bytes into the fields, and the cylinders
-// calculated from them as "Berechnen" does.
-void MainWindow::calculateCylinders(double heads, double sectors, double bytes)
+// A geometry into the fields and its capacity in bytes calculated from it
+// as "Berechnen" does, so the fields show that geometry.
+void MainWindow::calculateCapacity(const calc::WholeGeometry &geometry)
 {
-    m_ui->O_cyl->setChecked(true);
+    m_ui->O_cap->setChecked(true);
     m_ui->O_B->setChecked(true);
-    setFieldText(calc::Field::E_Hea, calc::numberToText(heads));
-    setFieldText(calc::Field::E_Sec, calc::numberToText(sectors));
-    setFieldText(calc::Field::E_Cap, calc::numberToText(bytes));
+    setFieldText(calc::Field::E_Cyl, calc::numberToText(geometry.cylinders));
+    setFieldText(calc::Field::E_Hea, calc::numberToText(geometry.heads));
+    setFieldText(calc::Field::E_Sec, calc::numberToText(geometry.sectors));
     calc::Berechnen(*this);
 }
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "calculator_view.h"
+#include "disk.h"
 
 #include <QMainWindow>
 
@@ -48,7 +49,7 @@ private:
     void suggestGeometry();
     void openImage();
     void showEmulators();
-    void calculateCylinders(double heads, double sectors, double bytes);
+    void calculateCapacity(const calc::WholeGeometry &geometry);
 
     QLineEdit *field(calc::Field field) const;
     QRadioButton *option(calc::Option option) const;

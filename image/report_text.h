@@ -1,0 +1,29 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <numbers.h>
+
+#include <QLocale>
+#include <QString>
+
+#include <cstdint>
+
+// The small pieces both image reports build their German sentences from.
+namespace image {
+
+inline QString german(const char *text)
+{
+    return QString::fromUtf8(text);
+}
+
+inline QString grouped(std::uint64_t value, const QLocale &locale)
+{
+    return calc::wholeNumberToGroupedText(value, locale);
+}
+
+inline QString bytesText(std::uint64_t value, const QLocale &locale)
+{
+    return german("%1 Byte").arg(grouped(value, locale));
+}
+
+} // namespace image
