@@ -13,7 +13,7 @@
 namespace cli {
 namespace {
 
-const std::array<const Command *, 3> Commands{&CalcCommand, &SuggestCommand, &EmulatorsCommand};
+const std::array Commands{&CalcCommand, &SuggestCommand, &InfoCommand, &EmulatorsCommand};
 
 const QString Program = QString::fromUtf8(program::Command);
 

@@ -9,5 +9,6 @@ namespace cli {
 extern const Command CalcCommand;
 extern const Command SuggestCommand;
 extern const Command EmulatorsCommand;
+extern const Command InfoCommand;
 
 } // namespace cli

@@ -39,9 +39,7 @@ void printJson(const QJsonValue &document)
 
 QJsonValue jsonCount(std::uint64_t value)
 {
-    if (value > std::uint64_t(std::numeric_limits<qint64>::max()))
-        return QString::number(value);
-    return qint64(value);
+    return jsonProduct(value, 1);
 }
 
 QJsonValue jsonNumber(double value)
@@ -54,20 +52,40 @@ QJsonValue jsonNumber(double value)
     return value;
 }
 
+namespace {
+
+__extension__ using Wide = unsigned __int128; // holds any 64-bit count times a 32-bit factor
+
+QString digitsOf(Wide value)
+{
+    QString digits;
+    do {
+        digits.prepend(QLatin1Char(char('0' + int(value % 10))));
+        value /= 10;
+    } while (value != 0);
+    return digits;
+}
+
+QJsonValue signedProduct(std::uint64_t count, std::uint32_t factor, bool negative)
+{
+    const Wide product = Wide(count) * factor;
+    if (product <= Wide(std::numeric_limits<qint64>::max())) {
+        const auto value = qint64(product);
+        return negative ? -value : value;
+    }
+    return negative ? QLatin1Char('-') + digitsOf(product) : digitsOf(product);
+}
+
+} // namespace
+
+QJsonValue jsonProduct(std::uint64_t count, std::uint32_t factor)
+{
+    return signedProduct(count, factor, false);
+}
+
 QJsonValue jsonBytesOfSectors(std::uint64_t sectors, bool negative)
 {
-    constexpr std::uint64_t Largest = std::uint64_t(std::numeric_limits<qint64>::max());
-    if (sectors <= Largest / calc::SectorBytes) {
-        const auto bytes = qint64(sectors * calc::SectorBytes);
-        return negative ? -bytes : bytes;
-    }
-    // In a high part and nine low digits, as no 64-bit integer holds them.
-    constexpr std::uint64_t Billion = 1000000000;
-    const std::uint64_t lowBytes = sectors % Billion * calc::SectorBytes;
-    const std::uint64_t highBytes = sectors / Billion * calc::SectorBytes + lowBytes / Billion;
-    const QString digits
-        = QString::number(highBytes) + QString::number(lowBytes % Billion).rightJustified(9, u'0');
-    return negative ? QLatin1Char('-') + digits : digits;
+    return signedProduct(sectors, calc::SectorBytes, negative);
 }
 
 QJsonObject jsonGeometry(const calc::WholeGeometry &geometry)

@@ -40,6 +40,9 @@ QJsonValue jsonNumber(double value);
 // (as jsonCount: a string beyond the range of a JSON integer).
 QJsonValue jsonBytesOfSectors(std::uint64_t sectors, bool negative = false);
 
+// count x factor, exactly, as jsonCount writes it.
+QJsonValue jsonProduct(std::uint64_t count, std::uint32_t factor);
+
 // {"cylinders", "heads", "sectors", "bytes"}.
 QJsonObject jsonGeometry(const calc::WholeGeometry &geometry);
 

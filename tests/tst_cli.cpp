@@ -5,6 +5,9 @@
 #include "calculation_cases.h"
 #include "emulator_image.h"
 #include "emulators.h"
+#include "image_report.h"
+#include "image_tools.h"
+#include "inspection.h"
 #include "numbers.h"
 #include "program_runner.h"
 #include "size_geometries.h"
@@ -18,6 +21,10 @@ using calc::Option;
 using fake::Texts;
 using runner::Answer;
 using runner::run;
+
+// The images the peers make for the info tests.
+enum class Peer { VhdDynamic, VhdFixed, Qcow2, FdiskMbr, SfdiskGpt, FatSuperfloppy, DamagedVhd };
+Q_DECLARE_METATYPE(Peer)
 
 namespace {
 
@@ -64,6 +71,10 @@ private Q_SLOTS:
     void suggest();
     void emulators_data();
     void emulators();
+    void infoAgreesWithTheBox_data();
+    void infoAgreesWithTheBox();
+    void infoOnSeveralFiles_data();
+    void infoOnSeveralFiles();
 };
 
 void TestCommandLine::usage_data()
@@ -122,6 +133,10 @@ void TestCommandLine::usage_data()
     QTest::newRow("emulators with an image that is a folder")
         << words("emulators 1024/16/63 --image /") << 3 << QStringList{QStringLiteral("QEMU 7.2")}
         << err("orbek-prk emulators: ");
+    QTest::newRow("info without a file") << words("info") << 2 << QStringList()
+                                         << err("orbek-prk info: Mindestens eine Datei angeben.");
+    QTest::newRow("info on a folder") << words("info /") << 3 << QStringList()
+                                      << err("orbek-prk info: „/“ ist ein Ordner, kein Abbild.");
     QTest::newRow("suggest without a size") << words("suggest") << 2 << QStringList()
                                             << err("orbek-prk suggest: Genau eine Größe angeben.");
     QTest::newRow("suggest with an unreadable size")
@@ -221,6 +236,7 @@ void TestCommandLine::suggest_data()
     QTest::newRow("in exponent form") << QStringLiteral("1e10") << 1e10;
     QTest::newRow("with bytes past the last sector") << QStringLiteral("1000") << 1000.0;
     QTest::newRow("past 2 TiB") << QStringLiteral("3000000000000") << 3e12;
+    QTest::newRow("more sectors than 2^63 - 1") << QStringLiteral("9e21") << 9e21;
 }
 
 void TestCommandLine::suggest()
@@ -235,7 +251,12 @@ void TestCommandLine::suggest()
     QCOMPARE(
         document.value(QStringLiteral("size")).toObject().value(QStringLiteral("bytes")).toDouble(),
         bytes);
-    const auto expected = calc::suggest(*calc::sizeFromBytes(bytes).size);
+    const calc::DiskSize diskSize = *calc::sizeFromBytes(bytes).size;
+    // Counts past what a JSON integer holds exactly are strings of their digits.
+    const QJsonValue sectors = document[u"size"][u"sectors"];
+    QCOMPARE(sectors.isString() ? sectors.toString() : QString::number(sectors.toInteger()),
+             QString::number(diskSize.sectors));
+    const auto expected = calc::suggest(diskSize);
     const QJsonArray rules = document.value(QStringLiteral("rules")).toArray();
     QCOMPARE(rules.size(), qsizetype(expected.size()));
     for (qsizetype i = 0; i < rules.size(); ++i) {
@@ -249,6 +270,10 @@ void TestCommandLine::suggest()
         QCOMPARE(rule.value(QStringLiteral("sectors")).toInteger(), geometry->sectors);
         QCOMPARE(rule.value(QStringLiteral("bytes")).toInteger(),
                  qint64(expected[std::size_t(i)].result.capacitySectors * 512));
+        const QJsonValue difference = rule[u"difference"];
+        const bool fewer = difference.isString() ? difference.toString().startsWith(u'-')
+                                                 : difference.toInteger() < 0;
+        QCOMPARE(fewer, expected[std::size_t(i)].unusedSectors > 0);
     }
 
     const Answer text = run({QStringLiteral("suggest"), size});
@@ -311,6 +336,143 @@ void TestCommandLine::emulators()
     QCOMPARE(text.status, 0);
     for (const QString &line : expected.front().linesToUse())
         QVERIFY(text.outLines().contains(QStringLiteral("    ") + line));
+}
+
+static bool makeImage(Peer peer, const QString &path)
+{
+    const QString size = QStringLiteral("100M");
+    switch (peer) {
+    case Peer::VhdDynamic:
+        return tools::qemuImg({u"create"_qs, u"-q"_qs, u"-f"_qs, u"vpc"_qs, path, size});
+    case Peer::VhdFixed:
+        return tools::qemuImg({u"create"_qs, u"-q"_qs, u"-f"_qs, u"vpc"_qs, u"-o"_qs,
+                               u"subformat=fixed"_qs, path, size});
+    case Peer::Qcow2:
+        return tools::qemuImg({u"create"_qs, u"-q"_qs, u"-f"_qs, u"qcow2"_qs, path, u"1G"_qs});
+    case Peer::FdiskMbr: return tools::makeSparse(path, 64 << 20) && tools::partition(path, 16, 63);
+    case Peer::SfdiskGpt: return tools::makeSparse(path, 64 << 20) && tools::partitionGpt(path);
+    case Peer::FatSuperfloppy: return tools::makeFat(path, u"4/32"_qs, 20000);
+    case Peer::DamagedVhd: // a byte of the footer's checksum changed
+        return makeImage(Peer::VhdFixed, path)
+               && tools::patch(path, QFileInfo(path).size() - 512 + 64, QByteArray(1, '\x5A'));
+    }
+    return false;
+}
+
+void TestCommandLine::infoAgreesWithTheBox_data()
+{
+    QTest::addColumn<Peer>("peer");
+    QTest::addColumn<QString>("format");
+    QTest::addColumn<QString>("qemuFormat"); // whose virtual size qemu-img reads; empty: the file's
+    QTest::addColumn<int>("status");
+
+    QTest::newRow("qemu-img: dynamic VHD")
+        << Peer::VhdDynamic << u"vhd-dynamic"_qs << u"vpc"_qs << 0;
+    QTest::newRow("qemu-img: fixed VHD") << Peer::VhdFixed << u"vhd-fixed"_qs << u"vpc"_qs << 0;
+    QTest::newRow("qemu-img: qcow2") << Peer::Qcow2 << u"qcow2"_qs << u"qcow2"_qs << 0;
+    QTest::newRow("fdisk: MBR for 16/63") << Peer::FdiskMbr << u"raw"_qs << QString() << 0;
+    QTest::newRow("sfdisk: GPT") << Peer::SfdiskGpt << u"raw"_qs << QString() << 0;
+    QTest::newRow("mkfs.fat: superfloppy of 4/32")
+        << Peer::FatSuperfloppy << u"raw"_qs << QString() << 0;
+    QTest::newRow("a VHD footer's checksum damaged")
+        << Peer::DamagedVhd << u"vhd-fixed"_qs << QString() << 1;
+}
+
+void TestCommandLine::infoAgreesWithTheBox()
+{
+    QFETCH(Peer, peer);
+    QFETCH(QString, format);
+    QFETCH(QString, qemuFormat);
+    QFETCH(int, status);
+
+    QTemporaryDir folder;
+    const QString path = folder.filePath(u"abbild"_qs);
+    QVERIFY(makeImage(peer, path));
+    const Answer answer = run({u"info"_qs, u"--json"_qs, path});
+    QCOMPARE(answer.status, status);
+    QCOMPARE(answer.err, QString());
+    const QJsonArray files = answer.json().array();
+    QCOMPARE(files.size(), 1);
+    const QJsonObject info = files[0].toObject();
+    QCOMPARE(info[u"path"].toString(), path);
+    QCOMPARE(info[u"format"].toString(), format);
+    const qint64 expectedSize
+        = qemuFormat.isEmpty() ? QFileInfo(path).size() : tools::qemuVirtualSize(path, qemuFormat);
+    if (peer != Peer::DamagedVhd)
+        QCOMPARE(info[u"virtual_size"].toInteger(), expectedSize);
+    QCOMPARE(info[u"sector_size"].toInteger(), 512);
+
+    // The box's rows, made from the same inspection in this process.
+    const image::FileInspection read = image::inspectFile(path);
+    QVERIFY(read.inspection);
+    const auto rows = image::report(path, *read.inspection);
+    const QJsonArray jsonRows = info[u"rows"].toArray();
+    QCOMPARE(jsonRows.size(), qsizetype(rows.size()));
+    QStringList values;
+    for (qsizetype i = 0; i < jsonRows.size(); ++i) {
+        QCOMPARE(jsonRows[i][u"label"].toString(), rows[std::size_t(i)].label);
+        QCOMPARE(jsonRows[i][u"value"].toString(), rows[std::size_t(i)].value);
+        values << rows[std::size_t(i)].value;
+    }
+    // Every geometry the JSON gives is one the box lists, every finding one it says.
+    const QJsonArray geometries = info[u"geometries"].toArray();
+    QCOMPARE(geometries.size(), qsizetype(read.inspection->geometries.size()));
+    for (const QJsonValue &geometry : geometries) {
+        const QString chs = u"%1/%2/%3"_qs.arg(geometry[u"cylinders"].toInteger())
+                                .arg(geometry[u"heads"].toInteger())
+                                .arg(geometry[u"sectors"].toInteger());
+        QVERIFY2(std::any_of(values.begin(), values.end(),
+                             [&](const QString &value) { return value.startsWith(chs); }),
+                 qPrintable(chs));
+    }
+    bool objection = false;
+    for (const QJsonValue &finding : info[u"findings"].toArray()) {
+        QVERIFY(values.contains(finding[u"text"].toString()));
+        objection |= finding[u"severity"].toString() != u"note"_qs;
+    }
+    QCOMPARE(objection, status == 1);
+
+    const Answer text = run({u"info"_qs, path});
+    QCOMPARE(text.status, status);
+    QVERIFY(text.outLines().contains(u"  Format: "_qs + image::formatText(*read.inspection)));
+}
+
+void TestCommandLine::infoOnSeveralFiles_data()
+{
+    QTest::addColumn<QStringList>("files"); // "good", "damaged" or "missing", in order
+    QTest::addColumn<int>("status");
+
+    QTest::newRow("two good ones") << words("good good") << 0;
+    QTest::newRow("a damaged one after a good one") << words("good damaged") << 1;
+    QTest::newRow("a missing one first") << words("missing damaged") << 3;
+    QTest::newRow("a missing one amid the others") << words("damaged missing good") << 3;
+}
+
+void TestCommandLine::infoOnSeveralFiles()
+{
+    QFETCH(QStringList, files);
+    QFETCH(int, status);
+
+    QTemporaryDir folder;
+    QStringList paths;
+    for (const QString &file : files)
+        paths << folder.filePath(file);
+    QVERIFY(makeImage(Peer::VhdDynamic, folder.filePath(u"good"_qs)));
+    QVERIFY(makeImage(Peer::DamagedVhd, folder.filePath(u"damaged"_qs)));
+
+    const Answer answer = run(QStringList{u"info"_qs, u"--json"_qs} + paths);
+    QCOMPARE(answer.status, status); // the highest of the files' statuses
+    const QJsonArray answers = answer.json().array();
+    QCOMPARE(answers.size(), paths.size());
+    for (qsizetype i = 0; i < answers.size(); ++i) {
+        QCOMPARE(answers[i][u"path"].toString(), paths[i]);
+        QCOMPARE(answers[i][u"error"].toString(),
+                 files[i] == u"missing"_qs ? u"not-found"_qs : QString());
+    }
+    const QString missing = folder.filePath(u"missing"_qs);
+    QCOMPARE(answer.err, files.contains(u"missing"_qs)
+                             ? u"orbek-prk info: „%1“ gibt es nicht.\n"_qs.arg(missing)
+                             : QString());
 }
 
 QTEST_APPLESS_MAIN(TestCommandLine)

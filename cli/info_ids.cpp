@@ -1,0 +1,120 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "info_ids.h"
+
+namespace cli {
+
+QString formatId(image::Format format)
+{
+    switch (format) {
+    case image::Format::Raw: return QStringLiteral("raw");
+    case image::Format::VhdFixed: return QStringLiteral("vhd-fixed");
+    case image::Format::VhdDynamic: return QStringLiteral("vhd-dynamic");
+    case image::Format::VhdDifferencing: return QStringLiteral("vhd-differencing");
+    case image::Format::Qcow2: return QStringLiteral("qcow2");
+    }
+    return {};
+}
+
+QString geometrySourceId(image::GeometrySource source)
+{
+    switch (source) {
+    case image::GeometrySource::VhdFooter: return QStringLiteral("vhd-footer");
+    case image::GeometrySource::PartitionTable: return QStringLiteral("partition-table");
+    case image::GeometrySource::BootSector: return QStringLiteral("boot-sector");
+    }
+    return {};
+}
+
+QString fileSystemId(image::FileSystem fileSystem)
+{
+    switch (fileSystem) {
+    case image::FileSystem::Fat12: return QStringLiteral("fat12");
+    case image::FileSystem::Fat16: return QStringLiteral("fat16");
+    case image::FileSystem::Fat32: return QStringLiteral("fat32");
+    case image::FileSystem::Ntfs: return QStringLiteral("ntfs");
+    case image::FileSystem::Exfat: return QStringLiteral("exfat");
+    }
+    return {};
+}
+
+QString severityId(image::Severity severity)
+{
+    switch (severity) {
+    case image::Severity::FileFault: return QStringLiteral("error");
+    case image::Severity::Disagreement: return QStringLiteral("disagreement");
+    case image::Severity::Note: return QStringLiteral("note");
+    }
+    return {};
+}
+
+QString findingKindId(image::FindingKind kind)
+{
+    switch (kind) {
+    case image::FindingKind::ReadFailed: return QStringLiteral("read-failed");
+    case image::FindingKind::VhdFooterChecksum: return QStringLiteral("vhd-footer-checksum");
+    case image::FindingKind::VhdFooterAtStartOnly:
+        return QStringLiteral("vhd-footer-at-start-only");
+    case image::FindingKind::VhdFootersDiffer: return QStringLiteral("vhd-footers-differ");
+    case image::FindingKind::VhdUnknownType: return QStringLiteral("vhd-unknown-type");
+    case image::FindingKind::VhdTooLarge: return QStringLiteral("vhd-too-large");
+    case image::FindingKind::VhdFixedDataShort: return QStringLiteral("vhd-fixed-data-short");
+    case image::FindingKind::VhdHeaderMissing: return QStringLiteral("vhd-header-missing");
+    case image::FindingKind::VhdHeaderChecksum: return QStringLiteral("vhd-header-checksum");
+    case image::FindingKind::VhdBlockSizeInvalid: return QStringLiteral("vhd-block-size-invalid");
+    case image::FindingKind::VhdTableTooSmall: return QStringLiteral("vhd-table-too-small");
+    case image::FindingKind::VhdTablePastEnd: return QStringLiteral("vhd-table-past-end");
+    case image::FindingKind::VhdBlockOutside: return QStringLiteral("vhd-block-outside");
+    case image::FindingKind::Qcow2HeaderInvalid: return QStringLiteral("qcow2-header-invalid");
+    case image::FindingKind::Qcow2Encrypted: return QStringLiteral("qcow2-encrypted");
+    case image::FindingKind::Qcow2UnknownFeatures: return QStringLiteral("qcow2-unknown-features");
+    case image::FindingKind::Qcow2TablePastEnd: return QStringLiteral("qcow2-table-past-end");
+    case image::FindingKind::Qcow2TableTooSmall: return QStringLiteral("qcow2-table-too-small");
+    case image::FindingKind::Qcow2ClusterOutside: return QStringLiteral("qcow2-cluster-outside");
+    case image::FindingKind::Qcow2Compressed: return QStringLiteral("qcow2-compressed");
+    case image::FindingKind::DataInParent: return QStringLiteral("data-in-parent");
+    case image::FindingKind::VhdSizeMarker: return QStringLiteral("vhd-size-marker");
+    case image::FindingKind::VhdGeometryBytes: return QStringLiteral("vhd-geometry-bytes");
+    case image::FindingKind::PartitionChsUnusable: return QStringLiteral("partition-chs-unusable");
+    case image::FindingKind::PartitionChsBeyond: return QStringLiteral("partition-chs-beyond");
+    case image::FindingKind::PartitionChsAmbiguous:
+        return QStringLiteral("partition-chs-ambiguous");
+    case image::FindingKind::GptNoGeometry: return QStringLiteral("gpt-no-geometry");
+    case image::FindingKind::GptHeaderMissing: return QStringLiteral("gpt-header-missing");
+    case image::FindingKind::GptHeaderChecksum: return QStringLiteral("gpt-header-checksum");
+    case image::FindingKind::GptBackupHeaderUsed: return QStringLiteral("gpt-backup-header-used");
+    case image::FindingKind::GptEntriesInvalid: return QStringLiteral("gpt-entries-invalid");
+    case image::FindingKind::GptEntriesChecksum: return QStringLiteral("gpt-entries-checksum");
+    case image::FindingKind::ExtendedChainLoop: return QStringLiteral("extended-chain-loop");
+    case image::FindingKind::ExtendedChainTooLong: return QStringLiteral("extended-chain-too-long");
+    case image::FindingKind::ExtendedChainBroken: return QStringLiteral("extended-chain-broken");
+    case image::FindingKind::PartitionPastEnd: return QStringLiteral("partition-past-end");
+    case image::FindingKind::PartitionInPartCylinder:
+        return QStringLiteral("partition-in-part-cylinder");
+    case image::FindingKind::GeometriesDiffer: return QStringLiteral("geometries-differ");
+    case image::FindingKind::BootSectorHiddenSectors:
+        return QStringLiteral("boot-sector-hidden-sectors");
+    case image::FindingKind::BootSectorImpossible: return QStringLiteral("boot-sector-impossible");
+    case image::FindingKind::BootSectorNoGeometry: return QStringLiteral("boot-sector-no-geometry");
+    case image::FindingKind::BootSectorSectorSize: return QStringLiteral("boot-sector-sector-size");
+    case image::FindingKind::LargeSectors: return QStringLiteral("large-sectors");
+    case image::FindingKind::NotWholeSectors: return QStringLiteral("not-whole-sectors");
+    case image::FindingKind::NotWholeCylinders: return QStringLiteral("not-whole-cylinders");
+    }
+    return {};
+}
+
+QString openErrorId(image::OpenError error)
+{
+    switch (error) {
+    case image::OpenError::None: return {};
+    case image::OpenError::NotFound: return QStringLiteral("not-found");
+    case image::OpenError::NotPermitted: return QStringLiteral("not-permitted");
+    case image::OpenError::IsDirectory: return QStringLiteral("is-directory");
+    case image::OpenError::NotAnImage: return QStringLiteral("not-an-image");
+    case image::OpenError::Empty: return QStringLiteral("empty");
+    case image::OpenError::Failed: return QStringLiteral("failed");
+    }
+    return {};
+}
+
+} // namespace cli
