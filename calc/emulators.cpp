@@ -25,6 +25,7 @@ constexpr EmulatorFacts Qemu{
     .formatNames = {"raw", "vpc", "qcow2"},
     .quoting = PathQuoting::ShellQemuOption,
     .biosView = ",lcyls={1},lheads={2},lsecs={3}",
+    .translation = {"", ",bios-chs-trans=lba"}, // what it picks itself, said
 };
 
 // Bochs 2.7, measured: the limits are its parameters' ranges.
@@ -32,16 +33,17 @@ constexpr EmulatorFacts Bochs{
     .name = "Bochs",
     .version = "2.7",
     .lineTemplate = "ata0-master: type=disk, path=\"{path}\", mode={format}, cylinders={1}, "
-                    "heads={2}, spt={3}, translation={translation}",
+                    "heads={2}, spt={3}, {translation}",
     .order = CylindersHeadsSectors,
     .limit = WholeGeometry{262143, 16, 63},
-    .refusal = "numerical parameter '{name}' was set to {value}, which is out of range 0 to {limit}",
+    .refusal
+    = "numerical parameter '{name}' was set to {value}, which is out of range 0 to {limit}",
     .optionNames = {"cylinders", "heads", "spt"},
     .sizeCheck = SizeCheck::RefusesLarger,
     .largerRefusal = ">>PANIC<< ata0-0: specified geometry doesn't fit on disk image",
     .formatNames = {"flat", "vpc", nullptr},
     .vhdFooterGeometry = true,
-    .translation = {"none", "lba"},
+    .translation = {"translation=none", "translation=lba"},
 };
 
 // DOSBox 0.74, measured: bytes per sector first, then S, H, C; it checks nothing.
@@ -57,9 +59,10 @@ constexpr EmulatorFacts DosBox{
 // DOSBox-X, from its wiki ("Managing image files"): DOSBox's form; it reads VHD and qcow2 too.
 constexpr EmulatorFacts DosBoxX{
     .name = "DOSBox-X",
-    .version = "2024",
+    .version = "2024.03",
     .lineTemplate = DosBox.lineTemplate,
     .order = SectorsHeadsCylinders,
+    .sizeCheck = SizeCheck::NotKnown,
     .formatNames = {"raw", "vhd", "qcow2"},
     .quoting = PathQuoting::DosQuotes,
 };
@@ -80,6 +83,7 @@ constexpr EmulatorFacts box86(const char *bus, const char *channel, WholeGeometr
         .order = SectorsHeadsCylinders,
         .limit = limit,
         .overLimit = OverLimit::CutsDown,
+        .sizeCheck = SizeCheck::NotKnown,
         .formatNames = {"img", "vhd", nullptr},
         .quoting = PathQuoting::None,
         .bus = bus,
@@ -135,8 +139,7 @@ QString quotedPath(const QString &path, PathQuoting quoting)
     case PathQuoting::Shell: return shellQuoted(path);
     case PathQuoting::ShellQemuOption: // a comma in an option's value is written twice
         return shellQuoted(QString(path).replace(u',', QStringLiteral(",,")));
-    case PathQuoting::DosQuotes:
-        return path.contains(u' ') ? u'"' + path + u'"' : path;
+    case PathQuoting::DosQuotes: return path.contains(u' ') ? u'"' + path + u'"' : path;
     }
     Q_UNREACHABLE();
 }
@@ -155,7 +158,8 @@ QString fillNumbers(QString text, const std::array<GeometryValue, 3> &order,
                     const WholeGeometry &geometry)
 {
     for (std::size_t i = 0; i < order.size(); ++i)
-        text.replace(QStringLiteral("{%1}").arg(i + 1), QString::number(valueOf(geometry, order[i])));
+        text.replace(QStringLiteral("{%1}").arg(i + 1),
+                     QString::number(valueOf(geometry, order[i])));
     return text;
 }
 
@@ -169,7 +173,8 @@ QStringList linesOf(const EmulatorFacts &facts, const WholeGeometry &geometry,
                  quotedPath(withSuffix(image.path, QStringLiteral("chd")), facts.quoting));
     text.replace(QStringLiteral("{format}"), QString::fromUtf8(format ? format : "raw"));
     text.replace(QStringLiteral("{bus}"), QString::fromUtf8(facts.bus ? facts.bus : ""));
-    text.replace(QStringLiteral("{channel}"), QString::fromUtf8(facts.channel ? facts.channel : ""));
+    text.replace(QStringLiteral("{channel}"),
+                 QString::fromUtf8(facts.channel ? facts.channel : ""));
     text.replace(QStringLiteral("{translation}"), translation);
     return fillNumbers(text, facts.order, geometry).split(u'\n');
 }
@@ -206,8 +211,8 @@ WholeGeometry cutDown(const WholeGeometry &geometry, const WholeGeometry &limit)
 WholeGeometry nearestGeometry(const EmulatorFacts &facts, const WholeGeometry &geometry,
                               const EmulatorImage &image)
 {
-    const WholeGeometry limit = facts.limit.value_or(
-        WholeGeometry{UINT32_MAX, UINT32_MAX, UINT32_MAX});
+    const WholeGeometry limit
+        = facts.limit.value_or(WholeGeometry{UINT32_MAX, UINT32_MAX, UINT32_MAX});
     WholeGeometry nearest = cutDown(geometry, limit);
     std::uint64_t sectors = geometry.sectorCount();
     if (image.diskBytes && facts.sizeCheck == SizeCheck::RefusesLarger)
@@ -239,10 +244,9 @@ QStringList conversionLines(const EmulatorFacts &facts, const WholeGeometry &geo
     EmulatorImage raw = image;
     raw.path = withSuffix(image.path, QStringLiteral("img"));
     raw.format = ImageFileFormat::Raw;
-    const QString convert
-        = QStringLiteral("qemu-img convert -f %1 -O raw %2 %3")
-              .arg(QString::fromUtf8(Qemu.formatNames[std::size_t(image.format)]),
-                   shellQuoted(image.path), shellQuoted(raw.path));
+    const QString convert = QStringLiteral("qemu-img convert -f %1 -O raw %2 %3")
+                                .arg(QString::fromUtf8(Qemu.formatNames[std::size_t(image.format)]),
+                                     shellQuoted(image.path), shellQuoted(raw.path));
     return QStringList{convert} + linesOf(facts, geometry, raw, plainTranslation(facts, geometry));
 }
 
@@ -262,6 +266,7 @@ EmulatorVerdict sizeVerdict(const EmulatorFacts &facts, const WholeGeometry &geo
                                                                   : VerdictKind::SizeDiffers;
         break;
     case SizeCheck::CutsOrPadsData: verdict.kind = VerdictKind::CutsOrPadsData; break;
+    case SizeCheck::NotKnown: verdict.kind = VerdictKind::SizeDiffersUnknown; break;
     }
     return verdict;
 }
@@ -307,8 +312,11 @@ EmulatorRow emulatorRow(Emulator emulator, const WholeGeometry &geometry,
                         const EmulatorImage &image)
 {
     const EmulatorFacts &facts = emulatorFacts(emulator);
-    EmulatorRow row{emulator, emulatorLines(emulator, geometry, image),
-                    sizeVerdict(facts, geometry, image), {}, std::nullopt};
+    EmulatorRow row{emulator,
+                    emulatorLines(emulator, geometry, image),
+                    sizeVerdict(facts, geometry, image),
+                    {},
+                    std::nullopt};
     EmulatorVerdict &verdict = row.verdict;
     if (!facts.formatNames[std::size_t(image.format)]) {
         verdict.kind = VerdictKind::FormatUnreadable;
@@ -320,8 +328,8 @@ EmulatorRow emulatorRow(Emulator emulator, const WholeGeometry &geometry,
         verdict.given = valueOf(geometry, *value);
         verdict.limit = valueOf(*facts.limit, *value);
         verdict.seen = cutDown(geometry, *facts.limit);
-        verdict.kind = facts.overLimit == OverLimit::CutsDown ? VerdictKind::CutsDown
-                                                              : VerdictKind::Refuses;
+        verdict.kind
+            = facts.overLimit == OverLimit::CutsDown ? VerdictKind::CutsDown : VerdictKind::Refuses;
     } else if (facts.vhdFooterGeometry && image.format == ImageFileFormat::Vhd) {
         verdict.kind = VerdictKind::TakesFooterGeometry;
         verdict.seen = image.footerGeometry.value_or(WholeGeometry{});

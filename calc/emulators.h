@@ -19,10 +19,21 @@
 // sentences are in emulators_report.h.
 namespace calc {
 
-enum class Emulator { Qemu, Bochs, DosBox, DosBoxX, Box86Ide, Box86Mfm, Box86Xta, Box86Esdi, Chdman };
-inline constexpr std::array AllEmulators{Emulator::Qemu,     Emulator::Bochs,    Emulator::DosBox,
-                                         Emulator::DosBoxX,  Emulator::Box86Ide, Emulator::Box86Mfm,
-                                         Emulator::Box86Xta, Emulator::Box86Esdi, Emulator::Chdman};
+enum class Emulator {
+    Qemu,
+    Bochs,
+    DosBox,
+    DosBoxX,
+    Box86Ide,
+    Box86Mfm,
+    Box86Xta,
+    Box86Esdi,
+    Chdman
+};
+inline constexpr std::array AllEmulators{
+    Emulator::Qemu,     Emulator::Bochs,     Emulator::DosBox,
+    Emulator::DosBoxX,  Emulator::Box86Ide,  Emulator::Box86Mfm,
+    Emulator::Box86Xta, Emulator::Box86Esdi, Emulator::Chdman};
 
 // The container an image file is in, as far as an emulator tells them apart.
 enum class ImageFileFormat { Raw, Vhd, Qcow2 };
@@ -49,6 +60,7 @@ enum class SizeCheck {
     None,           // nothing: it takes the geometry as it is
     RefusesLarger,  // it stops when the geometry is larger than the image
     CutsOrPadsData, // it copies the image to the geometry's size, cutting or padding
+    NotKnown,       // its source as read does not say
 };
 
 // How a path is written into the emulator's line.
@@ -59,7 +71,8 @@ enum class PathQuoting {
     None,            // as it is (a config file's value)
 };
 
-// What the BIOS is told: for a geometry within its 1024 cylinders, and above.
+// The option that tells the BIOS how to translate: for a geometry within its
+// 1024 cylinders, and above.
 struct BiosTranslation
 {
     const char *small = nullptr;
@@ -99,14 +112,15 @@ struct EmulatorFacts
 const EmulatorFacts &emulatorFacts(Emulator emulator);
 
 enum class VerdictKind {
-    Takes,                // as it is
-    Refuses,              // a value past its limit
-    CutsDown,             // a value past its limit, to the limit, without a word
-    RefusesLarger,        // a geometry larger than the image
-    SizeDiffers,          // it takes the geometry, but the image is larger or smaller
-    CutsOrPadsData,       // it cuts or pads the image's data to the geometry
-    FormatUnreadable,     // it cannot read the image's format
-    TakesFooterGeometry,  // it takes the VHD footer's geometry instead of the line's
+    Takes,               // as it is
+    Refuses,             // a value past its limit
+    CutsDown,            // a value past its limit, to the limit, without a word
+    RefusesLarger,       // a geometry larger than the image
+    SizeDiffers,         // it takes the geometry, but the image is larger or smaller
+    SizeDiffersUnknown,  // the image is larger or smaller; what it does then is not known
+    CutsOrPadsData,      // it cuts or pads the image's data to the geometry
+    FormatUnreadable,    // it cannot read the image's format
+    TakesFooterGeometry, // it takes the VHD footer's geometry instead of the line's
 };
 
 struct EmulatorVerdict

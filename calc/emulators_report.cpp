@@ -8,7 +8,10 @@ namespace {
 
 QString geometryText(const WholeGeometry &geometry)
 {
-    return QStringLiteral("%1/%2/%3").arg(geometry.cylinders).arg(geometry.heads).arg(geometry.sectors);
+    return QStringLiteral("%1/%2/%3")
+        .arg(geometry.cylinders)
+        .arg(geometry.heads)
+        .arg(geometry.sectors);
 }
 
 // "16 Köpfe", "1 Kopf".
@@ -50,11 +53,11 @@ QString biosClause(const EmulatorRow &row)
     const EmulatorFacts &facts = emulatorFacts(row.emulator);
     const QString lines = row.nearestLines.join(u' ');
     if (facts.biosView && lines.contains(QStringLiteral("lheads=")))
-        return QStringLiteral(", und das BIOS sieht über lcyls/lheads/lsecs die gegebene Geometrie");
-    if (facts.translation.large && row.nearest
-        && row.nearest->cylinders > BiosChsLimit.cylinders)
-        return QStringLiteral(" mit translation=%1 für das BIOS")
-            .arg(QString::fromUtf8(facts.translation.large));
+        return QStringLiteral(
+            ", und das BIOS sieht über lcyls/lheads/lsecs die gegebene Geometrie");
+    if (facts.translation.large && row.nearest && row.nearest->cylinders > BiosChsLimit.cylinders)
+        return QStringLiteral(" mit %1 für das BIOS")
+            .arg(QString::fromUtf8(facts.translation.large).remove(u','));
     return {};
 }
 
@@ -127,7 +130,8 @@ QString imageSummary(const EmulatorImage &image, const QLocale &locale)
     if (image.diskBytes)
         text += QStringLiteral(", Platte %1").arg(bytes(*image.diskBytes, locale));
     if (image.footerGeometry)
-        text += QStringLiteral(", Geometrie im VHD-Fuß %1").arg(geometryText(*image.footerGeometry));
+        text
+            += QStringLiteral(", Geometrie im VHD-Fuß %1").arg(geometryText(*image.footerGeometry));
     return text + u'.';
 }
 
@@ -153,13 +157,18 @@ QString verdictSentence(const EmulatorRow &row, const QLocale &locale)
         return QStringLiteral("%1 nimmt die Geometrie so, wie sie steht.").arg(name);
     case VerdictKind::Refuses: return refusesSentence(row, name);
     case VerdictKind::CutsDown:
-        return QStringLiteral("%1 nimmt höchstens %2 und kürzt %3 ohne Meldung darauf: es sieht %4.")
-            .arg(name, valueCount(v.value, v.limit), QString::number(v.given), geometryText(v.seen));
+        return QStringLiteral(
+                   "%1 nimmt höchstens %2 und kürzt %3 ohne Meldung darauf: es sieht %4.")
+            .arg(name, valueCount(v.value, v.limit), QString::number(v.given),
+                 geometryText(v.seen));
     case VerdictKind::RefusesLarger: return refusesLargerSentence(row, name, locale);
     case VerdictKind::SizeDiffers:
-        return QStringLiteral("%1 nimmt die Geometrie ohne Meldung, doch das Abbild ist %2 %3 als "
-                              "sie.")
+        return QStringLiteral("%1 nimmt die Geometrie, doch das Abbild ist %2 %3 als sie.")
             .arg(name, bytes(difference(v), locale), largerOrSmaller(v));
+    case VerdictKind::SizeDiffersUnknown:
+        return QStringLiteral("Das Abbild ist %1 %2 als die Geometrie; was %3 dann macht, sagt "
+                              "seine Quelle hier nicht.")
+            .arg(bytes(difference(v), locale), largerOrSmaller(v), name);
     case VerdictKind::CutsOrPadsData: return cutsOrPadsSentence(v, name, locale);
     case VerdictKind::FormatUnreadable:
         return QStringLiteral("%1 liest kein Abbild im Format %2; die Zeilen wandeln es zuerst mit "

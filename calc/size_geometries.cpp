@@ -59,10 +59,14 @@ double unitBytes(SizeUnit unit)
     switch (unit) {
     case SizeUnit::Sectors: return SectorBytes;
     case SizeUnit::Bytes: return 1;
+    case SizeUnit::Kilobytes: return 1e3;
     case SizeUnit::Megabytes: return 1e6;
     case SizeUnit::Gigabytes: return 1e9;
+    case SizeUnit::Terabytes: return 1e12;
+    case SizeUnit::Kibibytes: return BytesPerKilobyte;
     case SizeUnit::Mebibytes: return BytesPerMegabyte;
     case SizeUnit::Gibibytes: return BytesPerGigabyte;
+    case SizeUnit::Tebibytes: return BytesPerGigabyte * BytesPerKilobyte;
     }
     return 1;
 }
@@ -82,7 +86,10 @@ SizeReading sizeFromBytes(double bytes)
     return {DiskSize{bytes, std::uint64_t(sectors), leftover}, SizeProblem::Empty};
 }
 
-SizeReading readSize(const QString &text, SizeUnit unit, const QLocale &locale)
+namespace {
+
+// The number alone, in the given unit.
+SizeReading readNumber(const QString &text, SizeUnit unit, const QLocale &locale)
 {
     const QStringView trimmed = QStringView(text).trimmed();
     if (trimmed.isEmpty())
@@ -100,6 +107,57 @@ SizeReading readSize(const QString &text, SizeUnit unit, const QLocale &locale)
     if (unit == SizeUnit::Sectors && std::floor(*value) != *value)
         return {std::nullopt, SizeProblem::FractionalSectors};
     return sizeFromBytes(*value * unitBytes(unit));
+}
+
+} // namespace
+
+std::optional<SizeUnit> unitNamed(QStringView text)
+{
+    struct Name
+    {
+        const char16_t *text;
+        SizeUnit unit;
+    };
+    static constexpr std::array<Name, 17> Names{{
+        {u"b", SizeUnit::Bytes},
+        {u"byte", SizeUnit::Bytes},
+        {u"s", SizeUnit::Sectors},
+        {u"sektor", SizeUnit::Sectors},
+        {u"sektoren", SizeUnit::Sectors},
+        {u"kb", SizeUnit::Kilobytes},
+        {u"mb", SizeUnit::Megabytes},
+        {u"gb", SizeUnit::Gigabytes},
+        {u"tb", SizeUnit::Terabytes},
+        {u"kib", SizeUnit::Kibibytes},
+        {u"mib", SizeUnit::Mebibytes},
+        {u"gib", SizeUnit::Gibibytes},
+        {u"tib", SizeUnit::Tebibytes},
+        {u"k", SizeUnit::Kibibytes},
+        {u"m", SizeUnit::Mebibytes},
+        {u"g", SizeUnit::Gibibytes},
+        {u"t", SizeUnit::Tebibytes},
+    }};
+    for (const Name &name : Names) {
+        if (text.compare(QStringView(name.text), Qt::CaseInsensitive) == 0)
+            return name.unit;
+    }
+    return std::nullopt;
+}
+
+SizeReading readSize(const QString &text, SizeUnit unit, const QLocale &locale)
+{
+    const QStringView trimmed = QStringView(text).trimmed();
+    qsizetype numberEnd = trimmed.size();
+    while (numberEnd > 0 && trimmed.at(numberEnd - 1).isLetter())
+        --numberEnd;
+    const QStringView suffix = trimmed.mid(numberEnd);
+    const std::optional<SizeUnit> typed = unitNamed(suffix);
+    if (!suffix.isEmpty() && (!typed || numberEnd == 0))
+        return {std::nullopt, SizeProblem::NotANumber};
+    SizeReading reading
+        = readNumber(trimmed.left(numberEnd).trimmed().toString(), typed.value_or(unit), locale);
+    reading.typedUnit = typed;
+    return reading;
 }
 
 RuleGeometry ataGeometry(std::uint64_t sectors)

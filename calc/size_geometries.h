@@ -16,13 +16,25 @@
 // the last whole sector are kept aside as left over.
 namespace calc {
 
-enum class SizeUnit { Sectors, Bytes, Megabytes, Gigabytes, Mebibytes, Gibibytes };
+enum class SizeUnit {
+    Sectors,
+    Bytes,
+    Kilobytes,
+    Megabytes,
+    Gigabytes,
+    Terabytes,
+    Kibibytes,
+    Mebibytes,
+    Gibibytes,
+    Tebibytes
+};
 
-inline constexpr std::array AllSizeUnits{SizeUnit::Sectors,   SizeUnit::Bytes,
-                                         SizeUnit::Megabytes, SizeUnit::Gigabytes,
-                                         SizeUnit::Mebibytes, SizeUnit::Gibibytes};
+inline constexpr std::array AllSizeUnits{
+    SizeUnit::Sectors,   SizeUnit::Bytes,     SizeUnit::Kilobytes, SizeUnit::Megabytes,
+    SizeUnit::Gigabytes, SizeUnit::Terabytes, SizeUnit::Kibibytes, SizeUnit::Mebibytes,
+    SizeUnit::Gibibytes, SizeUnit::Tebibytes};
 
-// What one unit holds: a sector, a byte, 10^6, 10^9, 2^20 or 2^30 bytes.
+// What one unit holds: a sector, a byte, 10^3 .. 10^12 or 2^10 .. 2^40 bytes.
 double unitBytes(SizeUnit unit);
 
 struct DiskSize
@@ -46,9 +58,17 @@ struct SizeReading
 {
     std::optional<DiskSize> size; // empty: problem says why
     SizeProblem problem = SizeProblem::Empty;
+    std::optional<SizeUnit> typedUnit = {}; // a unit written after the number
 };
 
-// Reads the text with the program's number reading in the given locale.
+// The unit a text names as people write it after a number: B, Byte, s,
+// Sektoren, KB .. TB, KiB .. TiB, and K, M, G, T as qemu-img and dd take
+// them (2^10 .. 2^40); any case.
+std::optional<SizeUnit> unitNamed(QStringView text);
+
+// Reads the text with the program's number reading in the given locale; a
+// unit typed after the number ("40 GB", "40GB", "78165360s") counts instead
+// of the given one.
 SizeReading readSize(const QString &text, SizeUnit unit, const QLocale &locale = QLocale());
 // The same for a size in bytes (a field's number); a fraction of a byte is kept.
 SizeReading sizeFromBytes(double bytes);

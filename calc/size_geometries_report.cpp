@@ -148,10 +148,14 @@ QString unitSymbol(SizeUnit unit)
     switch (unit) {
     case SizeUnit::Sectors: return QStringLiteral("Sektoren");
     case SizeUnit::Bytes: return QStringLiteral("Byte");
+    case SizeUnit::Kilobytes: return QStringLiteral("KB");
     case SizeUnit::Megabytes: return QStringLiteral("MB");
     case SizeUnit::Gigabytes: return QStringLiteral("GB");
+    case SizeUnit::Terabytes: return QStringLiteral("TB");
+    case SizeUnit::Kibibytes: return QStringLiteral("KiB");
     case SizeUnit::Mebibytes: return QStringLiteral("MiB");
     case SizeUnit::Gibibytes: return QStringLiteral("GiB");
+    case SizeUnit::Tebibytes: return QStringLiteral("TiB");
     }
     return {};
 }

@@ -33,6 +33,7 @@ QString verdictId(calc::VerdictKind kind)
     case calc::VerdictKind::CutsDown: return QStringLiteral("cuts-down");
     case calc::VerdictKind::RefusesLarger: return QStringLiteral("refuses-larger");
     case calc::VerdictKind::SizeDiffers: return QStringLiteral("size-differs");
+    case calc::VerdictKind::SizeDiffersUnknown: return QStringLiteral("size-differs-unknown");
     case calc::VerdictKind::CutsOrPadsData: return QStringLiteral("cuts-or-pads-data");
     case calc::VerdictKind::FormatUnreadable: return QStringLiteral("format-unreadable");
     case calc::VerdictKind::TakesFooterGeometry: return QStringLiteral("takes-footer-geometry");

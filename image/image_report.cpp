@@ -151,6 +151,12 @@ QString moreOrLess(std::uint64_t bytes, std::uint64_t against, const QLocale &lo
                            : german("%1 Byte mehr").arg(grouped(bytes - against, locale));
 }
 
+QString leftOverText(std::uint64_t bytes, const QLocale &locale)
+{
+    return bytes == 1 ? german("1 Byte bleibt übrig")
+                      : german("%1 Byte bleiben übrig").arg(grouped(bytes, locale));
+}
+
 QString fileFaultSentence(const Finding &f, const QLocale &locale)
 {
     const QString value = grouped(f.value, locale);
@@ -366,13 +372,12 @@ QString disagreementSentence(const Finding &f, const Inspection &inspection, con
                       "daher lässt sich keine Geometrie übernehmen.")
             .arg(value, QString::number(calc::SectorBytes));
     case FindingKind::NotWholeSectors:
-        return german("Die Größe ist kein Vielfaches von %1 Byte: %2 Byte bleiben übrig.")
-            .arg(other, value);
+        return german("Die Größe ist kein Vielfaches von %1 Byte: %2.")
+            .arg(other, leftOverText(f.value, locale));
     case FindingKind::NotWholeCylinders:
         return german("Die Größe ist kein ganzes Vielfaches des Zylinders, den die Geometrie %1 "
-                      "ergibt (%2 Byte): %3 Byte bleiben übrig. Das ist bei Platten mit "
-                      "LBA-Adressen üblich.")
-            .arg(sourceName(f.source), other, value);
+                      "ergibt (%2 Byte): %3. Das ist bei Platten mit LBA-Adressen üblich.")
+            .arg(sourceName(f.source), other, leftOverText(f.value, locale));
     case FindingKind::ReadFailed:
     case FindingKind::VhdFooterChecksum:
     case FindingKind::VhdFooterAtStartOnly:
@@ -438,8 +443,8 @@ QString recordedText(const RecordedGeometry &entry, std::uint32_t sectorBytes,
                         "genau)");
     return text
            + german(" (verzeichnet sind Köpfe und Sektoren, die Zylinder aus der Größe, "
-                    "abgerundet: %1 bleiben übrig)")
-                 .arg(bytesText(entry.bytesLeft, locale));
+                    "abgerundet: %1)")
+                 .arg(leftOverText(entry.bytesLeft, locale));
 }
 
 QString fileSystemName(FileSystem fileSystem)
@@ -674,7 +679,7 @@ std::vector<calc::ReportRow> report(const QString &path, const Inspection &inspe
     rows.push_back({german("Format"), formatText(inspection)});
     rows.push_back({german("Größe der Platte"),
                     sizeText(inspection.diskBytes, inspection.sectorBytes, locale)});
-    if (inspection.format != Format::Raw)
+    if (inspection.format != Format::Raw && inspection.fileKind != FileKind::BlockDevice)
         rows.push_back({german("Größe der Datei"), bytesText(inspection.fileBytes, locale)});
     if (!inspection.parent.isEmpty())
         rows.push_back({german("Elterndatei (nicht geöffnet)"), visibleName(inspection.parent)});
@@ -730,8 +735,7 @@ QString openErrorText(const QString &path, OpenError error, int systemError)
         return german("„%1“ ist weder eine Datei noch ein Blockgerät.").arg(path);
     case OpenError::Empty: return german("„%1“ ist leer.").arg(path);
     case OpenError::Failed:
-        return german("„%1“ ließ sich nicht lesen: %2.")
-            .arg(path, QString::fromLocal8Bit(std::strerror(systemError)));
+        return german("„%1“ ließ sich nicht lesen: %2").arg(path, systemErrorText(systemError));
     }
     return {};
 }

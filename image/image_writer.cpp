@@ -3,23 +3,24 @@
 
 #include "program_info.h"
 
+#include "safe_file.h"
 #include "vhd.h"
 
 #include <QFile>
-#include <QFileInfo>
 #include <QRandomGenerator>
 
 #include <algorithm>
 #include <cerrno>
 #include <ctime>
 #include <fcntl.h>
-#include <limits>
 #include <linux/magic.h>
 #include <span>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace image {
@@ -46,6 +47,7 @@ WriteError errorFor(int error)
     case ENOTDIR: return WriteError::FolderMissing;
     case EACCES:
     case EPERM: return WriteError::NotPermitted;
+    case ENODEV: return WriteError::IsDevice;
     case EROFS: return WriteError::ReadOnlyFileSystem;
     case ENOSPC:
     case EDQUOT: return WriteError::NoSpace;
@@ -86,16 +88,6 @@ bool holesPossible(int fd, std::uint64_t &limitBytes)
     return info.f_type != MSDOS_SUPER_MAGIC && std::uint32_t(info.f_type) != ExfatMagic;
 }
 
-mode_t newFileMode(const QByteArray &target)
-{
-    struct stat status = {};
-    if (::stat(target.constData(), &status) == 0 && S_ISREG(status.st_mode))
-        return status.st_mode & 07777;
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    return 0666 & ~mask;
-}
-
 // Writes the whole range, the pattern over and over, or fails.
 std::optional<Failure> writeRepeated(int fd, std::uint64_t at, std::uint64_t length,
                                      std::span<const std::uint8_t> pattern,
@@ -110,6 +102,8 @@ std::optional<Failure> writeRepeated(int fd, std::uint64_t at, std::uint64_t len
             continue;
         if (written < 0)
             return systemFailure();
+        if (written == 0) // no progress and no reason: it would loop for ever
+            return Failure{WriteError::Failed, EIO};
         done += std::uint64_t(written);
         if (progress && !progress(at + done, total))
             return Failure{WriteError::Cancelled};
@@ -208,60 +202,49 @@ std::optional<Failure> ImageFile::write(int fd)
     return std::nullopt;
 }
 
-std::optional<Failure> checkTarget(const QByteArray &target)
+std::optional<Failure> targetFailure(const TargetFile &target, const WriteRequest &request)
+{
+    if (target.sameFileAs(request.source))
+        return Failure{WriteError::IsSource};
+    if (target.otherOwnerInStickyFolder)
+        return Failure{WriteError::OtherOwner, EPERM};
+    if (target.error != 0)
+        return Failure{errorFor(target.error), target.error};
+    if (target.writeProtected && !request.replaceWriteProtected)
+        return Failure{WriteError::WriteProtected};
+    return std::nullopt;
+}
+
+// What the written file takes now, and what its file system has left.
+void measureSpace(int fd, WriteResult &result)
 {
     struct stat status = {};
-    if (::stat(target.constData(), &status) != 0)
-        return std::nullopt;
-    if (S_ISDIR(status.st_mode))
-        return Failure{WriteError::IsDirectory, EISDIR};
-    if (!S_ISREG(status.st_mode))
-        return Failure{WriteError::IsDevice};
-    return std::nullopt;
+    if (::fstat(fd, &status) == 0)
+        result.allocatedBytes = std::uint64_t(status.st_blocks) * 512;
+    struct statvfs space = {};
+    if (::fstatvfs(fd, &space) == 0)
+        result.freeBytes = std::uint64_t(space.f_bavail) * space.f_frsize;
 }
 
-std::optional<Failure> syncFolder(const QByteArray &folder)
-{
-    const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-        return systemFailure();
-    const bool synced = ::fsync(fd) == 0;
-    const Failure failure = systemFailure();
-    ::close(fd);
-    if (!synced)
-        return failure;
-    return std::nullopt;
-}
-
-// The whole file under a temporary name, flushed, then renamed over the target.
+// The whole file in a SafeFile, flushed, then in place of the target.
 std::optional<Failure> writeAndReplace(const WriteRequest &request, const WriteProgress &progress,
                                        WriteResult &result)
 {
-    const QByteArray target = QFile::encodeName(request.path);
-    if (auto failure = checkTarget(target))
+    const TargetFile target = inspectTarget(request.path);
+    result.written = target.written;
+    result.throughLink = target.link;
+    if (auto failure = targetFailure(target, request))
         return failure;
-    const QFileInfo info(request.path);
-    const QByteArray folder = QFile::encodeName(info.absolutePath());
-    QByteArray temporary = folder + "/." + QFile::encodeName(info.fileName()) + ".XXXXXX";
-    const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
-    if (fd < 0)
-        return systemFailure();
-    std::optional<Failure> failure;
-    if (::fchmod(fd, newFileMode(target)) != 0)
-        failure = systemFailure();
-    if (!failure)
-        failure = ImageFile(request, progress, result).write(fd);
-    if (!failure && ::fsync(fd) != 0)
-        failure = systemFailure();
-    if (::close(fd) != 0 && !failure)
-        failure = systemFailure();
-    if (!failure && ::rename(temporary.constData(), target.constData()) != 0)
-        failure = systemFailure();
-    if (failure) {
-        ::unlink(temporary.constData());
+    SafeFile file(target);
+    if (!file.open())
+        return Failure{errorFor(file.error()), file.error()};
+    if (auto failure = ImageFile(request, progress, result).write(file.fd()))
         return failure;
-    }
-    return syncFolder(folder);
+    measureSpace(file.fd(), result);
+    if (!file.commit())
+        return Failure{errorFor(file.error()), file.error()};
+    result.ownerChanged = file.ownerChanged();
+    return std::nullopt;
 }
 
 std::optional<Failure> checkRequest(const WriteRequest &request, WriteResult &result)
@@ -270,13 +253,16 @@ std::optional<Failure> checkRequest(const WriteRequest &request, WriteResult &re
     if (g.cylinders < 1 || g.heads < 1 || g.sectors < 1)
         return Failure{WriteError::GeometryInvalid};
     const auto bytes = diskBytes(g);
-    constexpr std::uint64_t LargestFile = std::uint64_t(std::numeric_limits<off_t>::max());
-    if (!bytes || *bytes > LargestFile - SectorSize) {
-        result.limitBytes = LargestFile;
+    if (!bytes || *bytes > LargestFileBytes) { // the text gives the exact figure
+        result.limitBytes = LargestFileBytes;
         return Failure{WriteError::FileSystemLimit, EFBIG};
     }
     result.diskBytes = *bytes;
     result.fileBytes = fileBytesFor(request.format, *bytes);
+    if (result.fileBytes > LargestFileBytes) {
+        result.limitBytes = LargestFileBytes;
+        return Failure{WriteError::FileSystemLimit, EFBIG};
+    }
     if (request.format != ImageFormat::Raw) {
         result.footerGeometry = vhdFooterGeometry(g);
         if (*bytes > calc::VhdLargestBytes) {
@@ -293,6 +279,15 @@ std::optional<Failure> checkRequest(const WriteRequest &request, WriteResult &re
         return Failure{WriteError::FileSizeLimit, EFBIG};
     }
     return std::nullopt;
+}
+
+WriteResult withFailure(WriteResult result, const std::optional<Failure> &failure)
+{
+    if (failure) {
+        result.error = failure->error;
+        result.systemError = failure->systemError;
+    }
+    return result;
 }
 
 } // namespace
@@ -322,17 +317,27 @@ std::optional<std::uint64_t> diskBytes(const calc::WholeGeometry &geometry)
     return bytes;
 }
 
+WriteResult checkImage(const WriteRequest &request)
+{
+    WriteResult result;
+    const auto failure = checkRequest(request, result);
+    return withFailure(std::move(result), failure);
+}
+
+WriteResult checkTarget(const TargetFile &target, const WriteRequest &request)
+{
+    WriteResult result;
+    result.written = target.written;
+    return withFailure(std::move(result), targetFailure(target, request));
+}
+
 WriteResult writeImage(const WriteRequest &request, const WriteProgress &progress)
 {
     WriteResult result;
     auto failure = checkRequest(request, result);
     if (!failure)
         failure = writeAndReplace(request, progress, result);
-    if (failure) {
-        result.error = failure->error;
-        result.systemError = failure->systemError;
-    }
-    return result;
+    return withFailure(std::move(result), failure);
 }
 
 } // namespace image

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "safe_file.h"
+
 #include <disk.h>
 
 #include <QString>
@@ -10,9 +12,10 @@
 #include <optional>
 
 // Writes an all-zero disk image of exactly C x H x S x 512 bytes of disk: raw,
-// VHD fixed or VHD dynamic. The image is written to a temporary file beside
-// the target and renamed over it only when complete and flushed, so a failure
-// or a cancel leaves what was there and no half file.
+// VHD fixed or VHD dynamic. The image is written through a SafeFile: beside
+// the target (links followed), named only when complete and flushed, so a
+// failure, a cancel or a killed program leaves what was there and no half
+// file.
 namespace image {
 
 enum class ImageFormat { Raw, VhdFixed, VhdDynamic };
@@ -29,6 +32,10 @@ struct WriteRequest
     // Write the zeros of a raw or fixed image instead of leaving holes (as
     // on vfat and exFAT, which cannot hold them).
     bool fill = false;
+    // As root, a file without w bits is replaced only when the user agreed.
+    bool replaceWriteProtected = false;
+    // The image being read: never the target, by whatever name.
+    QString source = {};
 };
 
 // Called after each chunk of a long write (zeros on a file system without
@@ -49,6 +56,9 @@ enum class WriteError {
     FolderMissing,
     IsDirectory,
     IsDevice,
+    WriteProtected, // as root: see WriteRequest::replaceWriteProtected
+    IsSource,       // the target is WriteRequest::source
+    OtherOwner,     // another user's file in a sticky folder
     Failed,
 };
 
@@ -61,6 +71,11 @@ struct WriteResult
     std::uint64_t limitBytes = 0;       // the limit met, where it is known
     calc::WholeGeometry footerGeometry; // a VHD's footer geometry
     bool sparse = false;                // holes instead of written zeros
+    QString written;                    // the file replaced or made: links followed
+    bool throughLink = false;           // the path asked was a symbolic link
+    bool ownerChanged = false;          // another user's file now belongs to this one
+    std::uint64_t allocatedBytes = 0;   // what the file takes on the disk now
+    std::uint64_t freeBytes = 0;        // free for this user on its file system
 };
 
 // The geometry a VHD footer can hold: the given one, or the one the size
@@ -70,6 +85,14 @@ calc::WholeGeometry vhdFooterGeometry(const calc::WholeGeometry &geometry);
 
 // C x H x S x 512, if it fits in 64 bits.
 std::optional<std::uint64_t> diskBytes(const calc::WholeGeometry &geometry);
+// The largest file a 64-bit off_t holds: 2^63 - 1.
+inline constexpr std::uint64_t LargestFileBytes = 0x7FFFFFFFFFFFFFFF;
+
+// Checks geometry and sizes without touching any file, the size before the
+// footer geometry (so a caller asks only about what can be written).
+WriteResult checkImage(const WriteRequest &request);
+// Whether target may be written for request (see inspectTarget).
+WriteResult checkTarget(const TargetFile &target, const WriteRequest &request);
 
 WriteResult writeImage(const WriteRequest &request, const WriteProgress &progress = {});
 

@@ -26,4 +26,8 @@ inline QString bytesText(std::uint64_t value, const QLocale &locale)
     return german("%1 Byte").arg(grouped(value, locale));
 }
 
+// A German sentence for what the system answered (errno), not the C
+// library's text, which is English unless its translations are installed.
+QString systemErrorText(int error);
+
 } // namespace image

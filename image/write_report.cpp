@@ -4,11 +4,60 @@
 #include "image_report.h"
 #include "report_text.h"
 
-#include <cstring>
+#include <QFileInfo>
+
+#include <algorithm>
+#include <cerrno>
 
 namespace image {
 
 namespace {
+
+// C x H x S x 512 exactly, also where it exceeds 64 bits (at most 2^105).
+QString exactDiskBytesText(const calc::WholeGeometry &g, const QLocale &locale)
+{
+    __extension__ using Wide = unsigned __int128;
+    Wide bytes = Wide(g.cylinders) * g.heads * g.sectors * SectorSize;
+    QString digits;
+    do {
+        digits.prepend(QChar(u'0' + int(bytes % 10)));
+        bytes /= 10;
+    } while (bytes != 0);
+    for (qsizetype at = digits.size() - 3; at > 0; at -= 3)
+        digits.insert(at, locale.groupSeparator());
+    return german("%1 Byte").arg(digits);
+}
+
+QString fileSizeText(const WriteRequest &request, const WriteResult &result, const QLocale &locale)
+{
+    if (result.fileBytes == 0) // the size did not fit in 64 bits
+        return exactDiskBytesText(request.geometry, locale);
+    return bytesText(result.fileBytes, locale);
+}
+
+// What holes mean for the space the disk takes: said, and warned about.
+QString spaceText(const WriteResult &result, const QLocale &locale)
+{
+    if (!result.sparse)
+        return {};
+    QString text = german(" Die Datei belegt jetzt %1; den Rest belegt sie erst, wenn auf die "
+                          "Platte geschrieben wird.")
+                       .arg(bytesText(result.allocatedBytes, locale));
+    const std::uint64_t rest = result.fileBytes - std::min(result.fileBytes, result.allocatedBytes);
+    if (result.freeBytes < rest)
+        text += german(" Achtung: Auf dem Dateisystem sind nur %1 frei, ganz beschrieben braucht "
+                       "die Platte %2 mehr.")
+                    .arg(bytesText(result.freeBytes, locale), bytesText(rest, locale));
+    return text;
+}
+
+QString failedText(const QString &path, int systemError)
+{
+    return german("„%1“ wurde nicht angelegt: %2 Es blieb nichts zurück.")
+        .arg(path, systemErrorText(systemError));
+}
+
+} // namespace
 
 QString imageFormatText(ImageFormat format)
 {
@@ -20,19 +69,25 @@ QString imageFormatText(ImageFormat format)
     return {};
 }
 
-} // namespace
-
 QString writtenSentence(const WriteRequest &request, const WriteResult &result,
                         const QLocale &locale)
 {
-    QString text = german("„%1“ wurde als %2 angelegt: %3 Platte, Geometrie %4")
-                       .arg(request.path, imageFormatText(request.format),
-                            bytesText(result.diskBytes, locale), geometryText(request.geometry));
+    const QString written = result.written.isEmpty() ? request.path : result.written;
+    QString text
+        = german("„%1“ wurde als %2 angelegt").arg(written, imageFormatText(request.format));
+    if (result.throughLink)
+        text += german(" (über den Verweis „%1“)").arg(request.path);
+    text += german(": %1 Platte, Geometrie %2")
+                .arg(bytesText(result.diskBytes, locale), geometryText(request.geometry));
     if (request.format != ImageFormat::Raw && result.footerGeometry != request.geometry)
         text += german(", in der Fußzeile %1").arg(geometryText(result.footerGeometry));
     if (result.fileBytes != result.diskBytes)
         text += german("; die Datei ist %1 groß").arg(bytesText(result.fileBytes, locale));
-    return text + QLatin1Char('.');
+    text += QLatin1Char('.') + spaceText(result, locale);
+    if (result.ownerChanged)
+        text += german(" Die Datei gehört jetzt diesem Benutzer, nicht mehr ihrem bisherigen "
+                       "Besitzer.");
+    return text;
 }
 
 QString derivedGeometryQuestion(const calc::WholeGeometry &geometry, const QLocale &locale)
@@ -46,6 +101,48 @@ QString derivedGeometryQuestion(const calc::WholeGeometry &geometry, const QLoca
         .arg(geometryText(geometry), geometryText(derived),
              grouped(derived.sectorCount() * SectorSize, locale),
              grouped(diskBytes(geometry).value_or(0), locale));
+}
+
+QString replaceQuestion(const TargetFile &target)
+{
+    QString text = german("„%1“ gibt es schon.").arg(target.asked);
+    if (target.link)
+        text += german(" Es ist ein Verweis auf „%1“; ersetzt wird „%1“.").arg(target.written);
+    if (target.links == 2)
+        text += german(" Die Datei hat noch einen weiteren Namen (einen harten Verweis); unter "
+                       "ihm bleibt der alte Inhalt.");
+    else if (target.links > 2)
+        text += german(" Die Datei hat noch %1 weitere Namen (harte Verweise); unter ihnen bleibt "
+                       "der alte Inhalt.")
+                    .arg(target.links - 1);
+    if (target.writeProtected)
+        text += german(" Sie ist schreibgeschützt.");
+    return text + german(" Soll sie ersetzt werden?");
+}
+
+QString danglingLinkQuestion(const TargetFile &target)
+{
+    return german("„%1“ ist ein Verweis auf „%2“, das es nicht gibt. Soll „%2“ angelegt werden?")
+        .arg(target.asked, target.written);
+}
+
+QString formatQuestion(const QString &path, ImageFormat named, ImageFormat chosen)
+{
+    const QFileInfo info(path);
+    return german("Der Name „%1“ endet auf „.%2“ (%3), gewählt ist aber %4. In welchem Format soll "
+                  "das Abbild angelegt werden?")
+        .arg(info.fileName(), info.suffix(), imageFormatText(named), imageFormatText(chosen));
+}
+
+QString leftoverQuestion(const QString &folder, const QStringList &files, const QLocale &locale)
+{
+    std::uint64_t bytes = 0;
+    for (const QString &file : files)
+        bytes += std::uint64_t(QFileInfo(file).size());
+    return german("Im Ordner „%1“ liegen %2 Reste (%3) eines Anlegens, das nicht zu Ende kam: "
+                  "%4. Sollen sie entfernt werden?")
+        .arg(folder, QString::number(files.size()), bytesText(bytes, locale),
+             files.join(german(", ")));
 }
 
 QString writeErrorText(const WriteRequest &request, const WriteResult &result,
@@ -63,33 +160,39 @@ QString writeErrorText(const WriteRequest &request, const WriteResult &result,
         return german("Eine VHD fasst höchstens 2040 GiB (%1); die Geometrie ergibt %2.")
             .arg(bytesText(result.limitBytes, locale), bytesText(result.diskBytes, locale));
     case WriteError::FileSizeLimit:
-        return german("„%1“ würde mit %2 größer als die Dateigrößengrenze dieses Programms "
+        return german("„%1“ wäre mit %2 größer als die Dateigrößengrenze dieses Programms "
                       "(ulimit -f) von %3.")
-            .arg(path, bytesText(result.fileBytes, locale), bytesText(result.limitBytes, locale));
+            .arg(path, fileSizeText(request, result, locale), bytesText(result.limitBytes, locale));
     case WriteError::FileSystemLimit:
         if (result.limitBytes == 0)
-            return german("„%1“ würde mit %2 größer, als das Dateisystem eine Datei werden lässt "
-                          "(EFBIG).")
-                .arg(path, bytesText(result.fileBytes, locale));
-        return german("„%1“ würde mit %2 größer, als das Dateisystem eine Datei werden lässt "
-                      "(EFBIG, höchstens %3).")
-            .arg(path, bytesText(result.fileBytes, locale), bytesText(result.limitBytes, locale));
-    case WriteError::NoSpace:
-        return german("Für „%1“ ist nicht genug Platz frei; es blieb nichts zurück.").arg(path);
+            return german("„%1“ wäre mit %2 größer, als das Dateisystem eine Datei werden lässt.")
+                .arg(path, fileSizeText(request, result, locale));
+        return german("„%1“ wäre mit %2 größer, als eine Datei werden kann (höchstens %3).")
+            .arg(path, fileSizeText(request, result, locale), bytesText(result.limitBytes, locale));
     case WriteError::NotPermitted:
-        return german("In den Ordner von „%1“ darf nicht geschrieben werden.").arg(path);
-    case WriteError::ReadOnlyFileSystem:
-        return german("Der Ordner von „%1“ liegt auf einem schreibgeschützten Dateisystem.")
-            .arg(path);
-    case WriteError::FolderMissing: return german("Den Ordner von „%1“ gibt es nicht.").arg(path);
+        if (result.systemError == EACCES)
+            return german("„%1“ darf von diesem Benutzer nicht geschrieben werden; es wurde nichts "
+                          "verändert.")
+                .arg(path);
+        return failedText(path, result.systemError);
     case WriteError::IsDirectory:
         return german("„%1“ ist ein Ordner; ein Abbild braucht einen Dateinamen.").arg(path);
     case WriteError::IsDevice:
         return german("„%1“ ist ein Gerät oder eine besondere Datei und wird nicht überschrieben.")
             .arg(path);
-    case WriteError::Failed:
-        return german("„%1“ ließ sich nicht anlegen: %2; es blieb nichts zurück.")
-            .arg(path, QString::fromLocal8Bit(std::strerror(result.systemError)));
+    case WriteError::WriteProtected:
+        return german("„%1“ ist schreibgeschützt und wurde nicht ersetzt.").arg(path);
+    case WriteError::IsSource:
+        return german("„%1“ ist das Abbild, das gerade gelesen wird, und wird nicht überschrieben.")
+            .arg(path);
+    case WriteError::OtherOwner:
+        return german("„%1“ gehört einem anderen Benutzer, und in diesem Ordner (Sticky-Bit) darf "
+                      "nur der Besitzer eine Datei ersetzen; es wurde nichts verändert.")
+            .arg(path);
+    case WriteError::NoSpace:
+    case WriteError::ReadOnlyFileSystem:
+    case WriteError::FolderMissing:
+    case WriteError::Failed: return failedText(path, result.systemError);
     }
     return {};
 }

@@ -2,13 +2,17 @@
 #pragma once
 
 #include "image_writer.h"
+#include "safe_file.h"
 
 #include <QLocale>
 #include <QString>
+#include <QStringList>
 
 // The German messages of writing an image: what was written, why not, and
 // the question before a VHD footer gets a geometry other than the one asked.
 namespace image {
+
+QString imageFormatText(ImageFormat format);
 
 // What was written ("… angelegt: …"), or why not.
 QString writtenSentence(const WriteRequest &request, const WriteResult &result,
@@ -19,5 +23,15 @@ QString writeErrorText(const WriteRequest &request, const WriteResult &result,
 // the one in the fields (when fitsVhdFooter() is false).
 QString derivedGeometryQuestion(const calc::WholeGeometry &geometry,
                                 const QLocale &locale = QLocale());
+
+// The questions before a file is written: replacing what is there (naming
+// the file a link leads to, other hard links, write protection), creating
+// the file a dangling link names, a name whose suffix belongs to another
+// format than the one chosen, and removing what a killed run left.
+QString replaceQuestion(const TargetFile &target);
+QString danglingLinkQuestion(const TargetFile &target);
+QString formatQuestion(const QString &path, ImageFormat named, ImageFormat chosen);
+QString leftoverQuestion(const QString &folder, const QStringList &files,
+                         const QLocale &locale = QLocale());
 
 } // namespace image

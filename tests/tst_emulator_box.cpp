@@ -7,7 +7,9 @@
 #include "emulator_image.h"
 #include "emulators.h"
 #include "emulators_report.h"
+#include "image_box.h"
 #include "image_tools.h"
+#include "inspection.h"
 #include "window_fixture.h"
 
 #include <QClipboard>
@@ -48,6 +50,8 @@ private Q_SLOTS:
     void followsTheImagesFormat_data();
     void followsTheImagesFormat();
     void namesTheImageOpenedLast();
+    void offeredForAWrittenImage();
+    void offeredInTheImageBox();
     void copiesTheChosenRow();
     void keyboardAlone();
     void namedForScreenReaders();
@@ -61,7 +65,10 @@ private:
             auto *box = qobject_cast<EmulatorBox *>(dialog);
             QVERIFY2(box, qPrintable(dialog->windowTitle()));
             seen = true;
+            QVERIFY(QTest::qWaitForWindowActive(box));
             inspect(box);
+            if (box->isVisible())
+                box->reject();
         });
         activateMain();
         QTest::keyClick(m_window.get(), Qt::Key_F7);
@@ -73,6 +80,18 @@ private:
     {
         m_window->activateWindow();
         QTRY_COMPARE(QApplication::activeWindow(), m_window.get());
+    }
+    // The name typed in the test's folder and Enter, as a user does (selectFile
+    // leaves a focused name field alone; a typed folder opens as it is typed).
+    void typeFileName(QFileDialog *files, const QString &fileName)
+    {
+        files->setDirectory(m_folder.path());
+        auto *name = files->findChild<QLineEdit *>(u"fileNameEdit"_s);
+        QVERIFY(name);
+        name->setFocus();
+        QTest::keyClick(name, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(name, fileName);
+        QTest::keyClick(name, Qt::Key_Return);
     }
     static QString cell(const EmulatorBox *box, calc::Emulator emulator, int column)
     {
@@ -137,9 +156,9 @@ void TestEmulatorBox::unusableFieldIsExplained()
     m_dialogs->expectMessageBox();
     QTest::keyClick(m_window.get(), Qt::Key_F7);
     QTRY_VERIFY(m_dialogs->seen.seen);
-    QCOMPARE(m_dialogs->seen.text, calc::unusableFieldText(m_window->fieldCaption(
-                                       caption == u"Heads"_s ? calc::Field::E_Hea
-                                                             : calc::Field::E_Cyl)));
+    QCOMPARE(m_dialogs->seen.text,
+             calc::unusableFieldText(m_window->fieldCaption(
+                 caption == u"Heads"_s ? calc::Field::E_Hea : calc::Field::E_Cyl)));
     QVERIFY(m_dialogs->seen.text.contains(caption));
 }
 
@@ -189,15 +208,7 @@ void TestEmulatorBox::namesTheImageOpenedLast()
         auto *files = qobject_cast<QFileDialog *>(dialog);
         QVERIFY(files);
         m_dialogs->expectDialog([](QDialog *imageBox) { imageBox->reject(); });
-        // The name typed in its folder, as a user does (selectFile leaves a
-        // focused name field alone; a typed folder opens as it is typed).
-        files->setDirectory(m_folder.path());
-        auto *name = files->findChild<QLineEdit *>(u"fileNameEdit"_s);
-        QVERIFY(name);
-        name->setFocus();
-        QTest::keyClick(name, Qt::Key_A, Qt::ControlModifier);
-        QTest::keyClicks(name, u"opened.img"_s);
-        QTest::keyClick(name, Qt::Key_Return);
+        typeFileName(files, u"opened.img"_s);
     });
     child<QAction>("openImageAction")->trigger();
     QTRY_VERIFY(QApplication::activeModalWidget() == nullptr);
@@ -208,6 +219,68 @@ void TestEmulatorBox::namesTheImageOpenedLast()
         QVERIFY2(cell(box, calc::Emulator::Qemu, 2).contains(u"12,386,304 Byte größer"_s),
                  qPrintable(cell(box, calc::Emulator::Qemu, 2)));
     });
+}
+
+// "Abbild anlegen": the message after it offers the emulators' lines for
+// the written image, and F7 names it afterwards.
+void TestEmulatorBox::offeredForAWrittenImage()
+{
+    const QString path = m_folder.filePath(u"neu.img"_s);
+    typeGeometry("615", "4", "17");
+    QString shownPath;
+    QString shownFormat;
+    m_dialogs->expectDialog([&](QDialog *dialog) {
+        auto *files = qobject_cast<QFileDialog *>(dialog);
+        QVERIFY(files);
+        m_dialogs->expectDialog([&](QDialog *message) {
+            QPushButton *emulators = nullptr;
+            for (QPushButton *button : message->findChildren<QPushButton *>()) {
+                if (button->text() == u"Für E&mulatoren..."_s)
+                    emulators = button;
+            }
+            QVERIFY(emulators);
+            m_dialogs->expectDialog([&](QDialog *box) {
+                shownPath = fixture::child<QLineEdit>(*box, "pathField")->text();
+                shownFormat = fixture::child<QLabel>(*box, "format")->text();
+                box->reject();
+            });
+            emulators->click();
+        });
+        typeFileName(files, u"neu.img"_s);
+    });
+    child<QAction>("createImageAction")->trigger();
+    QTRY_VERIFY(!shownPath.isEmpty());
+    QCOMPARE(shownPath, path);
+    QCOMPARE(shownFormat, u"Format: rohes Abbild, Platte 21,411,840 Byte."_s);
+    withBox([&](EmulatorBox *box) {
+        QCOMPARE(fixture::child<QLineEdit>(*box, "pathField")->text(), path);
+    });
+}
+
+// The "Abbild" box: its button carries the image's path and the chosen geometry.
+void TestEmulatorBox::offeredInTheImageBox()
+{
+    const QString path = m_folder.filePath(u"peer.vhd"_s);
+    QVERIFY(tools::qemuImg({u"create"_s, u"-q"_s, u"-f"_s, u"vpc"_s, path, u"504M"_s}));
+    const image::FileInspection read = image::inspectFile(path);
+    QVERIFY(read.inspection);
+    ImageBox imageBox(path, *read.inspection, m_window.get());
+    QString shownGeometry;
+    QString qemuLines;
+    m_dialogs->expectDialog([&](QDialog *dialog) {
+        auto *box = qobject_cast<EmulatorBox *>(dialog);
+        QVERIFY(box);
+        shownGeometry = fixture::child<QLabel>(*box, "geometry")->text();
+        qemuLines = cell(box, calc::Emulator::Qemu, 1);
+        box->reject();
+    });
+    imageBox.open();
+    fixture::child<QPushButton>(imageBox, "emulatorsButton")->click(); // returns when closed
+    imageBox.reject();
+    // qemu-img's footer geometry for 504 MiB
+    QVERIFY2(shownGeometry.contains(u"1024/16/63"_s), qPrintable(shownGeometry));
+    QVERIFY2(qemuLines.contains(u"file=%1,if=none,id=hd0,format=vpc"_s.arg(path)),
+             qPrintable(qemuLines));
 }
 
 void TestEmulatorBox::copiesTheChosenRow()
@@ -237,7 +310,7 @@ void TestEmulatorBox::keyboardAlone()
     typeGeometry("1024", "16", "63");
     withBox([](EmulatorBox *box) {
         auto *table = fixture::child<QTableWidget>(*box, "table");
-        QCOMPARE(QApplication::focusWidget(), table);
+        QTRY_COMPARE(QApplication::focusWidget(), table);
         QTest::keyClick(table, Qt::Key_Tab); // leaves the table
         QCOMPARE(QApplication::focusWidget(), fixture::child<QWidget>(*box, "copyButton"));
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);

@@ -119,6 +119,7 @@ private Q_SLOTS:
     void bochsTakesTheLines();
     void bochsRefusesPastItsLimit();
     void bochsRefusesALargerGeometry();
+    void bochsTakesAVhdsFooterGeometry();
     void dosBoxMountsTheImage_data();
     void dosBoxMountsTheImage();
     void chdmanTakesTheGeometry_data();
@@ -251,8 +252,7 @@ void TestEmulators::limits_data()
         {615, 4, 26});
     row("86Box MFM, 2048 cylinders cut to 2047", Box86Mfm, {2048, 15, 26}, VerdictKind::CutsDown,
         {2047, 15, 26});
-    row("86Box MFM, 1024/16/63 cut down", Box86Mfm, Classic, VerdictKind::CutsDown,
-        {1024, 15, 26});
+    row("86Box MFM, 1024/16/63 cut down", Box86Mfm, Classic, VerdictKind::CutsDown, {1024, 15, 26});
     row("86Box XTA at 1023/16/63", Box86Xta, {1023, 16, 63}, VerdictKind::Takes);
     row("86Box XTA, 1024 cylinders cut to 1023", Box86Xta, Classic, VerdictKind::CutsDown,
         {1023, 16, 63});
@@ -261,8 +261,8 @@ void TestEmulators::limits_data()
     row("86Box ESDI at 266305/16/99", Box86Esdi, {266305, 16, 99}, VerdictKind::Takes);
     row("86Box ESDI, 100 sectors cut to 99", Box86Esdi, {1024, 16, 100}, VerdictKind::CutsDown,
         {1024, 16, 99});
-    row("86Box ESDI, 65535/16/255 cut to 99 sectors", Box86Esdi, VhdLargest,
-        VerdictKind::CutsDown, {65535, 16, 99});
+    row("86Box ESDI, 65535/16/255 cut to 99 sectors", Box86Esdi, VhdLargest, VerdictKind::CutsDown,
+        {65535, 16, 99});
     row("86Box IDE at 266305/255/255", Box86Ide, {266305, 255, 255}, VerdictKind::Takes);
     row("86Box IDE, 266306 cylinders cut", Box86Ide, {266306, 16, 63}, VerdictKind::CutsDown,
         {266305, 16, 63});
@@ -316,9 +316,10 @@ void TestEmulators::formats_data()
 
     using enum Emulator;
     using F = calc::ImageFileFormat;
-    QTest::newRow("QEMU reads a VHD as vpc") << Qemu << F::Vhd << VerdictKind::Takes
-                                             << u"format=vpc"_s;
-    QTest::newRow("QEMU reads qcow2") << Qemu << F::Qcow2 << VerdictKind::Takes << u"format=qcow2"_s;
+    QTest::newRow("QEMU reads a VHD as vpc")
+        << Qemu << F::Vhd << VerdictKind::Takes << u"format=vpc"_s;
+    QTest::newRow("QEMU reads qcow2")
+        << Qemu << F::Qcow2 << VerdictKind::Takes << u"format=qcow2"_s;
     QTest::newRow("Bochs takes a VHD's footer geometry")
         << Bochs << F::Vhd << VerdictKind::TakesFooterGeometry << u"mode=vpc"_s;
     QTest::newRow("Bochs reads no qcow2, converted first")
@@ -327,10 +328,10 @@ void TestEmulators::formats_data()
     QTest::newRow("DOSBox 0.74 mounts raw images only")
         << DosBox << F::Vhd << VerdictKind::FormatUnreadable
         << u"qemu-img convert -f vpc -O raw /d/p.vhd /d/p.img\nimgmount 2 /d/p.img"_s;
-    QTest::newRow("DOSBox-X reads a VHD") << DosBoxX << F::Vhd << VerdictKind::Takes
-                                          << u"imgmount 2 /d/p.vhd"_s;
-    QTest::newRow("86Box reads a VHD") << Box86Ide << F::Vhd << VerdictKind::Takes
-                                       << u"hdd_01_fn = /d/p.vhd"_s;
+    QTest::newRow("DOSBox-X reads a VHD")
+        << DosBoxX << F::Vhd << VerdictKind::Takes << u"imgmount 2 /d/p.vhd"_s;
+    QTest::newRow("86Box reads a VHD")
+        << Box86Ide << F::Vhd << VerdictKind::Takes << u"hdd_01_fn = /d/p.vhd"_s;
     QTest::newRow("chdman reads raw bytes only")
         << Chdman << F::Vhd << VerdictKind::FormatUnreadable
         << u"chdman createhd -i /d/p.img -o /d/p.chd"_s;
@@ -375,8 +376,12 @@ void TestEmulators::sentences_data()
            "615/15/17."_s;
     QTest::newRow("DOSBox, image larger")
         << DosBox << Mfm << Classic
-        << u"DOSBox 0.74 nimmt die Geometrie ohne Meldung, doch das Abbild ist 507.070.464 Byte "
-           "größer als sie."_s;
+        << u"DOSBox 0.74 nimmt die Geometrie, doch das Abbild ist 507.070.464 Byte größer als "
+           "sie."_s;
+    QTest::newRow("86Box, image smaller")
+        << Box86Ide << Classic << Mfm
+        << u"Das Abbild ist 507.070.464 Byte kleiner als die Geometrie; was 86Box 5.0, IDE dann "
+           "macht, sagt seine Quelle hier nicht."_s;
     QTest::newRow("chdman pads")
         << Chdman << Classic << Mfm
         << u"MAME chdman 0.251 nimmt die Geometrie und füllt das Abbild ohne Meldung um "
@@ -397,23 +402,36 @@ void TestEmulators::sentences()
 void TestEmulators::qemuTakesTheLines_data()
 {
     QTest::addColumn<WholeGeometry>("geometry");
+    QTest::addColumn<WholeGeometry>("image");
     QTest::addColumn<WholeGeometry>("taken");
     QTest::addColumn<WholeGeometry>("biosView"); // empty where the BIOS is not told one
+    QTest::addColumn<QString>("translation");
 
-    QTest::newRow("1024/16/63") << Classic << Classic << WholeGeometry{};
-    QTest::newRow("16383/16/63") << AtaLargest << AtaLargest << WholeGeometry{};
-    QTest::newRow("615/4/17") << Mfm << Mfm << WholeGeometry{};
-    QTest::newRow("65535/16/255") << VhdLargest << VhdLargest << WholeGeometry{};
+    QTest::newRow("1024/16/63") << Classic << Classic << Classic << WholeGeometry{} << u"none"_s;
+    QTest::newRow("16383/16/63") << AtaLargest << AtaLargest << AtaLargest << WholeGeometry{}
+                                 << u"lba"_s;
+    QTest::newRow("615/4/17") << Mfm << Mfm << Mfm << WholeGeometry{} << u"none"_s;
+    QTest::newRow("65535/16/255") << VhdLargest << VhdLargest << VhdLargest << WholeGeometry{}
+                                  << u"lba"_s;
     QTest::newRow("987/17/63: 16 heads, the BIOS told 17")
-        << SeventeenHeads << WholeGeometry{1048, 16, 63} << SeventeenHeads;
+        << SeventeenHeads << SeventeenHeads << WholeGeometry{1048, 16, 63} << SeventeenHeads
+        << u"lba"_s; // QEMU's own choice above 1024 cylinders; the BIOS takes lcyls/lheads/lsecs
+    QTest::newRow("16383/17/63: 16 heads, LBA for the BIOS")
+        << WholeGeometry{16383, 17, 63} << WholeGeometry{16383, 17, 63}
+        << WholeGeometry{17406, 16, 63} << WholeGeometry{} << u"lba"_s;
+    QTest::newRow("1025/16/63 on 1024/16/63: taken without a word")
+        << OneCylinderMore << Classic << OneCylinderMore << WholeGeometry{} << u"lba"_s;
 }
 
 void TestEmulators::qemuTakesTheLines()
 {
     QFETCH(WholeGeometry, geometry);
+    QFETCH(WholeGeometry, image);
     QFETCH(WholeGeometry, taken);
     QFETCH(WholeGeometry, biosView);
-    const calc::EmulatorRow row = calc::emulatorRow(Emulator::Qemu, geometry, rawImage(geometry));
+    QFETCH(QString, translation);
+    const calc::EmulatorRow row = calc::emulatorRow(Emulator::Qemu, geometry, rawImage(image));
+    QCOMPARE(row.verdict.kind == VerdictKind::SizeDiffers, geometry != image);
     const QemuRun run = runQemu(row.linesToUse());
     QVERIFY2(run.started, "qemu-system-i386 did not start");
     QVERIFY2(run.errors.isEmpty(), qPrintable(run.errors));
@@ -423,6 +441,8 @@ void TestEmulators::qemuTakesTheLines()
     QCOMPARE(qtreeValue(run.qtree, "lcyls"), biosView.cylinders);
     QCOMPARE(qtreeValue(run.qtree, "lheads"), biosView.heads);
     QCOMPARE(qtreeValue(run.qtree, "lsecs"), biosView.sectors);
+    QVERIFY2(run.qtree.contains(u"bios-chs-trans = \"%1\""_s.arg(translation)),
+             qPrintable(run.qtree));
 }
 
 void TestEmulators::qemuRefusesPastItsLimit_data()
@@ -438,8 +458,7 @@ void TestEmulators::qemuRefusesPastItsLimit()
 {
     QFETCH(WholeGeometry, geometry);
     QFETCH(GeometryValue, value);
-    const calc::EmulatorRow row
-        = calc::emulatorRow(Emulator::Qemu, geometry, rawImage(Classic));
+    const calc::EmulatorRow row = calc::emulatorRow(Emulator::Qemu, geometry, rawImage(Classic));
     QCOMPARE(row.verdict.kind, VerdictKind::Refuses);
     QCOMPARE(row.verdict.value, value);
     const QemuRun run = runQemu(row.lines);
@@ -479,10 +498,10 @@ void TestEmulators::bochsTakesTheLines()
     const calc::EmulatorRow row = calc::emulatorRow(Emulator::Bochs, geometry, rawImage(image));
     QCOMPARE(row.verdict.kind, kind);
     const BochsRun run = runBochs(row.linesToUse());
-    const QString used = u"ata0-0: using specified geometry: CHS=%1/%2/%3 (sector size=512)"_s
-                             .arg(taken.cylinders)
-                             .arg(taken.heads)
-                             .arg(taken.sectors);
+    const QString used
+        = u"ata0-0: using specified geometry: CHS=%1/%2/%3 (sector size=512)"_s.arg(taken.cylinders)
+              .arg(taken.heads)
+              .arg(taken.sectors);
     QVERIFY2(run.log.contains(used), qPrintable(run.log + run.output));
     QVERIFY2(!run.log.contains(u"PANIC"_s), qPrintable(run.log));
     QCOMPARE(run.log.contains(u"extra data outside of CHS address range"_s),
@@ -495,7 +514,8 @@ void TestEmulators::bochsRefusesPastItsLimit()
         = calc::emulatorRow(Emulator::Bochs, SeventeenHeads, rawImage(SeventeenHeads));
     const BochsRun run = runBochs(row.lines);
     const QString message = calc::refusalMessage(Emulator::Bochs, GeometryValue::Heads, 17);
-    QCOMPARE(message, u"numerical parameter 'heads' was set to 17, which is out of range 0 to 16"_s);
+    QCOMPARE(message,
+             u"numerical parameter 'heads' was set to 17, which is out of range 0 to 16"_s);
     QVERIFY2(run.output.contains(message), qPrintable(run.output));
 }
 
@@ -510,11 +530,29 @@ void TestEmulators::bochsRefusesALargerGeometry()
     QVERIFY2(run.log.contains(panic), qPrintable(run.log));
 }
 
+void TestEmulators::bochsTakesAVhdsFooterGeometry()
+{
+    const QString path = m_dir.filePath(u"platte.vhd"_s);
+    QFile::remove(path);
+    QFile::remove(path + u".lock"_s);
+    QVERIFY(tools::qemuImg({u"create"_s, u"-q"_s, u"-f"_s, u"vpc"_s, path, u"504M"_s}));
+    const calc::EmulatorImage image{path, calc::ImageFileFormat::Vhd, bytesOf(Classic), Classic};
+    const WholeGeometry other{1000, 16, 63};
+    const calc::EmulatorRow row = calc::emulatorRow(Emulator::Bochs, other, image);
+    QCOMPARE(row.verdict.kind, VerdictKind::TakesFooterGeometry);
+    QVERIFY(row.lines.join(u' ').contains(u"mode=vpc, cylinders=1000"_s));
+    const BochsRun run = runBochs(row.lines);
+    QVERIFY2(run.log.contains(u"ata0-0: image geometry: CHS=1024/16/63"_s), qPrintable(run.log));
+    QVERIFY(calc::verdictSentence(row).contains(u"(1024/16/63)"_s));
+}
+
 void TestEmulators::dosBoxMountsTheImage_data()
 {
     QTest::addColumn<WholeGeometry>("geometry");
+    QTest::addColumn<WholeGeometry>("image");
     for (const WholeGeometry &g : {Classic, AtaLargest, Mfm, SeventeenHeads, VhdLargest})
-        QTest::addRow("%u/%u/%u", g.cylinders, g.heads, g.sectors) << g;
+        QTest::addRow("%u/%u/%u", g.cylinders, g.heads, g.sectors) << g << g;
+    QTest::newRow("1025/16/63 on 1024/16/63: nothing checked") << OneCylinderMore << Classic;
 }
 
 // DOSBox echoes no geometry: its order is checked by linesFollowEachOrder;
@@ -522,7 +560,9 @@ void TestEmulators::dosBoxMountsTheImage_data()
 void TestEmulators::dosBoxMountsTheImage()
 {
     QFETCH(WholeGeometry, geometry);
-    const calc::EmulatorRow row = calc::emulatorRow(Emulator::DosBox, geometry, rawImage(geometry));
+    QFETCH(WholeGeometry, image);
+    const calc::EmulatorRow row = calc::emulatorRow(Emulator::DosBox, geometry, rawImage(image));
+    QCOMPARE(row.verdict.kind == VerdictKind::SizeDiffers, geometry != image);
     const QString drive = m_dir.filePath(u"c"_s);
     QDir().mkpath(drive);
     QFile::remove(drive + u"/OUT.TXT"_s);
@@ -549,14 +589,14 @@ void TestEmulators::chdmanTakesTheGeometry_data()
     QTest::addColumn<VerdictKind>("kind");
     // chdman reads and compresses every byte: small disks keep this quick.
     QTest::newRow("615/4/17") << Mfm << Mfm << VerdictKind::Takes;
-    QTest::newRow("20/17/63: 17 heads") << WholeGeometry{20, 17, 63} << WholeGeometry{20, 17, 63}
-                                        << VerdictKind::Takes;
-    QTest::newRow("4/300/63: 300 heads") << WholeGeometry{4, 300, 63} << WholeGeometry{4, 300, 63}
-                                         << VerdictKind::Takes;
+    QTest::newRow("20/17/63: 17 heads")
+        << WholeGeometry{20, 17, 63} << WholeGeometry{20, 17, 63} << VerdictKind::Takes;
+    QTest::newRow("4/300/63: 300 heads")
+        << WholeGeometry{4, 300, 63} << WholeGeometry{4, 300, 63} << VerdictKind::Takes;
     QTest::newRow("615/4/17 on 100/4/17: padded")
         << Mfm << WholeGeometry{100, 4, 17} << VerdictKind::CutsOrPadsData;
-    QTest::newRow("100/4/17 on 615/4/17: cut") << WholeGeometry{100, 4, 17} << Mfm
-                                               << VerdictKind::CutsOrPadsData;
+    QTest::newRow("100/4/17 on 615/4/17: cut")
+        << WholeGeometry{100, 4, 17} << Mfm << VerdictKind::CutsOrPadsData;
 }
 
 void TestEmulators::chdmanTakesTheGeometry()
@@ -578,7 +618,9 @@ void TestEmulators::chdmanTakesTheGeometry()
                                  .arg(geometry.sectors);
     QVERIFY2(info.output.contains(expected.toUtf8()), info.output.constData());
     QVERIFY(info.output.contains(
-        u"Logical size: %1 bytes"_s.arg(QLocale(QLocale::English).toString(qulonglong(bytesOf(geometry)))).toUtf8()));
+        u"Logical size: %1 bytes"_s
+            .arg(QLocale(QLocale::English).toString(qulonglong(bytesOf(geometry))))
+            .toUtf8()));
 }
 
 QTEST_GUILESS_MAIN(TestEmulators)

@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QTableWidget>
 
 class TestEvaluationBox : public fixture::MainWindowCase
@@ -30,6 +31,7 @@ private Q_SLOTS:
     void biosViews();
     void closesWithEscAndButton_data();
     void closesWithEscAndButton();
+    void tableSizedToItsRows();
 
 private:
     // The box's cells as "label = value" (a heading alone), as F5 shows them;
@@ -211,6 +213,27 @@ void TestEvaluationBox::closesWithEscAndButton()
     QTest::keyClick(child("Befehl1"), Qt::Key_F5);
     QVERIFY(closed);
     QVERIFY(!QApplication::activeModalWidget());
+}
+
+// No empty white area below the rows, and the box within the screen.
+void TestEvaluationBox::tableSizedToItsRows()
+{
+    computeCapacity();
+    bool fitted = false;
+    m_dialogs->expectDialog([&](QDialog *box) {
+        const auto *table = box->findChild<QTableWidget *>(QStringLiteral("table"));
+        const int row = table->verticalHeader()->defaultSectionSize();
+        const auto empty
+            = [table] { return table->viewport()->height() - table->verticalHeader()->length(); };
+        const bool atScreenLimit
+            = box->frameGeometry().height() >= box->screen()->availableGeometry().height() * 9 / 10;
+        QTRY_VERIFY2(atScreenLimit || std::abs(empty()) < row,
+                     qPrintable(QString::number(empty())));
+        fitted = box->frameGeometry().height() <= box->screen()->availableGeometry().height();
+        QTest::keyClick(box, Qt::Key_Escape);
+    });
+    QTest::keyClick(child("E_Cyl"), Qt::Key_F5);
+    QVERIFY(fitted);
 }
 
 ORBEK_WINDOW_TEST_MAIN(TestEvaluationBox)

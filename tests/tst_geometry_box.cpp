@@ -7,6 +7,7 @@
 #include "window_fixture.h"
 
 #include <QComboBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -37,6 +38,13 @@ private Q_SLOTS:
     void closesWithoutAChoice_data();
     void closesWithoutAChoice();
     void namedForScreenReaders();
+    void sizeWithItsUnit_data();
+    void sizeWithItsUnit();
+    void tabLeavesTheTable_data();
+    void tabLeavesTheTable();
+    void enterGoesOnAndTakes();
+    void headersFit_data();
+    void headersFit();
 
 private:
     void open(std::optional<double> capacityBytes)
@@ -156,7 +164,9 @@ void TestGeometryBox::fillsTheTableAsTyped()
     enter(text, unit);
     QTEST(child<QLabel>("status")->text(), "status");
     QTEST(column(1), "geometries");
-    QVERIFY(!child("applyButton")->isEnabled()); // until a row is chosen
+    // The first row is chosen: Enter or "Übernehmen" takes it at once.
+    QCOMPARE(child<QTableWidget>("table")->currentRow(), 0);
+    QVERIFY(child("applyButton")->isEnabled());
 }
 
 void TestGeometryBox::badInputSaysWhy_data()
@@ -208,7 +218,7 @@ void TestGeometryBox::takesTheChosenRow()
     if (byKeyboard) {
         QTest::keyClick(child("unitChoice"), Qt::Key_Tab);
         QCOMPARE(QApplication::focusWidget(), child("table"));
-        for (int i = 0; i <= QemuRow; ++i)
+        for (int i = 0; i < QemuRow; ++i) // from the first row, chosen already
             QTest::keyClick(child("table"), Qt::Key_Down);
         QTest::keyClick(child("table"), Qt::Key_Return);
     } else {
@@ -258,6 +268,135 @@ void TestGeometryBox::closesWithoutAChoice()
     QVERIFY(!m_box->isVisible());
     QCOMPARE(m_box->result(), int(QDialog::Rejected));
     QVERIFY(!m_box->choice());
+}
+
+void TestGeometryBox::sizeWithItsUnit_data()
+{
+    QTest::addColumn<bool>("german");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<SizeUnit>("chosen"); // in the box before typing
+    QTest::addColumn<QString>("unit");    // the box afterwards
+    QTest::addColumn<QString>("bytes");
+
+    QTest::newRow("40 GB") << false << u"40 GB"_s << SizeUnit::Bytes << u"GB"_s
+                           << u"40,000,000,000 Byte"_s;
+    QTest::newRow("40GB, the box on MiB")
+        << false << u"40GB"_s << SizeUnit::Mebibytes << u"GB"_s << u"40,000,000,000 Byte"_s;
+    QTest::newRow("78165360s") << false << u"78165360s"_s << SizeUnit::Gigabytes << u"Sektoren"_s
+                               << u"40,020,664,320 Byte"_s;
+    QTest::newRow("2 Sektoren") << false << u"2 Sektoren"_s << SizeUnit::Gigabytes << u"Sektoren"_s
+                                << u"1,024 Byte"_s;
+    QTest::newRow("1,5TiB in German")
+        << true << u"1,5TiB"_s << SizeUnit::Bytes << u"TiB"_s << u"1.649.267.441.664 Byte"_s;
+    QTest::newRow("512M as qemu-img: MiB")
+        << false << u"512M"_s << SizeUnit::Bytes << u"MiB"_s << u"536,870,912 Byte"_s;
+    QTest::newRow("4k as dd: KiB")
+        << false << u"4k"_s << SizeUnit::Bytes << u"KiB"_s << u"4,096 Byte"_s;
+    QTest::newRow("2 TB") << false << u"2 TB"_s << SizeUnit::Bytes << u"TB"_s
+                          << u"2,000,000,000,000 Byte"_s;
+    QTest::newRow("64 KB") << false << u"64 KB"_s << SizeUnit::Bytes << u"KB"_s << u"64,000 Byte"_s;
+    QTest::newRow("1024 Byte") << false << u"1024 Byte"_s << SizeUnit::Gigabytes << u"Byte"_s
+                               << u"1,024 Byte"_s;
+}
+
+void TestGeometryBox::sizeWithItsUnit()
+{
+    QFETCH(bool, german);
+    if (german)
+        QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    open(std::nullopt);
+    QFETCH(QString, text);
+    QFETCH(SizeUnit, chosen);
+    enter(QString(), chosen);
+    QTest::keyClicks(child("sizeField"), text);
+    QTEST(child<QComboBox>("unitChoice")->currentText().section(u' ', 0, 0), "unit");
+    QFETCH(QString, bytes);
+    const QString status = child<QLabel>("status")->text();
+    QVERIFY2(status.contains(bytes), qPrintable(status));
+    QVERIFY(child<QTableWidget>("table")->rowCount() > 0);
+}
+
+void TestGeometryBox::tabLeavesTheTable_data()
+{
+    QTest::addColumn<int>("modifiers");
+    QTest::newRow("Tab") << int(Qt::NoModifier);
+    QTest::newRow("Shift+Tab") << int(Qt::ShiftModifier);
+}
+
+// Thirty Tabs reach every control, in order, and never stay in the table.
+void TestGeometryBox::tabLeavesTheTable()
+{
+    QFETCH(int, modifiers);
+    open(1e9);
+    QStringList visited;
+    for (int i = 0; i < 30; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, Qt::KeyboardModifiers(modifiers));
+        visited << QApplication::focusWidget()->objectName();
+    }
+    QStringList order{u"unitChoice"_s, u"table"_s, u"applyButton"_s, u"closeButton"_s,
+                      u"sizeField"_s};
+    if (modifiers != Qt::NoModifier) {
+        order = QStringList{u"closeButton"_s, u"applyButton"_s, u"table"_s, u"unitChoice"_s,
+                            u"sizeField"_s};
+    }
+    for (int i = 0; i < visited.size(); ++i)
+        QCOMPARE(visited.at(i), order.at(i % order.size()));
+    QCOMPARE(child<QTableWidget>("table")->currentColumn(), 0); // no walk through the cells
+    // Ctrl+Tab, which used to walk the cells too, leaves the current cell alone.
+    child("table")->setFocus();
+    QTest::keyClick(child("table"), Qt::Key_Tab, Qt::ControlModifier);
+    QCOMPARE(child<QTableWidget>("table")->currentColumn(), 0);
+}
+
+void TestGeometryBox::enterGoesOnAndTakes()
+{
+    open(std::nullopt);
+    enter(u"40 GB"_s, SizeUnit::Gigabytes);
+    child("sizeField")->setFocus();
+    QTest::keyClick(child("sizeField"), Qt::Key_Return);
+    QVERIFY(m_box->isVisible());
+    QCOMPARE(QApplication::focusWidget(), child("table"));
+    QTest::keyClick(child("table"), Qt::Key_Return);
+    QVERIFY(!m_box->isVisible());
+    QCOMPARE(m_box->result(), int(QDialog::Accepted));
+    const auto choice = m_box->choice();
+    QVERIFY(choice);
+    // The first row: what a drive reports, ATA's 16383/16/63 for 40 GB.
+    QCOMPARE(choice->geometry, (calc::WholeGeometry{16383, 16, 63}));
+}
+
+// Each header line fits its column, wrapped between words where the column
+// is narrow (as at QT_SCALE_FACTOR=2, where the box is held within the screen).
+void TestGeometryBox::headersFit_data()
+{
+    QTest::addColumn<int>("width"); // of the box
+    QTest::addColumn<bool>("wrapped");
+    QTest::newRow("wide") << 1400 << false;
+    QTest::newRow("narrow, as on a small screen at 2x") << 560 << true;
+}
+
+void TestGeometryBox::headersFit()
+{
+    QFETCH(int, width);
+    QFETCH(bool, wrapped);
+    open(1e9);
+    m_box->resize(width, m_box->height());
+    auto *table = child<QTableWidget>("table");
+    const QHeaderView *header = table->horizontalHeader();
+    const auto labels = calc::suggestionColumns();
+    const auto text = [table](int column) { return table->horizontalHeaderItem(column)->text(); };
+    QTRY_COMPARE(text(3).contains(u'\n'), wrapped); // "Unterschied zur Größe"
+    const QFontMetrics metrics(header->font());
+    for (int column = 0; column < table->columnCount(); ++column) {
+        const QTableWidgetItem *item = table->horizontalHeaderItem(column);
+        QCOMPARE(QString(item->text()).replace(u'\n', u' '), labels[std::size_t(column)]);
+        QCOMPARE(item->data(Qt::AccessibleTextRole).toString(), labels[std::size_t(column)]);
+        for (const QString &line : item->text().split(u'\n')) {
+            QVERIFY2(metrics.horizontalAdvance(line) < header->sectionSize(column),
+                     qPrintable(
+                         QStringLiteral("%1 in %2 px").arg(line).arg(header->sectionSize(column))));
+        }
+    }
 }
 
 void TestGeometryBox::namedForScreenReaders()

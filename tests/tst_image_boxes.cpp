@@ -14,17 +14,23 @@
 #include <QComboBox>
 #include <QCompleter>
 #include <QFileDialog>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
+#include <QMessageBox>
+#include <QProcess>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QTableWidget>
 #include <QTemporaryDir>
 
+#include <cstdlib>
 #include <functional>
 #include <optional>
+#include <unistd.h>
 
 // Clicks "Abbrechen" of a progress dialog from the next round of events after
 // the dialog appears.
@@ -73,6 +79,21 @@ private Q_SLOTS:
     void cancelLeavesWhatWasThere();
     void refusesAGeometryItCannotWrite_data();
     void refusesAGeometryItCannotWrite();
+    void tabLeavesTheTable_data();
+    void tabLeavesTheTable();
+    void enterTakesTheChoice_data();
+    void enterTakesTheChoice();
+    void longPathWhole();
+    void tableSizedToItsRows();
+    void formatFollowsTheName_data();
+    void formatFollowsTheName();
+    void replacingIsAsked();
+    void sizeCheckedBeforeTheFooterQuestion();
+    void cancelIsAnInformation();
+    void imageBeingReadIsRefused();
+    void leftoverIsOffered();
+    void agreedThenWritten_data();
+    void agreedThenWritten();
 
 private:
     // Chooses path in the next file dialog; then hands the next dialog to then.
@@ -93,7 +114,7 @@ private:
             }
             if (then)
                 m_dialogs->expectDialog(then);
-            // In the file's folder, its name typed into the name field and
+            // In the file's folder, its name put into the name field and
             // Enter, as a user accepts the dialog. (selectFile() leaves a
             // focused field empty.)
             const QFileInfo file(path);
@@ -101,9 +122,9 @@ private:
             auto *name = files->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
             QVERIFY(name);
             name->setFocus();
-            name->selectAll();
-            QTest::keyClick(name, Qt::Key_Delete);
-            QTest::keyClicks(name, file.fileName());
+            // Pasted: typed key by key, the dialog's own completion of an
+            // existing name may add to it ("old.img.img").
+            name->setText(file.fileName());
             QCOMPARE(name->text(), file.fileName());
             // The completion list, where it has come up, goes first, as Esc does.
             if (QCompleter *completer = name->completer();
@@ -119,6 +140,27 @@ private:
         for (const char *name : {"E_Cyl", "E_Hea", "E_Sec", "E_Cap", "E_Cap_mb"})
             texts << child<QLineEdit>(name)->text();
         return texts;
+    }
+    // Opens path in the "Abbild" box and hands the box to inspect.
+    void inBox(const QString &path, std::function<void(ImageBox *)> inspect)
+    {
+        pickFile(path, {}, [=](QDialog *dialog) {
+            auto *box = qobject_cast<ImageBox *>(dialog);
+            QVERIFY(box);
+            QVERIFY(QTest::qWaitForWindowActive(box));
+            inspect(box);
+        });
+        child<QAction>("openImageAction")->trigger();
+    }
+    QString peerVhd(const QString &name = QStringLiteral("peer.vhd"))
+    {
+        const QString path = m_folder->filePath(name);
+        if (!tools::qemuImg({QStringLiteral("create"), QStringLiteral("-q"), QStringLiteral("-f"),
+                             QStringLiteral("vpc"), QStringLiteral("-o"),
+                             QStringLiteral("subformat=fixed"), path,
+                             QStringLiteral("1000000000")}))
+            return {};
+        return path;
     }
     std::optional<QTemporaryDir> m_folder; // fresh for each test
 };
@@ -367,6 +409,311 @@ void TestImageBoxes::refusesAGeometryItCannotWrite()
     QVERIFY2(m_dialogs->seen.text.contains(named), qPrintable(m_dialogs->seen.text));
     // No file dialog came: the watch would have reported it.
     QVERIFY(QDir(m_folder->path()).isEmpty());
+}
+
+void TestImageBoxes::tabLeavesTheTable_data()
+{
+    QTest::addColumn<bool>("backwards");
+    QTest::newRow("Tab") << false;
+    QTest::newRow("Shift+Tab") << true;
+}
+
+// Thirty Tabs reach the list and the buttons, in order, and never walk the cells.
+void TestImageBoxes::tabLeavesTheTable()
+{
+    QFETCH(bool, backwards);
+    const QString path = peerVhd();
+    QVERIFY(!path.isEmpty());
+    QStringList visited;
+    inBox(path, [&](ImageBox *box) {
+        auto *table = box->findChild<QTableWidget *>(QStringLiteral("table"));
+        table->setFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), table);
+        for (int i = 0; i < 30; ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab,
+                            backwards ? Qt::ShiftModifier : Qt::NoModifier);
+            visited << QApplication::focusWidget()->objectName();
+        }
+        QCOMPARE(table->currentColumn(), -1);
+        QTest::keyClick(box, Qt::Key_Escape);
+    });
+    const QStringList order
+        = backwards ? QStringList{QStringLiteral("closeButton"), QStringLiteral("emulatorsButton"),
+                                  QStringLiteral("applyButton"), QStringLiteral("geometries"),
+                                  QStringLiteral("table")}
+                    : QStringList{QStringLiteral("geometries"), QStringLiteral("applyButton"),
+                                  QStringLiteral("emulatorsButton"), QStringLiteral("closeButton"),
+                                  QStringLiteral("table")};
+    QCOMPARE(visited.size(), 30);
+    for (int i = 0; i < visited.size(); ++i)
+        QCOMPARE(visited.at(i), order.at(i % order.size()));
+}
+
+void TestImageBoxes::enterTakesTheChoice_data()
+{
+    QTest::addColumn<QString>("where");
+    QTest::newRow("in the table") << QStringLiteral("table");
+    QTest::newRow("in the list") << QStringLiteral("geometries");
+}
+
+void TestImageBoxes::enterTakesTheChoice()
+{
+    QFETCH(QString, where);
+    const QString path = peerVhd();
+    QVERIFY(!path.isEmpty());
+    bool applyIsDefault = false;
+    inBox(path, [&](ImageBox *box) {
+        applyIsDefault = box->findChild<QPushButton *>(QStringLiteral("applyButton"))->isDefault();
+        auto *control = box->findChild<QWidget *>(where);
+        control->setFocus();
+        QTest::keyClick(control, Qt::Key_Return);
+    });
+    QVERIFY(applyIsDefault);
+    QCOMPARE(fields().mid(1, 2), (QStringList{QStringLiteral("16"), QStringLiteral("63")}));
+    QVERIFY(child<QRadioButton>("O_cap")->isChecked());
+}
+
+void TestImageBoxes::longPathWhole()
+{
+    const QString folder = m_folder->filePath(QString(200, u'v'));
+    QVERIFY(QDir().mkpath(folder));
+    const QString path = peerVhd(QString(200, u'v') + QStringLiteral("/") + QString(40, u'w')
+                                 + QStringLiteral(".vhd"));
+    QVERIFY(!path.isEmpty());
+    inBox(path, [&](ImageBox *box) {
+        auto *table = box->findChild<QTableWidget *>(QStringLiteral("table"));
+        QCOMPARE(table->textElideMode(), Qt::ElideMiddle);
+        const QList<QTableWidgetItem *> found = table->findItems(path, Qt::MatchExactly);
+        QCOMPARE(found.size(), 1);
+        QCOMPARE(found.front()->toolTip(), path);
+        QAccessibleInterface *cell
+            = QAccessible::queryAccessibleInterface(table)->tableInterface()->cellAt(
+                found.front()->row(), 1);
+        QVERIFY(cell);
+        QCOMPARE(cell->text(QAccessible::Name), path);
+        QTest::keyClick(box, Qt::Key_Escape);
+    });
+}
+
+// No empty white area below the rows, and the box within the screen.
+void TestImageBoxes::tableSizedToItsRows()
+{
+    const QString path = peerVhd();
+    QVERIFY(!path.isEmpty());
+    inBox(path, [&](ImageBox *box) {
+        auto *table = box->findChild<QTableWidget *>(QStringLiteral("table"));
+        const int row = table->verticalHeader()->defaultSectionSize();
+        // Rows that do not fit the screen scroll in a box as high as it may be.
+        const int tallest = box->screen()->availableGeometry().height() * 9 / 10;
+        QTRY_VERIFY2(std::abs(table->viewport()->height() - table->verticalHeader()->length()) < row
+                         || (table->viewport()->height() < table->verticalHeader()->length()
+                             && box->height() >= tallest),
+                     qPrintable(QStringLiteral("%1 rows in %2")
+                                    .arg(table->verticalHeader()->length())
+                                    .arg(table->viewport()->height())));
+        QVERIFY(box->frameGeometry().height() <= box->screen()->availableGeometry().height());
+        QTest::keyClick(box, Qt::Key_Escape);
+    });
+}
+
+void TestImageBoxes::formatFollowsTheName_data()
+{
+    QTest::addColumn<QString>("filter");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("answer");     // a button of the question
+    QTest::addColumn<QString>("peerFormat"); // empty: nothing written
+
+    const QString raw = QStringLiteral("Rohes Abbild (*.img)");
+    const QString vhd = QStringLiteral("VHD mit fester Größe (*.vhd)");
+    QTest::newRow(".vhd typed, raw chosen: VHD taken")
+        << raw << QStringLiteral("t1.vhd") << QStringLiteral("VHD mit fester Größe")
+        << QStringLiteral("vpc");
+    QTest::newRow(".vhd typed, raw chosen: raw kept")
+        << raw << QStringLiteral("t1.vhd") << QStringLiteral("Rohabbild") << QStringLiteral("raw");
+    QTest::newRow(".img typed, VHD chosen: raw taken")
+        << vhd << QStringLiteral("t1.img") << QStringLiteral("Rohabbild") << QStringLiteral("raw");
+    QTest::newRow(".vhd typed, raw chosen: cancelled")
+        << raw << QStringLiteral("t1.vhd") << QStringLiteral("Abbrechen") << QString();
+}
+
+void TestImageBoxes::formatFollowsTheName()
+{
+    QFETCH(QString, filter);
+    QFETCH(QString, name);
+    QFETCH(QString, answer);
+    QFETCH(QString, peerFormat);
+    typeGeometry("20", "16", "63");
+    const QString path = m_folder->filePath(name);
+    QString question;
+    pickFile(path, filter, [&](QDialog *dialog) {
+        auto *box = qobject_cast<QMessageBox *>(dialog);
+        QVERIFY(box);
+        question = box->text();
+        if (!peerFormat.isEmpty())
+            m_dialogs->expectMessageBox();
+        for (QAbstractButton *button : box->buttons()) {
+            if (button->text() == answer)
+                QTest::mouseClick(button, Qt::LeftButton);
+        }
+    });
+    child<QAction>("createImageAction")->trigger();
+    QVERIFY2(question.contains(QStringLiteral("endet auf")), qPrintable(question));
+    if (peerFormat.isEmpty()) {
+        QVERIFY(QDir(m_folder->path()).isEmpty());
+        return;
+    }
+    QTRY_VERIFY(m_dialogs->seen.seen);
+    QCOMPARE(m_dialogs->seen.icon, QMessageBox::Information);
+    QCOMPARE(tools::qemuVirtualSize(path, peerFormat), 20 * 16 * 63 * 512);
+    const image::FileInspection read = image::inspectFile(path);
+    QCOMPARE(read.inspection->format == image::Format::Raw, peerFormat == QStringLiteral("raw"));
+}
+
+// The file dialog does not ask; the program does, with what it knows.
+void TestImageBoxes::replacingIsAsked()
+{
+    const QString path = m_folder->filePath(QStringLiteral("old.img"));
+    QFile old(path);
+    QVERIFY(old.open(QIODevice::WriteOnly) && old.write("old contents") == 12);
+    old.close();
+    const QString other = m_folder->filePath(QStringLiteral("other-name.img"));
+    QCOMPARE(::link(QFile::encodeName(path).constData(), QFile::encodeName(other).constData()), 0);
+    typeGeometry("20", "16", "63");
+    pickFile(path, QStringLiteral("Rohes Abbild (*.img)"));
+    m_dialogs->expectMessageBox(Qt::Key_Return); // the default answer: Nein
+    child<QAction>("createImageAction")->trigger();
+    QVERIFY(m_dialogs->seen.seen);
+    QCOMPARE(m_dialogs->seen.icon, QMessageBox::Question);
+    QVERIFY2(m_dialogs->seen.text.contains(QStringLiteral("gibt es schon"))
+                 && m_dialogs->seen.text.contains(QStringLiteral("einen weiteren Namen")),
+             qPrintable(m_dialogs->seen.text));
+    QCOMPARE(tools::bytesAt(path, 0, 100), QByteArray("old contents"));
+}
+
+void TestImageBoxes::sizeCheckedBeforeTheFooterQuestion()
+{
+    typeGeometry("200000", "255", "255");
+    pickFile(m_folder->filePath(QStringLiteral("big")),
+             QStringLiteral("VHD mit fester Größe (*.vhd)"));
+    m_dialogs->expectMessageBox();
+    child<QAction>("createImageAction")->trigger();
+    QVERIFY(m_dialogs->seen.seen);
+    QCOMPARE(m_dialogs->seen.icon, QMessageBox::Critical);
+    QVERIFY2(m_dialogs->seen.text.contains(QStringLiteral("höchstens 2040 GiB")),
+             qPrintable(m_dialogs->seen.text));
+    QVERIFY(QDir(m_folder->path()).isEmpty());
+}
+
+void TestImageBoxes::cancelIsAnInformation()
+{
+    image::WriteRequest request;
+    request.path = m_folder->filePath(QStringLiteral("disk.img"));
+    image::WriteResult result;
+    result.error = image::WriteError::Cancelled;
+    m_dialogs->expectMessageBox();
+    image_files::reportWrite(m_window.get(), request, result);
+    QVERIFY(m_dialogs->seen.seen);
+    QCOMPARE(m_dialogs->seen.icon, QMessageBox::Information);
+    QVERIFY(m_dialogs->seen.text.contains(QStringLiteral("abgebrochen")));
+}
+
+void TestImageBoxes::imageBeingReadIsRefused()
+{
+    const QString path = peerVhd();
+    QVERIFY(!path.isEmpty());
+    const QByteArray before = tools::bytesAt(path, 1000000000, 512);
+    inBox(path, [](ImageBox *box) { QTest::keyClick(box, Qt::Key_Escape); });
+    typeGeometry("20", "16", "63");
+    pickFile(path, QStringLiteral("VHD mit fester Größe (*.vhd)"));
+    m_dialogs->expectMessageBox();
+    child<QAction>("createImageAction")->trigger();
+    QVERIFY(m_dialogs->seen.seen);
+    QCOMPARE(m_dialogs->seen.icon, QMessageBox::Critical);
+    QVERIFY2(m_dialogs->seen.text.contains(QStringLiteral("gerade gelesen")),
+             qPrintable(m_dialogs->seen.text));
+    QCOMPARE(tools::bytesAt(path, 1000000000, 512), before);
+}
+
+// What a writer killed with SIGKILL left under a temporary name (on a file
+// system without unnamed files) is found and removed when the user agrees.
+void TestImageBoxes::leftoverIsOffered()
+{
+    const QString folder = m_folder->path();
+    QProcess killed;
+    killed.start(
+        QStringLiteral(IMAGE_WRITE_CHILD),
+        {QStringLiteral("named"), folder + QStringLiteral("/disk.img"), QStringLiteral("wait")});
+    while (!killed.canReadLine()) // until it has begun writing
+        QVERIFY(killed.waitForReadyRead(-1));
+    QCOMPARE(killed.readLine(), QByteArray("writing\n"));
+    killed.kill();
+    QVERIFY(killed.waitForFinished(-1));
+    QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden).size(), 1);
+
+    typeGeometry("20", "16", "63");
+    QString question;
+    pickFile(folder + QStringLiteral("/new.img"), QStringLiteral("Rohes Abbild (*.img)"),
+             [&](QDialog *dialog) {
+                 auto *box = qobject_cast<QMessageBox *>(dialog);
+                 QVERIFY(box);
+                 question = box->text();
+                 m_dialogs->expectMessageBox(); // what was written
+                 QTest::mouseClick(box->button(QMessageBox::Yes), Qt::LeftButton);
+             });
+    child<QAction>("createImageAction")->trigger();
+    QVERIFY2(question.contains(QStringLiteral("Reste")), qPrintable(question));
+    QTRY_VERIFY(m_dialogs->seen.seen);
+    QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden),
+             QStringList{QStringLiteral("new.img")});
+}
+
+void TestImageBoxes::agreedThenWritten_data()
+{
+    QTest::addColumn<QString>("setup");
+    QTest::addColumn<QString>("asked");
+    QTest::newRow("a dangling link: the file it names is made")
+        << QStringLiteral("dangling") << QStringLiteral("das es nicht gibt");
+    QTest::newRow("a write-protected file, as root")
+        << QStringLiteral("0444") << QStringLiteral("schreibgeschützt");
+    QTest::newRow("a link to a file: that file is replaced")
+        << QStringLiteral("link") << QStringLiteral("ersetzt wird");
+}
+
+// The question answered "Ja": the file behind the name gets the image.
+void TestImageBoxes::agreedThenWritten()
+{
+    QFETCH(QString, setup);
+    QFETCH(QString, asked);
+    const QString folder = m_folder->path();
+    const QString named = folder + QStringLiteral("/disk.img");
+    const QString real = folder + QStringLiteral("/real.img");
+    if (setup == QStringLiteral("0444")) {
+        if (::geteuid() != 0)
+            QSKIP("only root is asked about a write-protected file");
+        QVERIFY(tools::makeSparse(named, 512));
+        QVERIFY(
+            QFile::setPermissions(named, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
+    } else {
+        if (setup == QStringLiteral("link"))
+            QVERIFY(tools::makeSparse(real, 512));
+        QVERIFY(QFile::link(real, named));
+    }
+    typeGeometry("20", "16", "63");
+    QString question;
+    pickFile(named, QStringLiteral("Rohes Abbild (*.img)"), [&](QDialog *dialog) {
+        auto *box = qobject_cast<QMessageBox *>(dialog);
+        QVERIFY(box);
+        question = box->text();
+        m_dialogs->expectMessageBox(); // what was written
+        QTest::mouseClick(box->button(QMessageBox::Yes), Qt::LeftButton);
+    });
+    child<QAction>("createImageAction")->trigger();
+    QVERIFY2(question.contains(asked), qPrintable(question));
+    QTRY_VERIFY(m_dialogs->seen.seen);
+    QCOMPARE(m_dialogs->seen.icon, QMessageBox::Information);
+    const QString written = setup == QStringLiteral("0444") ? named : real;
+    QCOMPARE(QFileInfo(written).size(), qint64(20 * 16 * 63 * 512));
+    QCOMPARE(QFileInfo(named).isSymLink(), setup != QStringLiteral("0444"));
 }
 
 ORBEK_WINDOW_TEST_MAIN(TestImageBoxes)

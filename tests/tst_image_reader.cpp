@@ -274,6 +274,9 @@ private Q_SLOTS:
     void gptFirstPartitionBootSector();
     void blockDevice_data();
     void blockDevice();
+    void bytesLeftOver_data();
+    void bytesLeftOver();
+    void deviceHasNoFileSize();
     void reportRowsInGerman();
     void partitionRowsInGerman();
     void namesShownVisibly_data();
@@ -288,6 +291,20 @@ private:
     // recording fatGeometry (if given).
     bool makePartitioned(const QString &file, std::int64_t bytes, int heads, int sectors,
                          const QString &fatGeometry = {}, std::int64_t hidden = -1);
+
+    // The file read as a read-only loop device; nothing where none can be had.
+    static std::optional<image::FileInspection> inspectAsDevice(const QString &file)
+    {
+        const tools::Run attached = tools::run(QStringLiteral("losetup"),
+                                               {QStringLiteral("--find"), QStringLiteral("--show"),
+                                                QStringLiteral("--read-only"), file});
+        if (!attached.ok)
+            return std::nullopt;
+        const QString name = QString::fromLocal8Bit(attached.output.trimmed());
+        image::FileInspection result = image::inspectFile(name);
+        tools::run(QStringLiteral("losetup"), {QStringLiteral("--detach"), name});
+        return result;
+    }
 
     QTemporaryDir m_dir;
 };
@@ -1223,6 +1240,50 @@ void TestImageReader::inspectionTimes()
     const image::FileInspection result = image::inspectFile(random);
     qInfo("100 MiB of random bytes: inspected in %.3f ms", double(timer.nsecsElapsed()) / 1e6);
     QVERIFY(result.inspection);
+}
+
+// A fixed VHD on a device: the device has a size, but it is no file's.
+void TestImageReader::deviceHasNoFileSize()
+{
+    const QString file = path(QStringLiteral("device.vhd"));
+    QFile::remove(file);
+    QVERIFY(tools::qemuImg({QStringLiteral("create"), QStringLiteral("-q"), QStringLiteral("-f"),
+                            QStringLiteral("vpc"), QStringLiteral("-o"),
+                            QStringLiteral("subformat=fixed"), file, QStringLiteral("10M")}));
+    const std::optional<image::FileInspection> read = inspectAsDevice(file);
+    if (!read)
+        QSKIP("no loop device to be had here");
+    const image::FileInspection &result = *read;
+    QVERIFY(result.inspection);
+    QCOMPARE(result.inspection->fileKind, image::FileKind::BlockDevice);
+    QCOMPARE(result.inspection->format, image::Format::VhdFixed);
+    QStringList labels;
+    for (const calc::ReportRow &row : image::report(file, *result.inspection))
+        labels << row.label;
+    QVERIFY2(labels.contains(QStringLiteral("Größe der Platte")), qPrintable(labels.join(u',')));
+    QVERIFY2(!labels.contains(QStringLiteral("Größe der Datei")), qPrintable(labels.join(u',')));
+}
+
+void TestImageReader::bytesLeftOver_data()
+{
+    QTest::addColumn<quint64>("bytes");
+    QTest::addColumn<QString>("said");
+    QTest::newRow("one byte") << quint64(1) << QStringLiteral(": 1 Byte bleibt übrig.");
+    QTest::newRow("many bytes") << quint64(1000) << QStringLiteral(": 1.000 Byte bleiben übrig.");
+}
+
+void TestImageReader::bytesLeftOver()
+{
+    QFETCH(quint64, bytes);
+    QFETCH(QString, said);
+    const image::Inspection inspection;
+    const QLocale german(QLocale::German, QLocale::Germany);
+    for (const image::FindingKind kind :
+         {image::FindingKind::NotWholeSectors, image::FindingKind::NotWholeCylinders}) {
+        const QString text
+            = image::findingSentence(image::Finding(kind, bytes, 8225280), inspection, german);
+        QVERIFY2(text.contains(said), qPrintable(text));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestImageReader)

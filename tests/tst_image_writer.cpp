@@ -6,10 +6,15 @@
 #include "image_tools.h"
 #include "image_writer.h"
 #include "inspection.h"
+#include "numbers.h"
+#include "report_text.h"
 #include "write_report.h"
 
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <cstring>
+#include <optional>
 
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -93,6 +98,12 @@ private Q_SLOTS:
     void restrictedFileSystems();
     void cancelLeavesOldFile();
     void filledWithProgress();
+    void sizesAtTheEdges_data();
+    void sizesAtTheEdges();
+    void sparseIsSaid_data();
+    void sparseIsSaid();
+    void systemAnswersInGerman_data();
+    void systemAnswersInGerman();
 
 private:
     QString path(const QString &name) const { return m_folder + u'/' + name; }
@@ -185,8 +196,10 @@ void TestImageWriter::writtenSentenceInGerman()
     QCOMPARE(result.error, WriteError::None);
     QCOMPARE(image::writtenSentence(request, result, QLocale(QLocale::German, QLocale::Germany)),
              QStringLiteral("„%1“ wurde als dynamische VHD angelegt: 528.482.304 Byte Platte, "
-                            "Geometrie 1024/16/63; die Datei ist 3.072 Byte groß.")
-                 .arg(request.path));
+                            "Geometrie 1024/16/63; die Datei ist 3.072 Byte groß. Die Datei "
+                            "belegt jetzt %2 Byte; den Rest belegt sie erst, wenn auf die Platte "
+                            "geschrieben wird.")
+                 .arg(request.path, calc::wholeNumberToGroupedText(result.allocatedBytes)));
 }
 
 void TestImageWriter::freshUniqueIds()
@@ -354,6 +367,140 @@ void TestImageWriter::filledWithProgress()
     QCOMPARE(::stat(QFile::encodeName(file).constData(), &status), 0);
     QCOMPARE(status.st_mode & 0777, mode_t(0640));
     QCOMPARE(tools::qemuVirtualSize(file, QStringLiteral("vpc")), qint64(result.diskBytes));
+}
+
+void TestImageWriter::sizesAtTheEdges_data()
+{
+    QTest::addColumn<ImageFormat>("format");
+    QTest::addColumn<calc::WholeGeometry>("geometry");
+    QTest::addColumn<qint64>("fileSizeLimit");
+    QTest::addColumn<WriteError>("error");
+    QTest::addColumn<QString>("said");
+
+    QTest::newRow("2^63 + 2^41 bytes: the exact figure, the limit 2^63 - 1")
+        << ImageFormat::Raw << geometry(4294967295, 4194305, 1) << qint64(0)
+        << WriteError::FileSystemLimit
+        << QStringLiteral("wäre mit 9.223.374.233.730.547.200 Byte größer, als eine Datei werden "
+                          "kann (höchstens 9.223.372.036.854.775.807 Byte)");
+    QTest::newRow("beyond 64 bits, exact")
+        << ImageFormat::Raw << geometry(0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF) << qint64(0)
+        << WriteError::FileSystemLimit
+        << QStringLiteral("wäre mit 40.564.819.178.969.141.957.273.701.056.000 Byte");
+    QTest::newRow("a VHD too large is refused before the footer question")
+        << ImageFormat::VhdFixed << geometry(200000, 255, 255) << qint64(0)
+        << WriteError::VhdTooLarge << QStringLiteral("höchstens 2040 GiB");
+    QTest::newRow("the file size limit, with its verb")
+        << ImageFormat::Raw << geometry(1024, 16, 63) << qint64(1 << 20)
+        << WriteError::FileSizeLimit
+        << QStringLiteral("wäre mit 528.482.304 Byte größer als die Dateigrößengrenze");
+}
+
+void TestImageWriter::sizesAtTheEdges()
+{
+    QFETCH(ImageFormat, format);
+    QFETCH(calc::WholeGeometry, geometry);
+    QFETCH(qint64, fileSizeLimit);
+    QFETCH(WriteError, error);
+    QFETCH(QString, said);
+    const image::WriteRequest request{path(QStringLiteral("disk")), format, geometry};
+    std::optional<FileSizeLimit> limit;
+    if (fileSizeLimit > 0)
+        limit.emplace(rlim_t(fileSizeLimit));
+    const image::WriteResult checked = image::checkImage(request);
+    QCOMPARE(checked.error, error);
+    const QString text = image::writeErrorText(request, checked);
+    QVERIFY2(text.contains(said), qPrintable(text));
+    QCOMPARE(image::writeImage(request).error, error);
+    QVERIFY(folderEntries(m_folder).isEmpty());
+}
+
+void TestImageWriter::sparseIsSaid_data()
+{
+    QTest::addColumn<QString>("options"); // of a tmpfs; empty: the test's folder
+    QTest::addColumn<ImageFormat>("format");
+    QTest::addColumn<bool>("fill");
+    QTest::addColumn<QStringList>("said");
+    QTest::addColumn<QStringList>("unsaid");
+
+    const QString taken = QStringLiteral("den Rest belegt sie erst, wenn auf die Platte "
+                                         "geschrieben wird");
+    const QString warning = QStringLiteral("Achtung: Auf dem Dateisystem sind nur");
+    QTest::newRow("raw on a 2 MiB tmpfs: warned")
+        << QStringLiteral("size=2m") << ImageFormat::Raw << false
+        << QStringList{QStringLiteral("Die Datei belegt jetzt 0 Byte"), taken, warning}
+        << QStringList();
+    QTest::newRow("fixed VHD on a 2 MiB tmpfs: warned")
+        << QStringLiteral("size=2m") << ImageFormat::VhdFixed << false
+        << QStringList{taken, warning} << QStringList();
+    QTest::newRow("raw with room enough: no warning")
+        << QStringLiteral("size=64m") << ImageFormat::Raw << false << QStringList{taken}
+        << QStringList{warning};
+    QTest::newRow("zeros written: nothing to say")
+        << QStringLiteral("size=64m") << ImageFormat::Raw << true << QStringList()
+        << QStringList{taken, warning};
+}
+
+void TestImageWriter::sparseIsSaid()
+{
+    QFETCH(QString, options);
+    QFETCH(ImageFormat, format);
+    QFETCH(bool, fill);
+    QFETCH(QStringList, said);
+    QFETCH(QStringList, unsaid);
+    const QString folder = path(QStringLiteral("mounted"));
+    QVERIFY(QDir().mkpath(folder));
+    const TmpfsMount mount(folder, options);
+    if (!mount.mounted())
+        QSKIP("no tmpfs to be mounted here");
+    // 8.5 GB on 2 MiB; 41 MB filled on 64 MiB.
+    image::WriteRequest request{folder + QStringLiteral("/disk.img"), format,
+                                fill ? geometry(80, 16, 63) : geometry(16383, 16, 63)};
+    if (options == QStringLiteral("size=64m") && !fill)
+        request.geometry = geometry(100, 16, 63);
+    request.fill = fill;
+    const image::WriteResult result = image::writeImage(request);
+    QCOMPARE(result.error, WriteError::None);
+    QCOMPARE(result.sparse, !fill);
+    const QString text = image::writtenSentence(request, result);
+    for (const QString &part : said)
+        QVERIFY2(text.contains(part), qPrintable(text));
+    for (const QString &part : unsaid)
+        QVERIFY2(!text.contains(part), qPrintable(text));
+}
+
+void TestImageWriter::systemAnswersInGerman_data()
+{
+    QTest::addColumn<int>("error");
+    QTest::addColumn<QString>("said");
+    QTest::newRow("ENOSPC") << ENOSPC << QStringLiteral("nicht genug Platz");
+    QTest::newRow("EACCES") << EACCES << QStringLiteral("Zugriffsrechte");
+    QTest::newRow("EPERM") << EPERM << QStringLiteral("erlaubt");
+    QTest::newRow("EROFS") << EROFS << QStringLiteral("nur zum Lesen");
+    QTest::newRow("EFBIG") << EFBIG << QStringLiteral("wäre größer");
+    QTest::newRow("ENAMETOOLONG") << ENAMETOOLONG << QStringLiteral("zu lang");
+    QTest::newRow("EISDIR") << EISDIR << QStringLiteral("Ordner");
+    QTest::newRow("ENOENT") << ENOENT << QStringLiteral("fehlt");
+    QTest::newRow("ENOTDIR") << ENOTDIR << QStringLiteral("kein Ordner");
+    QTest::newRow("EIO") << EIO << QStringLiteral("Ein-/Ausgabefehler");
+    QTest::newRow("EDQUOT") << EDQUOT << QStringLiteral("Speicherkontingent");
+    QTest::newRow("ETXTBSY") << ETXTBSY << QStringLiteral("als Programm ausgeführt");
+    QTest::newRow("ELOOP") << ELOOP << QStringLiteral("Verweise");
+    QTest::newRow("another: its name and number") << EXDEV << QStringLiteral("EXDEV (18)");
+}
+
+void TestImageWriter::systemAnswersInGerman()
+{
+    QFETCH(int, error);
+    QFETCH(QString, said);
+    const QString text = image::systemErrorText(error);
+    QVERIFY2(text.contains(said), qPrintable(text));
+    QVERIFY2(!text.contains(QString::fromLocal8Bit(std::strerror(error))), qPrintable(text));
+    image::WriteResult result;
+    result.error = WriteError::Failed;
+    result.systemError = error;
+    image::WriteRequest request;
+    request.path = path(QStringLiteral("disk.img"));
+    QVERIFY(image::writeErrorText(request, result).contains(text));
 }
 
 QTEST_GUILESS_MAIN(TestImageWriter)

@@ -158,7 +158,12 @@ void TestSizeGeometries::refusesBadSizes_data()
 
     QTest::newRow("empty") << u""_s << SizeUnit::Bytes << false << SizeProblem::Empty;
     QTest::newRow("blanks only") << u"   "_s << SizeUnit::Gigabytes << false << SizeProblem::Empty;
-    QTest::newRow("text") << u"40 GB"_s << SizeUnit::Gigabytes << false << SizeProblem::NotANumber;
+    QTest::newRow("an unknown unit")
+        << u"40 Gigs"_s << SizeUnit::Gigabytes << false << SizeProblem::NotANumber;
+    QTest::newRow("a unit without a number")
+        << u"GB"_s << SizeUnit::Gigabytes << false << SizeProblem::NotANumber;
+    QTest::newRow("two units") << u"40 GB MB"_s << SizeUnit::Gigabytes << false
+                               << SizeProblem::NotANumber;
     QTest::newRow("1.5 in German")
         << u"1.5"_s << SizeUnit::Gibibytes << true << SizeProblem::NotANumber;
     QTest::newRow("inf") << u"inf"_s << SizeUnit::Bytes << false << SizeProblem::NotANumber;

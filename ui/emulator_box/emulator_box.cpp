@@ -11,7 +11,7 @@
 #include <QFontDatabase>
 #include <QGuiApplication>
 #include <QHeaderView>
-#include <QShortcut>
+#include <QKeyEvent>
 #include <QStyle>
 
 EmulatorBox::EmulatorBox(const calc::WholeGeometry &geometry, const QString &imagePath,
@@ -56,8 +56,8 @@ void EmulatorBox::connectControls()
     connect(m_ui->closeButton, &QPushButton::clicked, this, &QDialog::reject);
     connect(m_ui->table, &QTableWidget::itemSelectionChanged, this,
             [this] { m_ui->copyButton->setEnabled(!m_ui->table->selectedRanges().isEmpty()); });
-    new QShortcut(QKeySequence::Copy, m_ui->table, this, &EmulatorBox::copySelected,
-                  Qt::WidgetShortcut);
+    // Ctrl+C in the table copies the row's lines, not the current cell's text.
+    m_ui->table->installEventFilter(this);
 }
 
 // The image as the path names it: read when the file is there, else raw.
@@ -109,6 +109,16 @@ void EmulatorBox::fitLinesColumn(const QFont &font)
     const int room = width() - header->sectionSize(0) - VerdictRoom;
     const int margin = 2 * m_ui->table->style()->pixelMetric(QStyle::PM_FocusFrameHMargin) + 8;
     header->resizeSection(1, std::max(widestWord, std::min(widestLine, room)) + margin);
+}
+
+bool EmulatorBox::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_ui->table && event->type() == QEvent::KeyPress
+        && static_cast<QKeyEvent *>(event)->matches(QKeySequence::Copy)) {
+        copySelected();
+        return true;
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 void EmulatorBox::browse()

@@ -26,6 +26,9 @@ public:
                 QWidget *parent = nullptr);
     ~EmulatorBox() override;
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     void prepareTable();
     void connectControls();

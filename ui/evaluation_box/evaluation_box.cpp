@@ -19,6 +19,7 @@ EvaluationBox::EvaluationBox(const calc::Evaluation &analysis, QWidget *parent)
     connect(m_ui->copyButton, &QPushButton::clicked, this, &EvaluationBox::copySummary);
     toolkit::showReport(m_ui->table, calc::report(analysis));
     toolkit::fitIntoScreen(this, parent);
+    toolkit::fitHeightToRows(this, m_ui->table);
 }
 
 EvaluationBox::~EvaluationBox() = default;

@@ -3,9 +3,11 @@
 #include "ui_geometry_box.h"
 
 #include "numbers.h"
+#include "report_table.h"
 #include "size_geometries_report.h"
 
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QScreen>
 
 GeometryBox::GeometryBox(std::optional<double> capacityBytes, QWidget *parent)
@@ -29,7 +31,7 @@ void GeometryBox::prepareTable()
     QTableWidget *table = m_ui->table;
     const auto columns = calc::suggestionColumns();
     table->setColumnCount(int(columns.size()));
-    table->setHorizontalHeaderLabels({columns.begin(), columns.end()});
+    toolkit::wrapHeaderLabels(table, {columns.begin(), columns.end()});
     QHeaderView *header = table->horizontalHeader();
     header->setSectionResizeMode(QHeaderView::Stretch);
     header->setSectionResizeMode(1, QHeaderView::ResizeToContents);
@@ -39,9 +41,7 @@ void GeometryBox::prepareTable()
 
 void GeometryBox::prefill(std::optional<double> capacityBytes)
 {
-    const calc::SizeUnit unit = capacityBytes ? calc::SizeUnit::Bytes : calc::SizeUnit::Gigabytes;
-    const auto at = std::find(calc::AllSizeUnits.begin(), calc::AllSizeUnits.end(), unit);
-    m_ui->unitChoice->setCurrentIndex(int(at - calc::AllSizeUnits.begin()));
+    showUnit(capacityBytes ? calc::SizeUnit::Bytes : calc::SizeUnit::Gigabytes);
     if (capacityBytes)
         m_ui->sizeField->setText(calc::numberToText(*capacityBytes));
     m_ui->sizeField->selectAll();
@@ -54,6 +54,8 @@ void GeometryBox::connectControls()
     connect(m_ui->table, &QTableWidget::itemSelectionChanged, this,
             [this] { m_ui->applyButton->setEnabled(selectedChoice().has_value()); });
     connect(m_ui->table, &QTableWidget::doubleClicked, this, &GeometryBox::takeSelected);
+    connect(m_ui->table, &QTableWidget::activated, this, &GeometryBox::takeSelected);
+    m_ui->sizeField->installEventFilter(this);
     connect(m_ui->applyButton, &QPushButton::clicked, this, &GeometryBox::takeSelected);
     connect(m_ui->closeButton, &QPushButton::clicked, this, &QDialog::reject);
 }
@@ -64,9 +66,31 @@ calc::SizeUnit GeometryBox::unit() const
     return calc::AllSizeUnits[std::size_t(index)];
 }
 
+// Enter in the size field goes on to the table, where Enter takes the row.
+bool GeometryBox::eventFilter(QObject *watched, QEvent *event)
+{
+    const bool enter = event->type() == QEvent::KeyPress
+                       && (static_cast<QKeyEvent *>(event)->key() == Qt::Key_Return
+                           || static_cast<QKeyEvent *>(event)->key() == Qt::Key_Enter);
+    if (watched != m_ui->sizeField || !enter)
+        return QDialog::eventFilter(watched, event);
+    if (m_ui->table->rowCount() > 0)
+        m_ui->table->setFocus(Qt::TabFocusReason);
+    return true;
+}
+
+void GeometryBox::showUnit(calc::SizeUnit unit)
+{
+    const auto at = std::find(calc::AllSizeUnits.begin(), calc::AllSizeUnits.end(), unit);
+    const QSignalBlocker quiet(m_ui->unitChoice);
+    m_ui->unitChoice->setCurrentIndex(int(at - calc::AllSizeUnits.begin()));
+}
+
 void GeometryBox::recalculate()
 {
     const calc::SizeReading reading = calc::readSize(m_ui->sizeField->text(), unit());
+    if (reading.typedUnit) // the unit typed counts, and the box says so
+        showUnit(*reading.typedUnit);
     m_size = reading.size;
     m_suggestions = m_size ? calc::suggest(*m_size) : std::vector<calc::Suggestion>();
     const QString status
@@ -91,7 +115,8 @@ void GeometryBox::fillTable()
             table->setItem(i, column++, new QTableWidgetItem(text));
     }
     table->resizeRowsToContents();
-    table->setCurrentCell(selected < table->rowCount() ? selected : -1, 0);
+    // The first row is chosen unless another was: Enter always takes a row.
+    table->setCurrentCell(selected >= 0 && selected < table->rowCount() ? selected : 0, 0);
     m_ui->applyButton->setEnabled(selectedChoice().has_value());
 }
 

@@ -41,11 +41,15 @@ public:
     // The row taken with "Übernehmen"; empty unless the box was accepted.
     std::optional<Choice> choice() const { return m_choice; }
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     void prepareTable();
     void prefill(std::optional<double> capacityBytes);
     void connectControls();
     calc::SizeUnit unit() const;
+    void showUnit(calc::SizeUnit unit);
     void recalculate();
     void fillTable();
     std::optional<Choice> selectedChoice() const;

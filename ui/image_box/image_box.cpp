@@ -2,6 +2,7 @@
 #include "image_box.h"
 #include "ui_image_box.h"
 
+#include "emulator_box.h"
 #include "fit.h"
 #include "image_report.h"
 #include "report_table.h"
@@ -16,9 +17,29 @@ ImageBox::ImageBox(const QString &path, const image::Inspection &inspection, QWi
     connect(m_ui->closeButton, &QPushButton::clicked, this, &QDialog::reject);
     connect(m_ui->applyButton, &QPushButton::clicked, this, &QDialog::accept);
     connect(m_ui->geometries, &QListWidget::itemActivated, this, &QDialog::accept);
+    connect(m_ui->emulatorsButton, &QPushButton::clicked, this, [this, path] {
+        if (const int row = m_ui->geometries->currentRow();
+            row >= 0 && row < int(m_inspection.geometries.size()))
+            EmulatorBox(m_inspection.geometries[std::size_t(row)].geometry, path, this).exec();
+    });
     toolkit::showReport(m_ui->table, image::report(path, inspection));
+    showWholePath(path);
     listGeometries();
     toolkit::fitIntoScreen(this, parent);
+    toolkit::fitHeightToRows(this, m_ui->table);
+}
+
+// A path too long for its cell is elided in the middle; the whole of it is
+// in the tooltip and for the screen reader.
+void ImageBox::showWholePath(const QString &path)
+{
+    for (int row = 0; row < m_ui->table->rowCount(); ++row) {
+        QTableWidgetItem *value = m_ui->table->item(row, 1);
+        if (value && value->text() == path) {
+            value->setToolTip(path);
+            value->setData(Qt::AccessibleTextRole, path);
+        }
+    }
 }
 
 ImageBox::~ImageBox() = default;
@@ -38,6 +59,10 @@ void ImageBox::listGeometries()
     const bool takeable = any && m_inspection.sectorBytes == calc::SectorBytes;
     m_ui->geometries->setEnabled(takeable);
     m_ui->applyButton->setEnabled(takeable);
+    // Enter takes the chosen geometry; without one it closes the box.
+    m_ui->applyButton->setDefault(takeable);
+    m_ui->closeButton->setDefault(!takeable);
+    m_ui->emulatorsButton->setEnabled(any);
 }
 
 std::optional<calc::WholeGeometry> ImageBox::chosenGeometry() const

@@ -29,6 +29,7 @@ public:
     std::optional<calc::WholeGeometry> chosenGeometry() const;
 
 private:
+    void showWholePath(const QString &path);
     void listGeometries();
 
     std::unique_ptr<Ui::ImageBox> m_ui;

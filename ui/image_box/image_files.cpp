@@ -1,18 +1,22 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "image_files.h"
 
+#include "emulator_box.h"
+#include "field_geometry.h"
 #include "image_report.h"
 #include "image_writer.h"
 #include "message_box.h"
-#include "numbers.h"
 #include "program_info.h"
 #include "write_report.h"
 
 #include <QCoreApplication>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QProgressDialog>
+#include <QPushButton>
 
+#include <array>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -24,6 +28,9 @@ namespace {
 const QString ImageFilter
     = QStringLiteral("Festplattenabbilder (*.img *.ima *.hdd *.raw *.vhd *.qcow2)");
 const QString AnyFileFilter = QStringLiteral("Alle Dateien (*)");
+// Other names of a raw image, as ImageFilter lists them.
+const std::array<QString, 3> RawSuffixes{QStringLiteral("ima"), QStringLiteral("hdd"),
+                                         QStringLiteral("raw")};
 
 struct SaveFormat
 {
@@ -46,32 +53,74 @@ void showError(QWidget *parent, const QString &text)
                             QString::fromUtf8(program::ShortName));
 }
 
-// One geometry value for an image: a whole number from 1 up to what 32 bits hold.
-std::optional<std::uint32_t> readWhole(QWidget *parent, const calc::CalculatorView &view,
-                                       calc::Field field)
+void showInformation(QWidget *parent, const QString &text)
 {
-    const auto value = calc::textToNumber(view.fieldText(field));
-    if (value && *value >= 1 && std::floor(*value) == *value
-        && *value <= std::numeric_limits<std::uint32_t>::max())
-        return std::uint32_t(*value);
-    showError(parent, QStringLiteral("Für ein Abbild muss im Feld „%1“ eine ganze Zahl von 1 bis "
-                                     "4294967295 stehen.\nEs wurde nichts angelegt.")
-                          .arg(view.fieldCaption(field)));
+    QMessageBox box(QMessageBox::Information, QString::fromUtf8(program::ShortName), text,
+                    QMessageBox::Ok, parent);
+    box.setTextFormat(Qt::PlainText);
+    box.exec();
+}
+
+// A yes-or-no question whose safe answer, "Nein", is the default.
+bool confirmed(QWidget *parent, const QString &question)
+{
+    QMessageBox box(QMessageBox::Question, QString::fromUtf8(program::ShortName), question,
+                    QMessageBox::Yes | QMessageBox::No, parent);
+    box.setTextFormat(Qt::PlainText);
+    box.setDefaultButton(QMessageBox::No);
+    return box.exec() == QMessageBox::Yes;
+}
+
+// The format a file name's suffix stands for, where it names one.
+std::optional<image::ImageFormat> formatOfName(const QString &path)
+{
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    for (const SaveFormat &format : SaveFormats) {
+        if (format.suffix == suffix) // the first with the suffix: fixed for .vhd
+            return format.format;
+    }
+    for (const QString &raw : RawSuffixes) {
+        if (raw == suffix)
+            return image::ImageFormat::Raw;
+    }
     return std::nullopt;
+}
+
+bool isVhd(image::ImageFormat format)
+{
+    return format != image::ImageFormat::Raw;
+}
+
+// A typed suffix of another format than the chosen type: the user picks.
+bool formatAgreed(QWidget *parent, image::WriteRequest &request)
+{
+    const auto named = formatOfName(request.path);
+    if (!named || isVhd(*named) == isVhd(request.format))
+        return true;
+    QMessageBox box(QMessageBox::Question, QString::fromUtf8(program::ShortName),
+                    image::formatQuestion(request.path, *named, request.format),
+                    QMessageBox::NoButton, parent);
+    box.setTextFormat(Qt::PlainText);
+    QPushButton *asNamed = box.addButton(image::imageFormatText(*named), QMessageBox::AcceptRole);
+    QPushButton *asChosen
+        = box.addButton(image::imageFormatText(request.format), QMessageBox::AcceptRole);
+    box.setDefaultButton(asNamed);
+    box.setEscapeButton(box.addButton(QMessageBox::Cancel));
+    box.exec();
+    if (box.clickedButton() == asNamed)
+        request.format = *named;
+    return box.clickedButton() == asNamed || box.clickedButton() == asChosen;
 }
 
 std::optional<calc::WholeGeometry> readGeometry(QWidget *parent, const calc::CalculatorView &view)
 {
-    const auto cylinders = readWhole(parent, view, calc::Field::E_Cyl);
-    if (!cylinders)
-        return std::nullopt;
-    const auto heads = readWhole(parent, view, calc::Field::E_Hea);
-    if (!heads)
-        return std::nullopt;
-    const auto sectors = readWhole(parent, view, calc::Field::E_Sec);
-    if (!sectors)
-        return std::nullopt;
-    return calc::WholeGeometry{*cylinders, *heads, *sectors};
+    const calc::FieldGeometry read = calc::readFieldGeometry(view);
+    if (!read.geometry)
+        showError(parent,
+                  QStringLiteral("Für ein Abbild muss im Feld „%1“ eine ganze Zahl von 1 bis "
+                                 "4294967295 stehen.\nEs wurde nichts angelegt.")
+                      .arg(view.fieldCaption(read.unusable)));
+    return read.geometry;
 }
 
 std::optional<image::WriteRequest> askImageToCreate(QWidget *parent,
@@ -81,6 +130,7 @@ std::optional<image::WriteRequest> askImageToCreate(QWidget *parent,
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setOption(QFileDialog::DontConfirmOverwrite); // asked with more to say
     QStringList filters;
     for (const SaveFormat &format : SaveFormats)
         filters << format.filter;
@@ -108,14 +158,49 @@ std::optional<image::WriteRequest> askImageToCreate(QWidget *parent,
     return request;
 }
 
-bool acceptsDerivedGeometry(QWidget *parent, const image::WriteRequest &request)
+// Sizes first: a geometry no format holds is refused before any question.
+bool sizeAgreed(QWidget *parent, image::WriteRequest &request)
 {
-    QMessageBox box(QMessageBox::Question, QString::fromUtf8(program::ShortName),
-                    image::derivedGeometryQuestion(request.geometry),
-                    QMessageBox::Yes | QMessageBox::No, parent);
-    box.setTextFormat(Qt::PlainText);
-    box.setDefaultButton(QMessageBox::No);
-    return box.exec() == QMessageBox::Yes;
+    const image::WriteResult checked = image::checkImage(request);
+    if (checked.error == image::WriteError::NeedsDerivedGeometry) {
+        if (!confirmed(parent, image::derivedGeometryQuestion(request.geometry)))
+            return false;
+        request.acceptDerivedVhdGeometry = true;
+    } else if (checked.error != image::WriteError::None) {
+        showError(parent, image::writeErrorText(request, checked));
+        return false;
+    }
+    return true;
+}
+
+// What is at the path: refused, or replaced (or made through a dangling
+// link) only when the user agrees.
+bool targetAgreed(QWidget *parent, image::WriteRequest &request)
+{
+    const image::TargetFile target = image::inspectTarget(request.path);
+    const image::WriteResult refused = image::checkTarget(target, request);
+    if (refused.error != image::WriteError::None
+        && refused.error != image::WriteError::WriteProtected) {
+        showError(parent, image::writeErrorText(request, refused));
+        return false;
+    }
+    if (target.dangling())
+        return confirmed(parent, image::danglingLinkQuestion(target));
+    if (!target.exists)
+        return true;
+    request.replaceWriteProtected = target.writeProtected;
+    return confirmed(parent, image::replaceQuestion(target));
+}
+
+// Temporary files a killed run left beside the target, offered for removal.
+void offerLeftovers(QWidget *parent, const QString &path)
+{
+    const QString folder = QFileInfo(image::inspectTarget(path).written).absolutePath();
+    const QStringList leftovers = image::leftoverFiles(folder);
+    if (leftovers.isEmpty() || !confirmed(parent, image::leftoverQuestion(folder, leftovers)))
+        return;
+    for (const QString &file : leftovers)
+        image::removeLeftover(file);
 }
 
 } // namespace
@@ -163,28 +248,42 @@ std::optional<image::Inspection> inspect(QWidget *parent, const QString &path)
     return result.inspection;
 }
 
-void createImage(QWidget *parent, calc::CalculatorView &view)
+QString createImage(QWidget *parent, calc::CalculatorView &view, const QString &source)
 {
     const auto geometry = readGeometry(parent, view);
     if (!geometry)
-        return;
+        return {};
     auto request = askImageToCreate(parent, *geometry);
-    if (!request)
-        return;
-    if (request->format != image::ImageFormat::Raw && !image::fitsVhdFooter(*geometry)) {
-        if (!acceptsDerivedGeometry(parent, *request))
-            return;
-        request->acceptDerivedVhdGeometry = true;
-    }
+    if (!request || !formatAgreed(parent, *request) || !sizeAgreed(parent, *request))
+        return {};
+    request->source = source;
+    if (!targetAgreed(parent, *request))
+        return {};
+    offerLeftovers(parent, request->path);
     const image::WriteResult result = writeWithProgress(parent, *request);
+    reportWrite(parent, *request, result);
+    return result.error == image::WriteError::None ? request->path : QString();
+}
+
+void reportWrite(QWidget *parent, const image::WriteRequest &request,
+                 const image::WriteResult &result)
+{
+    if (result.error == image::WriteError::Cancelled) { // the user's own choice: no alarm
+        showInformation(parent, image::writeErrorText(request, result));
+        return;
+    }
     if (result.error != image::WriteError::None) {
-        showError(parent, image::writeErrorText(*request, result));
+        showError(parent, image::writeErrorText(request, result));
         return;
     }
     QMessageBox box(QMessageBox::Information, QString::fromUtf8(program::ShortName),
-                    image::writtenSentence(*request, result), QMessageBox::Ok, parent);
+                    image::writtenSentence(request, result), QMessageBox::Ok, parent);
     box.setTextFormat(Qt::PlainText);
+    const QPushButton *emulators
+        = box.addButton(QStringLiteral("Für E&mulatoren..."), QMessageBox::ActionRole);
     box.exec();
+    if (box.clickedButton() == emulators)
+        EmulatorBox(request.geometry, request.path, parent).exec();
 }
 
 } // namespace image_files

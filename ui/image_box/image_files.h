@@ -30,7 +30,14 @@ image::WriteResult writeWithProgress(QWidget *parent, const image::WriteRequest 
 
 // Makes an image of the whole-number geometry in the view's fields: asks for
 // the file and format, writes it (with progress and "Abbrechen" when zeros
-// must be written), and says what was written or why not.
-void createImage(QWidget *parent, calc::CalculatorView &view);
+// must be written), and says what was written or why not; the message
+// offers the emulators' lines for it. source, the image last opened, is
+// never overwritten. Gives the written image's path, or nothing.
+QString createImage(QWidget *parent, calc::CalculatorView &view, const QString &source = {});
+
+// Says what was written (an information that offers the emulators' lines),
+// that the user cancelled (an information too), or why it failed (an error).
+void reportWrite(QWidget *parent, const image::WriteRequest &request,
+                 const image::WriteResult &result);
 
 } // namespace image_files

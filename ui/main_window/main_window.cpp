@@ -3,12 +3,12 @@
 #include "ui_main_window.h"
 
 #include "about_box.h"
-#include "emulator_box.h"
-#include "emulators_report.h"
-#include "field_geometry.h"
 #include "application.h"
 #include "berechnen.h"
+#include "emulator_box.h"
+#include "emulators_report.h"
 #include "evaluation_box.h"
+#include "field_geometry.h"
 #include "field_shortcuts.h"
 #include "fit.h"
 #include "geometry_box.h"
@@ -103,8 +103,11 @@ void MainWindow::connectCommands()
     connect(m_ui->M_H_INFO, &QAction::triggered, this, &MainWindow::showAbout);
     connect(m_ui->suggestGeometryAction, &QAction::triggered, this, &MainWindow::suggestGeometry);
     connect(m_ui->openImageAction, &QAction::triggered, this, &MainWindow::openImage);
-    connect(m_ui->createImageAction, &QAction::triggered, this,
-            [this] { image_files::createImage(this, *this); });
+    connect(m_ui->createImageAction, &QAction::triggered, this, [this] {
+        if (const QString path = image_files::createImage(this, *this, m_openedImage);
+            !path.isEmpty())
+            m_imagePath = path;
+    });
     connect(m_ui->emulatorsAction, &QAction::triggered, this, &MainWindow::showEmulators);
     new toolkit::FieldShortcuts(this,
                                 {m_ui->M_D_Ende->shortcut(), m_ui->openImageAction->shortcut(),
@@ -139,6 +142,7 @@ void MainWindow::openImage()
     const auto inspection = image_files::inspect(this, path);
     if (!inspection)
         return;
+    m_openedImage = path;
     m_imagePath = path;
     ImageBox box(path, *inspection, this);
     box.exec();

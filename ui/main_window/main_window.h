@@ -55,5 +55,6 @@ private:
     QRadioButton *option(calc::Option option) const;
 
     std::unique_ptr<Ui::Main> m_ui;
-    QString m_imagePath; // the last image opened or written, for the emulators' lines
+    QString m_openedImage; // never the target of "Abbild anlegen"
+    QString m_imagePath;   // the last image opened or written, for the emulators' lines
 };

@@ -3,14 +3,28 @@
 
 #include "report_row.h"
 
+#include <QStringList>
+
 #include <vector>
 
+class QTableView;
 class QTableWidget;
+class QWidget;
 
 namespace toolkit {
 
 // Fills a two-column, read-only table with report rows: a heading row spans
 // both columns in bold; values wrap and the rows take their height.
 void showReport(QTableWidget *table, const std::vector<calc::ReportRow> &rows);
+
+// Once box is shown and its table's rows have their heights, makes the box as
+// tall as the rows need (no empty area below them), within nine tenths of
+// the screen; the table scrolls beyond that.
+void fitHeightToRows(QWidget *box, QTableView *table);
+
+// Column headers that break between words onto further lines when their
+// column is too narrow for them, at any scale; no column gets narrower than
+// the longest word of its header (the table scrolls instead).
+void wrapHeaderLabels(QTableWidget *table, const QStringList &labels);
 
 } // namespace toolkit

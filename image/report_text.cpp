@@ -1,0 +1,34 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "report_text.h"
+
+#include <cerrno>
+#include <cstring>
+
+namespace image {
+
+QString systemErrorText(int error)
+{
+    switch (error) {
+    case ENOSPC: return german("Auf dem Datenträger ist nicht genug Platz frei.");
+    case EDQUOT: return german("Das Speicherkontingent (Quota) dieses Benutzers ist erschöpft.");
+    case EACCES: return german("Die Zugriffsrechte erlauben es diesem Benutzer nicht.");
+    case EPERM: return german("Das Betriebssystem erlaubt diesem Benutzer diesen Vorgang nicht.");
+    case EROFS: return german("Das Dateisystem ist nur zum Lesen eingehängt.");
+    case EFBIG: return german("Die Datei wäre größer, als das Dateisystem zulässt.");
+    case ENAMETOOLONG: return german("Der Name oder der Pfad ist für das Dateisystem zu lang.");
+    case EISDIR: return german("Dort liegt ein Ordner.");
+    case ENOENT: return german("Die Datei oder ein Ordner auf ihrem Pfad fehlt.");
+    case ENOTDIR: return german("Ein Teil des Pfades ist kein Ordner.");
+    case EIO: return german("Der Datenträger meldet einen Ein-/Ausgabefehler.");
+    case ETXTBSY: return german("Die Datei wird gerade als Programm ausgeführt.");
+    case ELOOP:
+        return german("Symbolische Verweise zeigen im Kreis oder folgen zu oft aufeinander.");
+    case EEXIST: return german("Dort wurde inzwischen eine andere Datei angelegt.");
+    case ENODEV: return german("Dort liegt ein Gerät oder eine besondere Datei.");
+    }
+    const char *name = ::strerrorname_np(error);
+    return german("Das System meldet den Fehler %1 (%2).")
+        .arg(name ? QString::fromLatin1(name) : QString(), QString::number(error));
+}
+
+} // namespace image

@@ -1,0 +1,95 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <sys/types.h>
+
+// Writing a file so that nothing is lost: the new content goes into a file
+// beside the target that has no name until it is complete (O_TMPFILE), or,
+// where the file system cannot do that, a short recognisable name that is
+// removed on SIGTERM, SIGINT and SIGHUP and found again by a later run. Only
+// a complete, flushed file replaces the target, in one rename, keeping the
+// old file's owner and group (where allowed) and its rwx bits.
+namespace image {
+
+// What is at a path the user gave, symbolic links followed as QSaveFile does.
+struct TargetFile
+{
+    QString asked;                         // the path as given
+    QString written;                       // where the file really goes: links resolved
+    int error = 0;                         // errno of a target that cannot be written at all
+    bool exists = false;                   // a file is there and gets replaced
+    bool link = false;                     // asked is a symbolic link (to written)
+    bool writeProtected = false;           // no w bit although the process may write (root)
+    bool otherOwnerInStickyFolder = false; // the folder's sticky bit forbids replacing
+    nlink_t links = 0;                     // names of the file replaced
+    dev_t device = 0;
+    ino_t inode = 0;
+
+    bool dangling() const { return link && !exists; }
+    bool sameFileAs(const QString &path) const;
+};
+
+// Looks at path without changing anything. error is set (EISDIR, ENOENT for
+// a missing folder, ELOOP, EACCES, EPERM, ENODEV for a device or special
+// file, ...) when the target must be refused.
+TargetFile inspectTarget(const QString &path);
+
+// The mode a new file gets: 0666 less the process's umask, read without
+// changing it.
+mode_t newFileMode();
+
+// A new file beside a target, open for writing; destroyed uncommitted it
+// leaves nothing behind.
+class SafeFile
+{
+public:
+    // Named: a temporary name from the start, as on file systems without
+    // O_TMPFILE (vfat, some network file systems).
+    enum class Naming { UnnamedWherePossible, Named };
+
+    explicit SafeFile(const TargetFile &target, Naming naming = Naming::UnnamedWherePossible);
+    ~SafeFile();
+    SafeFile(const SafeFile &) = delete;
+    SafeFile &operator=(const SafeFile &) = delete;
+
+    // Opens the new file; false with error() set when it cannot.
+    bool open();
+    int fd() const { return m_fd; }
+    bool unnamed() const { return m_named.isEmpty(); }
+
+    // Flushes the file, gives it the old file's owner, group and rwx bits
+    // (or the new-file mode), and renames it over the target; the folder's
+    // flush afterwards is best effort. false with error() set when the
+    // target was left as it was.
+    bool commit();
+    // Removes the new file; the target stays as it was.
+    void discard();
+
+    int error() const { return m_error; }
+    // The old owner could not be kept (a process that is not root replacing
+    // another user's file it may write): the file now belongs to this user.
+    bool ownerChanged() const { return m_ownerChanged; }
+
+private:
+    bool fail();
+    bool linkUnnamed(const QByteArray &name);
+    bool takeOwnerAndMode();
+
+    TargetFile m_target;
+    Naming m_naming;
+    QByteArray m_folder;
+    QByteArray m_named; // the temporary name, when the file has one
+    int m_fd = -1;
+    int m_error = 0;
+    bool m_ownerChanged = false;
+};
+
+// The temporary files a killed run of this program left in folder (named
+// ones only; an unnamed file leaves nothing), and removing them.
+QStringList leftoverFiles(const QString &folder);
+bool removeLeftover(const QString &path);
+
+} // namespace image
