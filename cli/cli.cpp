@@ -13,7 +13,8 @@
 namespace cli {
 namespace {
 
-const std::array Commands{&CalcCommand, &SuggestCommand, &InfoCommand, &EmulatorsCommand};
+const std::array Commands{&CalcCommand, &SuggestCommand, &InfoCommand, &EmulatorsCommand,
+                          &CreateCommand};
 
 const QString Program = QString::fromUtf8(program::Command);
 

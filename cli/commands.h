@@ -10,5 +10,6 @@ extern const Command CalcCommand;
 extern const Command SuggestCommand;
 extern const Command EmulatorsCommand;
 extern const Command InfoCommand;
+extern const Command CreateCommand;
 
 } // namespace cli

@@ -12,6 +12,7 @@
 #include "program_runner.h"
 #include "size_geometries.h"
 
+#include <QCryptographicHash>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QTemporaryDir>
@@ -75,6 +76,8 @@ private Q_SLOTS:
     void infoAgreesWithTheBox();
     void infoOnSeveralFiles_data();
     void infoOnSeveralFiles();
+    void create_data();
+    void create();
 };
 
 void TestCommandLine::usage_data()
@@ -473,6 +476,110 @@ void TestCommandLine::infoOnSeveralFiles()
     QCOMPARE(answer.err, files.contains(u"missing"_qs)
                              ? u"orbek-prk info: „%1“ gibt es nicht.\n"_qs.arg(missing)
                              : QString());
+}
+
+namespace {
+
+// The arguments with %1 as the target and %2 as the image read.
+QStringList withPaths(const QStringList &arguments, const QString &target,
+                      const QString &image = {})
+{
+    QStringList filled;
+    for (const QString &argument : arguments)
+        filled << QString(argument).replace(u"%1"_qs, target).replace(u"%2"_qs, image);
+    return filled;
+}
+
+QByteArray checksum(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    hash.addData(&file);
+    return hash.result();
+}
+
+const QByteArray OldContent = "alter Inhalt";
+
+} // namespace
+
+void TestCommandLine::create_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<bool>("existing"); // the target holds OldContent before
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("qemuFormat"); // what qemu-img reads back; empty: nothing written
+    QTest::addColumn<qint64>("bytes");
+    QTest::addColumn<QString>("errStart");
+
+    const qint64 small = 100 * 16 * 63 * 512;
+    QTest::newRow("raw") << u"platte.img"_qs << words("create %1 -g 100/16/63") << false << 0
+                         << u"raw"_qs << small << QString();
+    QTest::newRow("a VHD by its name")
+        << u"platte.vhd"_qs << words("create %1 --geometry 100/16/63") << false << 0 << u"vpc"_qs
+        << small << QString();
+    QTest::newRow("a dynamic VHD")
+        << u"platte.vhd"_qs << words("create %1 -g 100/16/63 --format vhd-dynamic") << false << 0
+        << u"vpc"_qs << small << QString();
+    QTest::newRow("an existing file is kept")
+        << u"platte.img"_qs << words("create %1 -g 100/16/63") << true << 1 << QString()
+        << qint64(0) << u"orbek-prk create: „%1“ gibt es schon."_qs;
+    QTest::newRow("an existing file replaced with --force")
+        << u"platte.img"_qs << words("create %1 -g 100/16/63 --force") << true << 0 << u"raw"_qs
+        << small << QString();
+    QTest::newRow("a dry run writes nothing")
+        << u"platte.img"_qs << words("create %1 -g 100/16/63 --dry-run") << false << 0 << QString()
+        << qint64(0) << QString();
+    QTest::newRow("a footer that cannot hold the geometry")
+        << u"platte.vhd"_qs << words("create %1 -g 100/300/63") << false << 1 << QString()
+        << qint64(0) << u"orbek-prk create: Die Geometrie 100/300/63 passt nicht"_qs;
+    QTest::newRow("the footer's geometry derived from the size")
+        << u"platte.vhd"_qs << words("create %1 -g 100/300/63 --footer-from-size") << false << 0
+        << u"vpc"_qs << qint64(1875 * 16 * 63 * 512) << QString();
+    QTest::newRow("an unknown format")
+        << u"platte.img"_qs << words("create %1 -g 100/16/63 --format qcow2") << false << 2
+        << QString() << qint64(0) << u"orbek-prk create: Unbekanntes Format „qcow2“"_qs;
+    QTest::newRow("no heads") << u"platte.img"_qs << words("create %1 -g 100/0/63") << false << 2
+                              << QString() << qint64(0)
+                              << u"orbek-prk create: Für ein Abbild muss im Feld „Heads“"_qs;
+    QTest::newRow("a folder that is not there")
+        << u"fehlt/platte.img"_qs << words("create %1 -g 100/16/63") << false << 3 << QString()
+        << qint64(0) << u"orbek-prk create: „%1“ wurde nicht angelegt"_qs;
+}
+
+void TestCommandLine::create()
+{
+    QFETCH(QString, name);
+    QFETCH(QStringList, arguments);
+    QFETCH(bool, existing);
+    QFETCH(int, status);
+    QFETCH(QString, qemuFormat);
+    QFETCH(qint64, bytes);
+    QFETCH(QString, errStart);
+
+    QTemporaryDir folder;
+    const QString target = folder.filePath(name);
+    if (existing)
+        QVERIFY(tools::patch(target, 0, OldContent));
+    const QByteArray before = checksum(target);
+    const Answer answer = run(withPaths(arguments, target) << u"--json"_qs);
+    QCOMPARE(answer.status, status);
+    if (errStart.isEmpty())
+        QCOMPARE(answer.err, QString());
+    else
+        QVERIFY2(answer.err.startsWith(QString(errStart).replace(u"%1"_qs, target)),
+                 qPrintable(answer.err));
+    if (qemuFormat.isEmpty()) { // nothing written: what was there is still there
+        QCOMPARE(QFileInfo::exists(target), existing);
+        QCOMPARE(checksum(target), before);
+        return;
+    }
+    const QJsonObject json = answer.json().object();
+    QCOMPARE(json[u"path"].toString(), target);
+    QCOMPARE(json[u"bytes"].toInteger(), bytes);
+    QCOMPARE(tools::qemuVirtualSize(target, qemuFormat), bytes); // the peer reads it back
 }
 
 QTEST_APPLESS_MAIN(TestCommandLine)
