@@ -110,7 +110,8 @@ void describe(QCommandLineParser &parser)
 {
     parser.addPositionalArgument(QStringLiteral("GRÖSSE"),
                                  QStringLiteral("Die Größe, wie ein Etikett oder ein Programm "
-                                                "sie nennt; ohne Einheit in Byte."));
+                                                "sie nennt (40GB, \"40 GB\", 78165360s, "
+                                                "1,5TiB); ohne Einheit in Byte."));
 }
 
 Status run(const Invocation &call)
@@ -121,7 +122,7 @@ Status run(const Invocation &call)
     const calc::SizeReading reading = calc::readSize(arguments.first(), UnitWithoutName);
     if (!reading.size)
         return call.usageError(calc::problemText(reading.problem));
-    const calc::SizeUnit unit = UnitWithoutName;
+    const calc::SizeUnit unit = reading.typedUnit.value_or(UnitWithoutName);
     const auto suggestions = calc::suggest(*reading.size);
     const auto texts = calc::suggestionTexts(suggestions, unit);
     if (call.json())

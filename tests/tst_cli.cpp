@@ -234,20 +234,27 @@ void TestCommandLine::suggest_data()
 {
     QTest::addColumn<QString>("size");
     QTest::addColumn<double>("bytes");
+    QTest::addColumn<QString>("locale");
 
-    QTest::newRow("a billion bytes") << QStringLiteral("1000000000") << 1e9;
-    QTest::newRow("in exponent form") << QStringLiteral("1e10") << 1e10;
-    QTest::newRow("with bytes past the last sector") << QStringLiteral("1000") << 1000.0;
-    QTest::newRow("past 2 TiB") << QStringLiteral("3000000000000") << 3e12;
-    QTest::newRow("more sectors than 2^63 - 1") << QStringLiteral("9e21") << 9e21;
+    QTest::newRow("a billion bytes") << QStringLiteral("1000000000") << 1e9 << u"C"_qs;
+    QTest::newRow("in exponent form") << QStringLiteral("1e10") << 1e10 << u"C"_qs;
+    QTest::newRow("with bytes past the last sector") << QStringLiteral("1000") << 1000.0 << u"C"_qs;
+    QTest::newRow("past 2 TiB") << QStringLiteral("3000000000000") << 3e12 << u"C"_qs;
+    QTest::newRow("more sectors than 2^63 - 1") << QStringLiteral("9e21") << 9e21 << u"C"_qs;
+    QTest::newRow("40 GB with a blank") << QStringLiteral("40 GB") << 40e9 << u"C"_qs;
+    QTest::newRow("40GB without") << QStringLiteral("40GB") << 40e9 << u"C"_qs;
+    QTest::newRow("in sectors") << QStringLiteral("78165360s") << 78165360.0 * 512 << u"C"_qs;
+    QTest::newRow("in TiB, lower case") << QStringLiteral("2tib") << 2199023255552.0 << u"C"_qs;
+    QTest::newRow("German: 1,5TiB") << QStringLiteral("1,5TiB") << 1649267441664.0 << u"de_DE"_qs;
 }
 
 void TestCommandLine::suggest()
 {
     QFETCH(QString, size);
     QFETCH(double, bytes);
+    QFETCH(QString, locale);
 
-    const Answer answer = run({QStringLiteral("suggest"), size, QStringLiteral("--json")});
+    const Answer answer = run({QStringLiteral("suggest"), size, QStringLiteral("--json")}, locale);
     QCOMPARE(answer.status, 0);
     QCOMPARE(answer.err, QString());
     const QJsonObject document = answer.json().object();
@@ -279,7 +286,7 @@ void TestCommandLine::suggest()
         QCOMPARE(fewer, expected[std::size_t(i)].unusedSectors > 0);
     }
 
-    const Answer text = run({QStringLiteral("suggest"), size});
+    const Answer text = run({QStringLiteral("suggest"), size}, locale);
     QCOMPARE(text.status, 0);
     QVERIFY(text.out.startsWith(QStringLiteral("Größe: ")));
     QVERIFY(text.outLines().contains(
