@@ -5,6 +5,8 @@
 // `--version`, which ends before Qt's application object is made. `info`
 // reads a sparse image of 2 TiB made for the run.
 // Usage: command_startup_bench PROGRAM [RUNS]
+#include "process_runs.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -19,18 +21,9 @@
 
 namespace {
 
-struct Run
-{
-    double milliseconds;
-    double peakMegabytes;
-};
-
-long long monotonicNanoseconds()
-{
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec;
-}
+using bench::median;
+using bench::monotonicNanoseconds;
+using bench::Run;
 
 std::optional<Run> runOnce(const std::vector<std::string> &command)
 {
@@ -58,13 +51,6 @@ std::optional<Run> runOnce(const std::vector<std::string> &command)
     if (!WIFEXITED(status) || WEXITSTATUS(status) > 1)
         return std::nullopt;
     return Run{(end - start) / 1e6, usage.ru_maxrss / 1024.0};
-}
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    const std::size_t n = values.size();
-    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
 struct Case
