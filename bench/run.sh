@@ -23,5 +23,8 @@ echo
 echo "== Memory: the About box opened and closed again and again"
 build/bin/bench_about_box_memory
 echo
+echo "== Copies of a 2000 GiB sparse raw image with a few MB of data"
+(cd build && bin/bench_mend_copy)
+echo
 echo "== Calculation"
 build/bin/bench_calc --benchmark_min_time=0.2

@@ -30,6 +30,23 @@ ReadStatus SliceSource::read(std::uint64_t offset, std::span<std::uint8_t> into)
     return m_whole.read(offset, into);
 }
 
+std::uint64_t SliceSource::nextData(std::uint64_t offset) const
+{
+    return std::min(m_whole.nextData(offset), m_length);
+}
+
+std::uint64_t SliceSource::nextHole(std::uint64_t offset) const
+{
+    return std::min(m_whole.nextHole(offset), m_length);
+}
+
+std::optional<std::uint64_t> SliceSource::fileOffset(std::uint64_t offset) const
+{
+    if (offset >= m_length)
+        return std::nullopt;
+    return m_whole.fileOffset(offset);
+}
+
 namespace {
 
 OpenError openErrorFor(int error)
@@ -111,6 +128,33 @@ ReadStatus FileSource::read(std::uint64_t offset, std::span<std::uint8_t> into) 
         done += std::size_t(got);
     }
     return ReadStatus::Ok;
+}
+
+namespace {
+
+// SEEK_DATA or SEEK_HOLE from offset; a file system or device that cannot
+// tell holes says so, and the whole file counts as data.
+std::uint64_t seekFrom(int fd, std::uint64_t offset, int whence, std::uint64_t size,
+                       std::uint64_t unknown)
+{
+    if (offset >= size)
+        return size;
+    const off_t found = ::lseek(fd, off_t(offset), whence);
+    if (found >= 0)
+        return std::min(std::uint64_t(found), size);
+    return errno == ENXIO && whence == SEEK_DATA ? size : unknown;
+}
+
+} // namespace
+
+std::uint64_t FileSource::nextData(std::uint64_t offset) const
+{
+    return seekFrom(m_fd, offset, SEEK_DATA, m_size, offset);
+}
+
+std::uint64_t FileSource::nextHole(std::uint64_t offset) const
+{
+    return seekFrom(m_fd, offset, SEEK_HOLE, m_size, m_size);
 }
 
 } // namespace image

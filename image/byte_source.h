@@ -33,6 +33,15 @@ public:
     virtual ReadStatus read(std::uint64_t offset, std::span<std::uint8_t> into) const = 0;
     // What made the last BadMapping or Unsupported read fail.
     virtual std::optional<Finding> fault() const { return std::nullopt; }
+    // Where data begins at or after offset: a stretch known to be a hole
+    // (reading as zeros) is skipped; size() when only holes follow.
+    virtual std::uint64_t nextData(std::uint64_t offset) const { return offset; }
+    // Where the data that begins at offset ends: a hole, or the end of a
+    // unit the source maps as one.
+    virtual std::uint64_t nextHole(std::uint64_t) const { return size(); }
+    // Where a byte of this disk lies in the file it is read from, if it lies
+    // there in place (not in a hole, not compressed).
+    virtual std::optional<std::uint64_t> fileOffset(std::uint64_t offset) const { return offset; }
 };
 
 // Bytes the caller keeps alive: the fuzzer's input, a test's image.
@@ -59,6 +68,9 @@ public:
     {}
     std::uint64_t size() const override { return m_length; }
     ReadStatus read(std::uint64_t offset, std::span<std::uint8_t> into) const override;
+    std::uint64_t nextData(std::uint64_t offset) const override;
+    std::uint64_t nextHole(std::uint64_t offset) const override;
+    std::optional<std::uint64_t> fileOffset(std::uint64_t offset) const override;
 
 private:
     const ByteSource &m_whole;
@@ -96,9 +108,12 @@ public:
 
     std::uint64_t size() const override { return m_size; }
     FileKind kind() const { return m_kind; }
+    int descriptor() const { return m_fd; }
     // A block device's logical sector size (BLKSSZGET); 0 for a file, which does not say.
     std::uint32_t deviceSectorBytes() const { return m_sectorBytes; }
     ReadStatus read(std::uint64_t offset, std::span<std::uint8_t> into) const override;
+    std::uint64_t nextData(std::uint64_t offset) const override;
+    std::uint64_t nextHole(std::uint64_t offset) const override;
 
 private:
     FileSource(int fd, std::uint64_t size, FileKind kind, std::uint32_t sectorBytes)

@@ -31,16 +31,14 @@ constexpr std::size_t ChunkBytes = 1 << 20;
 constexpr std::time_t VhdEpoch = 946684800; // 2000-01-01 00:00:00 UTC
 constexpr std::uint32_t ExfatMagic = 0x2011BAB0;
 constexpr std::uint64_t FatLargestFile = 0xFFFFFFFF;
-constexpr std::uint64_t DynamicHeaderAt = SectorSize;
-constexpr std::uint64_t DynamicTableAt = DynamicHeaderAt + VhdHeaderSize;
+constexpr std::uint64_t DynamicHeaderAt = VhdDynamicHeaderAt;
+constexpr std::uint64_t DynamicTableAt = VhdDynamicTableAt;
 
-struct Failure
-{
-    WriteError error;
-    int systemError = 0;
-};
+using Failure = WriteFailure;
 
-WriteError errorFor(int error)
+} // namespace
+
+WriteError writeErrorFor(int error)
 {
     switch (error) {
     case ENOENT:
@@ -57,15 +55,11 @@ WriteError errorFor(int error)
     }
 }
 
+namespace {
+
 Failure systemFailure()
 {
-    return {errorFor(errno), errno};
-}
-
-std::uint64_t dynamicTableBytes(std::uint64_t disk)
-{
-    const std::uint64_t blocks = (disk + VhdBlockBytes - 1) / VhdBlockBytes;
-    return (blocks * 4 + SectorSize - 1) / SectorSize * SectorSize;
+    return {writeErrorFor(errno), errno};
 }
 
 std::uint64_t fileBytesFor(ImageFormat format, std::uint64_t disk)
@@ -73,7 +67,7 @@ std::uint64_t fileBytesFor(ImageFormat format, std::uint64_t disk)
     switch (format) {
     case ImageFormat::Raw: return disk;
     case ImageFormat::VhdFixed: return disk + SectorSize;
-    case ImageFormat::VhdDynamic: return DynamicTableAt + dynamicTableBytes(disk) + SectorSize;
+    case ImageFormat::VhdDynamic: return DynamicTableAt + vhdDynamicTableBytes(disk) + SectorSize;
     }
     return disk;
 }
@@ -139,19 +133,7 @@ private:
 
 VhdFooter ImageFile::footer() const
 {
-    VhdFooter footer;
-    footer.timeStamp = std::uint32_t(std::max<std::time_t>(0, std::time(nullptr) - VhdEpoch));
-    footer.creatorApp = {'o', 'r', 'b', 'k'};
-    footer.creatorVersion = (program::VersionMajor << 16) | program::VersionMinor;
-    footer.originalSize = m_result.diskBytes;
-    footer.currentSize = m_result.diskBytes;
-    footer.geometry = m_result.footerGeometry;
-    footer.diskType = std::uint32_t(m_request.format == ImageFormat::VhdDynamic ? VhdType::Dynamic
-                                                                                : VhdType::Fixed);
-    if (m_request.format == ImageFormat::VhdDynamic)
-        footer.dataOffset = DynamicHeaderAt;
-    QRandomGenerator::system()->generate(footer.uniqueId.begin(), footer.uniqueId.end());
-    return footer;
+    return newVhdFooter(m_request.format, m_result.diskBytes, m_result.footerGeometry);
 }
 
 std::optional<Failure> ImageFile::writeDisk(int fd)
@@ -179,7 +161,7 @@ std::optional<Failure> ImageFile::writeDynamic(int fd)
     header.tableOffset = DynamicTableAt;
     header.maxTableEntries
         = std::uint32_t((m_result.diskBytes + VhdBlockBytes - 1) / VhdBlockBytes);
-    const std::uint64_t tableBytes = dynamicTableBytes(m_result.diskBytes);
+    const std::uint64_t tableBytes = vhdDynamicTableBytes(m_result.diskBytes);
     const std::vector<std::uint8_t> unallocated(std::min<std::uint64_t>(tableBytes, ChunkBytes),
                                                 0xFF);
     if (auto failure = writeBytes(fd, 0, footerBytes))
@@ -209,7 +191,7 @@ std::optional<Failure> targetFailure(const TargetFile &target, const WriteReques
     if (target.otherOwnerInStickyFolder)
         return Failure{WriteError::OtherOwner, EPERM};
     if (target.error != 0)
-        return Failure{errorFor(target.error), target.error};
+        return Failure{writeErrorFor(target.error), target.error};
     if (target.writeProtected && !request.replaceWriteProtected)
         return Failure{WriteError::WriteProtected};
     return std::nullopt;
@@ -226,9 +208,11 @@ void measureSpace(int fd, WriteResult &result)
         result.freeBytes = std::uint64_t(space.f_bavail) * space.f_frsize;
 }
 
+} // namespace
+
 // The whole file in a SafeFile, flushed, then in place of the target.
-std::optional<Failure> writeAndReplace(const WriteRequest &request, const WriteProgress &progress,
-                                       WriteResult &result)
+std::optional<WriteFailure> writeNewFile(const WriteRequest &request, const FileContents &contents,
+                                         WriteResult &result)
 {
     const TargetFile target = inspectTarget(request.path);
     result.written = target.written;
@@ -237,15 +221,17 @@ std::optional<Failure> writeAndReplace(const WriteRequest &request, const WriteP
         return failure;
     SafeFile file(target);
     if (!file.open())
-        return Failure{errorFor(file.error()), file.error()};
-    if (auto failure = ImageFile(request, progress, result).write(file.fd()))
+        return Failure{writeErrorFor(file.error()), file.error()};
+    if (auto failure = contents(file.fd()))
         return failure;
     measureSpace(file.fd(), result);
     if (!file.commit())
-        return Failure{errorFor(file.error()), file.error()};
+        return Failure{writeErrorFor(file.error()), file.error()};
     result.ownerChanged = file.ownerChanged();
     return std::nullopt;
 }
+
+namespace {
 
 std::optional<Failure> checkRequest(const WriteRequest &request, WriteResult &result)
 {
@@ -292,6 +278,30 @@ WriteResult withFailure(WriteResult result, const std::optional<Failure> &failur
 
 } // namespace
 
+std::uint64_t vhdDynamicTableBytes(std::uint64_t disk)
+{
+    const std::uint64_t blocks = (disk + VhdBlockBytes - 1) / VhdBlockBytes;
+    return (blocks * 4 + SectorSize - 1) / SectorSize * SectorSize;
+}
+
+VhdFooter newVhdFooter(ImageFormat format, std::uint64_t diskBytes,
+                       const calc::WholeGeometry &footerGeometry)
+{
+    VhdFooter footer;
+    footer.timeStamp = std::uint32_t(std::max<std::time_t>(0, std::time(nullptr) - VhdEpoch));
+    footer.creatorApp = {'o', 'r', 'b', 'k'};
+    footer.creatorVersion = (program::VersionMajor << 16) | program::VersionMinor;
+    footer.originalSize = diskBytes;
+    footer.currentSize = diskBytes;
+    footer.geometry = footerGeometry;
+    footer.diskType
+        = std::uint32_t(format == ImageFormat::VhdDynamic ? VhdType::Dynamic : VhdType::Fixed);
+    if (format == ImageFormat::VhdDynamic)
+        footer.dataOffset = VhdDynamicHeaderAt;
+    QRandomGenerator::system()->generate(footer.uniqueId.begin(), footer.uniqueId.end());
+    return footer;
+}
+
 bool fitsVhdFooter(const calc::WholeGeometry &geometry)
 {
     const calc::WholeGeometry &most = calc::VhdFooterFieldLimit;
@@ -336,7 +346,9 @@ WriteResult writeImage(const WriteRequest &request, const WriteProgress &progres
     WriteResult result;
     auto failure = checkRequest(request, result);
     if (!failure)
-        failure = writeAndReplace(request, progress, result);
+        failure = writeNewFile(
+            request, [&](int fd) { return ImageFile(request, progress, result).write(fd); },
+            result);
     return withFailure(std::move(result), failure);
 }
 

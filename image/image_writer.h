@@ -2,6 +2,7 @@
 #pragma once
 
 #include "safe_file.h"
+#include "vhd.h"
 
 #include <disk.h>
 
@@ -56,9 +57,10 @@ enum class WriteError {
     FolderMissing,
     IsDirectory,
     IsDevice,
-    WriteProtected, // as root: see WriteRequest::replaceWriteProtected
-    IsSource,       // the target is WriteRequest::source
-    OtherOwner,     // another user's file in a sticky folder
+    WriteProtected,   // as root: see WriteRequest::replaceWriteProtected
+    IsSource,         // the target is WriteRequest::source
+    OtherOwner,       // another user's file in a sticky folder
+    SourceUnreadable, // the image copied could not be read (or changed meanwhile)
     Failed,
 };
 
@@ -95,5 +97,31 @@ WriteResult checkImage(const WriteRequest &request);
 WriteResult checkTarget(const TargetFile &target, const WriteRequest &request);
 
 WriteResult writeImage(const WriteRequest &request, const WriteProgress &progress = {});
+
+// The footer of a new VHD, this program its creator, and where a dynamic
+// one keeps its header and its block allocation table.
+VhdFooter newVhdFooter(ImageFormat format, std::uint64_t diskBytes,
+                       const calc::WholeGeometry &footerGeometry);
+inline constexpr std::uint64_t VhdDynamicHeaderAt = SectorSize;
+inline constexpr std::uint64_t VhdDynamicTableAt = VhdDynamicHeaderAt + VhdHeaderSize;
+std::uint64_t vhdDynamicTableBytes(std::uint64_t diskBytes);
+
+// Where writing a file's contents failed.
+struct WriteFailure
+{
+    WriteError error = WriteError::Failed;
+    int systemError = 0;
+};
+WriteError writeErrorFor(int systemError);
+
+// The contents of a new file, written into the open descriptor of a file
+// that is not yet in its place.
+using FileContents = std::function<std::optional<WriteFailure>(int fd)>;
+
+// Writes a new file at request.path as every image is written: the target
+// checked (request.source, write protection, ...), then a SafeFile filled by
+// contents and committed; result gets where it went and what it takes.
+std::optional<WriteFailure> writeNewFile(const WriteRequest &request, const FileContents &contents,
+                                         WriteResult &result);
 
 } // namespace image

@@ -124,6 +124,45 @@ ReadStatus Qcow2Disk::readWithinCluster(std::uint64_t offset, std::span<std::uin
     return m_file.read(dataAt, into);
 }
 
+std::uint64_t Qcow2Disk::zerosFrom(std::uint64_t offset) const
+{
+    if (!m_header.backingFile.empty())
+        return 0;
+    const std::uint32_t bits = m_header.clusterBits;
+    const std::uint64_t clusterBytes = std::uint64_t(1) << bits;
+    const std::uint64_t l2Entries = clusterBytes / 8;
+    const std::uint64_t cluster = offset >> bits;
+    const std::uint64_t l1Index = cluster / l2Entries;
+    const auto l1
+        = l1Index < m_header.l1Entries ? tableEntry(m_header.l1Offset + 8 * l1Index) : std::nullopt;
+    if (!l1)
+        return 0;
+    if ((*l1 & OffsetMask) == 0)
+        return (l1Index + 1) * l2Entries * clusterBytes - offset;
+    const auto l2 = tableEntry((*l1 & OffsetMask) + 8 * (cluster % l2Entries));
+    if (!l2 || (*l2 & CompressedBit))
+        return 0;
+    const bool zero = (m_header.version >= 3 && (*l2 & ZeroClusterBit)) || (*l2 & OffsetMask) == 0;
+    return zero ? (cluster + 1) * clusterBytes - offset : 0;
+}
+
+std::uint64_t Qcow2Disk::nextData(std::uint64_t offset) const
+{
+    while (offset < size()) {
+        const std::uint64_t zeros = zerosFrom(offset);
+        if (zeros == 0)
+            return offset;
+        offset += zeros;
+    }
+    return size();
+}
+
+std::uint64_t Qcow2Disk::nextHole(std::uint64_t offset) const
+{
+    const std::uint64_t clusterBytes = std::uint64_t(1) << m_header.clusterBits;
+    return std::min(size(), (offset / clusterBytes + 1) * clusterBytes);
+}
+
 std::optional<Qcow2Image> readQcow2(const ByteSource &file)
 {
     std::array<std::uint8_t, HeaderBytes> header = {};

@@ -35,8 +35,15 @@ public:
     std::uint64_t size() const override { return m_header.virtualSize; }
     ReadStatus read(std::uint64_t offset, std::span<std::uint8_t> into) const override;
     std::optional<Finding> fault() const override { return m_fault; }
+    std::uint64_t nextData(std::uint64_t offset) const override;
+    std::uint64_t nextHole(std::uint64_t offset) const override;
+    std::optional<std::uint64_t> fileOffset(std::uint64_t) const override { return std::nullopt; }
 
 private:
+    // How many bytes from offset read as zeros by the tables alone: to the
+    // cluster's end, or to the end of an L2 table's reach when its L1 entry is
+    // empty; 0 where data may lie.
+    std::uint64_t zerosFrom(std::uint64_t offset) const;
     ReadStatus readWithinCluster(std::uint64_t offset, std::span<std::uint8_t> into) const;
     std::optional<std::uint64_t> tableEntry(std::uint64_t at) const;
     ReadStatus unallocated(std::span<std::uint8_t> into) const;

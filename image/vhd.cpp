@@ -182,6 +182,46 @@ ReadStatus VhdDisk::readWithinBlock(std::uint64_t offset, std::span<std::uint8_t
     return m_file.read(dataAt, into);
 }
 
+std::optional<std::uint32_t> VhdDisk::tableEntry(std::uint64_t block) const
+{
+    std::array<std::uint8_t, 4> entryBytes = {};
+    if (block >= m_header.maxTableEntries
+        || m_file.read(m_header.tableOffset + 4 * block, entryBytes) != ReadStatus::Ok)
+        return std::nullopt;
+    return be32(entryBytes, 0);
+}
+
+// Unallocated blocks of a dynamic disk are holes; a differencing disk's are
+// its parent's, and a table that cannot be read is left to read() to report.
+std::uint64_t VhdDisk::nextData(std::uint64_t offset) const
+{
+    if (m_differencing)
+        return std::min(offset, m_diskSize);
+    for (std::uint64_t at = offset; at < m_diskSize;
+         at = (at / m_header.blockSize + 1) * m_header.blockSize) {
+        if (tableEntry(at / m_header.blockSize) != VhdUnallocated)
+            return at;
+    }
+    return m_diskSize;
+}
+
+std::uint64_t VhdDisk::nextHole(std::uint64_t offset) const
+{
+    return std::min(m_diskSize, (offset / m_header.blockSize + 1) * m_header.blockSize);
+}
+
+std::optional<std::uint64_t> VhdDisk::fileOffset(std::uint64_t offset) const
+{
+    const auto entry = offset < m_diskSize ? tableEntry(offset / m_header.blockSize) : std::nullopt;
+    if (!entry || *entry == VhdUnallocated)
+        return std::nullopt;
+    const std::uint64_t at = std::uint64_t(*entry) * SectorSize + vhdBitmapBytes(m_header.blockSize)
+                             + offset % m_header.blockSize;
+    if (!fitsWithin(at, 1, m_file.size()))
+        return std::nullopt;
+    return m_file.fileOffset(at);
+}
+
 namespace {
 
 struct FooterFound

@@ -74,9 +74,14 @@ public:
     std::uint64_t size() const override { return m_diskSize; }
     ReadStatus read(std::uint64_t offset, std::span<std::uint8_t> into) const override;
     std::optional<Finding> fault() const override { return m_fault; }
+    std::uint64_t nextData(std::uint64_t offset) const override;
+    std::uint64_t nextHole(std::uint64_t offset) const override;
+    std::optional<std::uint64_t> fileOffset(std::uint64_t offset) const override;
 
 private:
     ReadStatus readWithinBlock(std::uint64_t offset, std::span<std::uint8_t> into) const;
+    // The block's entry in the BAT, or nothing where the table cannot be read.
+    std::optional<std::uint32_t> tableEntry(std::uint64_t block) const;
 
     const ByteSource &m_file;
     std::uint64_t m_diskSize;

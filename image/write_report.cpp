@@ -212,6 +212,10 @@ QString writeErrorText(const WriteRequest &request, const WriteResult &result,
             .arg(path);
     case WriteError::WriteProtected:
         return german("„%1“ ist schreibgeschützt und wurde nicht ersetzt.").arg(path);
+    case WriteError::SourceUnreadable:
+        return german("Das Abbild ließ sich beim Kopieren nicht lesen oder hat sich seit dem "
+                      "Öffnen geändert; „%1“ wurde nicht angelegt.")
+            .arg(path);
     case WriteError::IsSource:
         return german("„%1“ ist das Abbild, das gerade gelesen wird, und wird nicht überschrieben.")
             .arg(path);

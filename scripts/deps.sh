@@ -24,8 +24,10 @@ packages=(
     # peers whose disk images the tests read and check, and who read what the
     # program writes: qemu-img, fdisk, sfdisk, mkfs.fat, mtools; parted's own
     # geometry for files, mkntfs (ntfs-3g) and mkfs.exfat (exfatprogs) for the
-    # boot sectors in partitions, losetup (mount) for devices of 4096-byte sectors
-    qemu-utils fdisk dosfstools mtools parted ntfs-3g exfatprogs mount
+    # boot sectors in partitions, losetup (mount) for devices of 4096-byte sectors;
+    # fsck.fat (dosfstools), ntfsfix and ntfsinfo (ntfs-3g), mtools' mdir/mcopy
+    # and cmp (diffutils) read back the copies the program mends
+    qemu-utils fdisk dosfstools mtools parted ntfs-3g exfatprogs mount diffutils
     # emulators that run the lines the program writes for them and say what
     # they took: QEMU, Bochs (its BIOS, its terminal display and the VGA ROM
     # a fresh install may leave out), DOSBox, MAME's chdman

@@ -90,7 +90,9 @@ void TestEvaluationBox::menuItem()
                                  QStringLiteral("Geometrie &vorschlagen...|F6"),
                                  QStringLiteral("Abbild ö&ffnen...|Ctrl+O"),
                                  QStringLiteral("Abbild an&legen...|Ctrl+N"),
-                                 QStringLiteral("Für E&mulatoren...|F7"), QStringLiteral("-"),
+                                 QStringLiteral("Für E&mulatoren...|F7"),
+                                 QStringLiteral("Geometrie ins Abbild &schreiben...|F8"),
+                                 QStringLiteral("Abbild &umwandeln...|F9"), QStringLiteral("-"),
                                  QStringLiteral("&Ende|Ctrl+E")}));
 }
 

@@ -15,6 +15,7 @@
 #include <QCompleter>
 #include <QFileDialog>
 #include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
@@ -91,6 +92,10 @@ private Q_SLOTS:
     void sizeCheckedBeforeTheFooterQuestion();
     void cancelIsAnInformation();
     void imageBeingReadIsRefused();
+    void writesTheGeometryIntoACopy();
+    void convertsThroughTheBox();
+    void abbildBoxLeadsToTheCopy();
+    void copyCancelledLeavesNothing();
     void leftoverIsOffered();
     void agreedThenWritten_data();
     void agreedThenWritten();
@@ -134,6 +139,19 @@ private:
             QVERIFY2(!files->isVisible(), qPrintable(name->text()));
         });
     }
+    // The next save dialog is accepted with the name it proposes (kept in
+    // proposed), and the message after the write is expected.
+    void acceptSaveDialog(QString *proposed = nullptr)
+    {
+        m_dialogs->expectDialog([this, proposed](QDialog *dialog) {
+            auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+            QVERIFY(name);
+            if (proposed)
+                *proposed = name->text();
+            m_dialogs->expectMessageBox();
+            QTest::keyClick(name, Qt::Key_Return);
+        });
+    }
     QStringList fields() const
     {
         QStringList texts;
@@ -174,6 +192,14 @@ void TestImageBoxes::menuItems()
     }
     QVERIFY(items.contains(QStringLiteral("Abbild ö&ffnen...|Ctrl+O")));
     QVERIFY(items.contains(QStringLiteral("Abbild an&legen...|Ctrl+N")));
+    QVERIFY(items.contains(QStringLiteral("Geometrie ins Abbild &schreiben...|F8")));
+    QVERIFY(items.contains(QStringLiteral("Abbild &umwandeln...|F9")));
+    QSet<QChar> letters; // each access letter once in the menu
+    for (const QString &item : items) {
+        const QChar letter = item.at(item.indexOf(QLatin1Char('&')) + 1).toLower();
+        QVERIFY2(!letters.contains(letter), qPrintable(item));
+        letters.insert(letter);
+    }
 }
 
 void TestImageBoxes::takesTheChosenGeometry_data()
@@ -437,13 +463,20 @@ void TestImageBoxes::tabLeavesTheTable()
         QCOMPARE(table->currentColumn(), -1);
         QTest::keyClick(box, Qt::Key_Escape);
     });
-    const QStringList order
-        = backwards ? QStringList{QStringLiteral("closeButton"), QStringLiteral("emulatorsButton"),
-                                  QStringLiteral("applyButton"), QStringLiteral("geometries"),
-                                  QStringLiteral("table")}
-                    : QStringList{QStringLiteral("geometries"), QStringLiteral("applyButton"),
-                                  QStringLiteral("emulatorsButton"), QStringLiteral("closeButton"),
-                                  QStringLiteral("table")};
+    const QStringList order = backwards ? QStringList{QStringLiteral("closeButton"),
+                                                      QStringLiteral("convertButton"),
+                                                      QStringLiteral("writeGeometryButton"),
+                                                      QStringLiteral("emulatorsButton"),
+                                                      QStringLiteral("applyButton"),
+                                                      QStringLiteral("geometries"),
+                                                      QStringLiteral("table")}
+                                        : QStringList{QStringLiteral("geometries"),
+                                                      QStringLiteral("applyButton"),
+                                                      QStringLiteral("emulatorsButton"),
+                                                      QStringLiteral("writeGeometryButton"),
+                                                      QStringLiteral("convertButton"),
+                                                      QStringLiteral("closeButton"),
+                                                      QStringLiteral("table")};
     QCOMPARE(visited.size(), 30);
     for (int i = 0; i < visited.size(); ++i)
         QCOMPARE(visited.at(i), order.at(i % order.size()));
@@ -714,6 +747,131 @@ void TestImageBoxes::agreedThenWritten()
     const QString written = setup == QStringLiteral("0444") ? named : real;
     QCOMPARE(QFileInfo(written).size(), qint64(20 * 16 * 63 * 512));
     QCOMPARE(QFileInfo(named).isSymLink(), setup != QStringLiteral("0444"));
+}
+
+// F8 on an image made by fdisk and mkfs.fat for 16/63, with 255/63 in the
+// fields: the box lists the planned rows, the save dialog proposes
+// disk-255-63.img, and the message lists what changed; the original stays.
+void TestImageBoxes::writesTheGeometryIntoACopy()
+{
+    const QString path = m_folder->filePath(QStringLiteral("disk.img"));
+    QVERIFY(tools::makeSparse(path, 64 * 1024 * 1024));
+    QVERIFY(tools::partition(path, 16, 63));
+    QVERIFY(tools::makeFat(path, QStringLiteral("16/63"), 64512, 2048));
+    const QByteArray original = tools::bytesAt(path, 0, 2048 * 512 + 512);
+    typeGeometry("", "255", "63");
+    QStringList rows;
+    QString proposed;
+    pickFile(path, {}, [&](QDialog *box) {
+        QCOMPARE(box->windowTitle(), QStringLiteral("Geometrie ins Abbild schreiben"));
+        auto *table = box->findChild<QTableWidget *>(QStringLiteral("changes"));
+        QCOMPARE(QAccessible::queryAccessibleInterface(table)->text(QAccessible::Name),
+                 QStringLiteral("Geplante Änderungen"));
+        for (int row = 0; row < table->rowCount(); ++row)
+            rows << table->item(row, 0)->text() + QLatin1Char('|') + table->item(row, 3)->text();
+        acceptSaveDialog(&proposed);
+        QTest::keyClick(box, Qt::Key_Return); // "Schreiben..." is the default button
+    });
+    QTest::keyClick(m_window.get(), Qt::Key_F8);
+
+    QCOMPARE(rows, (QStringList{QStringLiteral("Partition 1: Anfang (C/H/S)|0/32/33"),
+                                QStringLiteral("Partition 1: Ende (C/H/S)|8/40/32"),
+                                QStringLiteral("Bootsektor von Partition 1: Köpfe|255")}));
+    QCOMPARE(proposed, QStringLiteral("disk-255-63.img"));
+    QVERIFY(m_dialogs->seen.seen);
+    QCOMPARE(m_dialogs->seen.icon, QMessageBox::Information);
+    QVERIFY2(m_dialogs->seen.text.contains(QStringLiteral("Köpfe: 16 → 255")),
+             qPrintable(m_dialogs->seen.text));
+    const QString copy = m_folder->filePath(proposed);
+    QCOMPARE(tools::bytesAt(copy, 2048 * 512 + 0x1A, 2), QByteArray("\xFF\x00", 2));
+    QCOMPARE(tools::bytesAt(path, 0, 2048 * 512 + 512), original);
+}
+
+// F9 to a dynamic VHD padded to the fields' 987/16/63: the proposed name
+// says so, and qemu-img reads exactly 509386752 bytes.
+void TestImageBoxes::convertsThroughTheBox()
+{
+    const QString path = m_folder->filePath(QStringLiteral("short.img"));
+    QVERIFY(tools::makeSparse(path, 508559360));
+    QVERIFY(tools::partition(path, 16, 63));
+    typeGeometry("987", "16", "63");
+    QString proposed;
+    QStringList notes;
+    pickFile(path, {}, [&](QDialog *box) {
+        QCOMPARE(box->windowTitle(), QStringLiteral("Abbild umwandeln"));
+        auto *dynamic = box->findChild<QRadioButton *>(QStringLiteral("dynamicOption"));
+        dynamic->click();
+        QVERIFY(dynamic->isChecked());
+        auto *note = box->findChild<QLabel *>(QStringLiteral("notes"));
+        notes << note->text(); // without padding, QEMU reads 985 cylinders
+        box->findChild<QRadioButton *>(QStringLiteral("fieldPadOption"))->click();
+        notes << note->text();
+        acceptSaveDialog(&proposed);
+        QTest::mouseClick(box->findChild<QPushButton *>(QStringLiteral("writeButton")),
+                          Qt::LeftButton);
+    });
+    QTest::keyClick(m_window.get(), Qt::Key_F9);
+
+    QCOMPARE(notes.size(), 2);
+    QVERIFY2(notes[0].contains(QStringLiteral("QEMU")), qPrintable(notes[0]));
+    QVERIFY(notes[1].isEmpty());
+    QCOMPARE(proposed, QStringLiteral("short-987-16-63.vhd"));
+    QVERIFY(m_dialogs->seen.seen);
+    QCOMPARE(tools::qemuVirtualSize(m_folder->filePath(proposed), QStringLiteral("vpc")),
+             509386752);
+    QCOMPARE(QFileInfo(path).size(), 508559360);
+}
+
+// The Abbild box's button opens the mend box on the image it shows, without
+// a second file dialog.
+void TestImageBoxes::abbildBoxLeadsToTheCopy()
+{
+    const QString path = m_folder->filePath(QStringLiteral("shown.img"));
+    QVERIFY(tools::makeSparse(path, 64 * 1024 * 1024));
+    QVERIFY(tools::partition(path, 16, 63));
+    typeGeometry("", "255", "63");
+    QString title;
+    QString source;
+    pickFile(path, {}, [&](QDialog *box) {
+        m_dialogs->expectDialog([&](QDialog *mend) {
+            title = mend->windowTitle();
+            source = mend->findChild<QLabel *>(QStringLiteral("source"))->text();
+            QTest::keyClick(mend, Qt::Key_Escape);
+        });
+        QTest::mouseClick(box->findChild<QPushButton *>(QStringLiteral("writeGeometryButton")),
+                          Qt::LeftButton);
+    });
+    child<QAction>("openImageAction")->trigger();
+    QCOMPARE(title, QStringLiteral("Geometrie ins Abbild schreiben"));
+    QVERIFY2(source.contains(path), qPrintable(source));
+    QCOMPARE(QDir(m_folder->path()).entryList(QDir::Files),
+             QStringList{QStringLiteral("shown.img")});
+}
+
+// A copy of more than a few megabytes shows its progress; "Abbrechen" ends
+// it with an information, and only the original is there.
+void TestImageBoxes::copyCancelledLeavesNothing()
+{
+    const QString path = m_folder->filePath(QStringLiteral("full.img"));
+    QVERIFY(tools::makeSparse(path, 64 * 1024 * 1024));
+    QVERIFY(tools::patch(path, 0, QByteArray(48 * 1024 * 1024, 'x')));
+    typeGeometry("130", "16", "63");
+    pickFile(path, {}, [&](QDialog *box) {
+        acceptSaveDialog();
+        QTest::mouseClick(box->findChild<QPushButton *>(QStringLiteral("writeButton")),
+                          Qt::LeftButton);
+    });
+    CancelOnShow cancel;
+    qApp->installEventFilter(&cancel);
+    QTest::keyClick(m_window.get(), Qt::Key_F9);
+    qApp->removeEventFilter(&cancel);
+    QVERIFY(cancel.shown);
+    QVERIFY(m_dialogs->seen.seen);
+    QCOMPARE(m_dialogs->seen.icon, QMessageBox::Information);
+    QVERIFY2(m_dialogs->seen.text.contains(QStringLiteral("abgebrochen")),
+             qPrintable(m_dialogs->seen.text));
+    QCOMPARE(QDir(m_folder->path()).entryList(QDir::Files | QDir::Hidden),
+             QStringList{QStringLiteral("full.img")});
 }
 
 ORBEK_WINDOW_TEST_MAIN(TestImageBoxes)

@@ -161,6 +161,8 @@ private Q_SLOTS:
     void longestNames();
     void killedWriterLeavesNothing_data();
     void killedWriterLeavesNothing();
+    void killedConversionLeavesNothing_data();
+    void killedConversionLeavesNothing();
     void leftoverOfAKilledRun();
     void writeWithoutProgressFails();
 
@@ -492,6 +494,34 @@ void TestSafeFile::killedWriterLeavesNothing()
     QVERIFY(child.killedBy(signal));
     QCOMPARE(entries(m_folder), QStringList{QStringLiteral("disk.vhd")});
     QCOMPARE(tools::bytesAt(file, 0, 100), QByteArray(Old));
+}
+
+void TestSafeFile::killedConversionLeavesNothing_data()
+{
+    QTest::addColumn<QString>("format");
+    QTest::newRow("raw") << QStringLiteral("raw");
+    QTest::newRow("fixed VHD") << QStringLiteral("fixed");
+    QTest::newRow("dynamic VHD") << QStringLiteral("dynamic");
+}
+
+// "Abbild umwandeln" killed while it copies: the old file stays as it was,
+// the image read too, and nothing else is left.
+void TestSafeFile::killedConversionLeavesNothing()
+{
+    QFETCH(QString, format);
+    const QString source = path(QStringLiteral("source.img"));
+    const QString file = path(QStringLiteral("copy.img"));
+    QVERIFY(tools::makeSparse(source, 16 << 20));
+    QVERIFY(tools::patch(source, 0, QByteArray(8 << 20, 'x')));
+    QVERIFY(writeOld(file));
+    Child child({QStringLiteral("convert"), source, file, format, QStringLiteral("wait")});
+    QVERIFY(child.writing());
+    child.kill(SIGKILL);
+    QVERIFY(child.killedBy(SIGKILL));
+    QCOMPARE(entries(m_folder),
+             (QStringList{QStringLiteral("copy.img"), QStringLiteral("source.img")}));
+    QCOMPARE(tools::bytesAt(file, 0, 100), QByteArray(Old));
+    QCOMPARE(QFileInfo(source).size(), 16 << 20);
 }
 
 // Only SIGKILL cannot be caught: a named temporary file stays, and the next

@@ -22,6 +22,14 @@ ImageBox::ImageBox(const QString &path, const image::Inspection &inspection, QWi
             row >= 0 && row < int(m_inspection.geometries.size()))
             EmulatorBox(m_inspection.geometries[std::size_t(row)].geometry, path, this).exec();
     });
+    for (const auto &[button, followUp] :
+         {std::pair{m_ui->writeGeometryButton, FollowUp::WriteGeometry},
+          std::pair{m_ui->convertButton, FollowUp::Convert}}) {
+        connect(button, &QPushButton::clicked, this, [this, followUp] {
+            m_followUp = followUp;
+            reject();
+        });
+    }
     toolkit::showReport(m_ui->table, image::report(path, inspection));
     showWholePath(path);
     listGeometries();

@@ -28,10 +28,15 @@ public:
     // cylinders, heads and sectors as the list shows them.
     std::optional<calc::WholeGeometry> chosenGeometry() const;
 
+    // What the box was closed for instead: a mended or converted copy.
+    enum class FollowUp { None, WriteGeometry, Convert };
+    FollowUp followUp() const { return m_followUp; }
+
 private:
     void showWholePath(const QString &path);
     void listGeometries();
 
     std::unique_ptr<Ui::ImageBox> m_ui;
     image::Inspection m_inspection;
+    FollowUp m_followUp = FollowUp::None;
 };

@@ -28,6 +28,8 @@ namespace {
 const QString ImageFilter
     = QStringLiteral("Festplattenabbilder (*.img *.ima *.hdd *.raw *.vhd *.qcow2)");
 const QString AnyFileFilter = QStringLiteral("Alle Dateien (*)");
+constexpr int ProgressSteps = 1000;
+constexpr std::uint64_t FewMegabytes = 4 << 20;
 // Other names of a raw image, as ImageFilter lists them.
 const std::array<QString, 3> RawSuffixes{QStringLiteral("ima"), QStringLiteral("hdd"),
                                          QStringLiteral("raw")};
@@ -47,6 +49,8 @@ const std::array<SaveFormat, 3> SaveFormats{{
      QStringLiteral("vhd")},
 }};
 
+} // namespace
+
 void showError(QWidget *parent, const QString &text)
 {
     toolkit::showMessageBox(parent, text, calc::MessageStyleCritical,
@@ -60,6 +64,8 @@ void showInformation(QWidget *parent, const QString &text)
     box.setTextFormat(Qt::PlainText);
     box.exec();
 }
+
+namespace {
 
 // A yes-or-no question whose safe answer, "Nein", is the default.
 bool confirmed(QWidget *parent, const QString &question)
@@ -170,6 +176,8 @@ bool sizeAgreed(QWidget *parent, image::WriteRequest &request)
     return true;
 }
 
+} // namespace
+
 // What is at the path: refused, or replaced (or made through a dangling
 // link) only when the user agrees.
 bool targetAgreed(QWidget *parent, image::WriteRequest &request)
@@ -200,26 +208,53 @@ void offerLeftovers(QWidget *parent, const QString &path)
         image::removeLeftover(file);
 }
 
-} // namespace
+WriteProgressDialog::WriteProgressDialog(QWidget *parent, const QString &title, const QString &text)
+    : m_parent(parent)
+    , m_title(title)
+    , m_text(text)
+{}
+
+WriteProgressDialog::~WriteProgressDialog() = default;
+
+image::WriteProgress WriteProgressDialog::callback()
+{
+    return [this](std::uint64_t done, std::uint64_t total) {
+        if (!m_dialog && done < FewMegabytes)
+            return true;
+        if (!m_dialog) {
+            m_dialog = std::make_unique<QProgressDialog>(m_text, QStringLiteral("Abbrechen"), 0,
+                                                         ProgressSteps, m_parent);
+            m_dialog->setWindowTitle(m_title);
+            m_dialog->setWindowModality(Qt::WindowModal);
+            m_dialog->setMinimumDuration(0);
+        }
+        m_dialog->setValue(total ? int(done * ProgressSteps / total) : 0);
+        QCoreApplication::processEvents();
+        return !m_dialog->wasCanceled();
+    };
+}
+
+QString askNewImageFile(QWidget *parent, const QString &title, const QString &proposed)
+{
+    QFileDialog dialog(parent, title);
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setOption(QFileDialog::DontConfirmOverwrite); // targetAgreed asks, with more to say
+    dialog.setNameFilters({ImageFilter, AnyFileFilter});
+    dialog.setDirectory(QFileInfo(proposed).absolutePath());
+    dialog.selectFile(QFileInfo(proposed).fileName());
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return {};
+    return dialog.selectedFiles().constFirst();
+}
 
 image::WriteResult writeWithProgress(QWidget *parent, const image::WriteRequest &request)
 {
-    constexpr int Steps = 1000;
-    std::unique_ptr<QProgressDialog> progress;
-    const auto report = [&](std::uint64_t done, std::uint64_t total) {
-        if (!progress) { // only zeros that must really be written report progress
-            progress
-                = std::make_unique<QProgressDialog>(QStringLiteral("Das Abbild wird geschrieben …"),
-                                                    QStringLiteral("Abbrechen"), 0, Steps, parent);
-            progress->setWindowTitle(QStringLiteral("Abbild anlegen"));
-            progress->setWindowModality(Qt::WindowModal);
-            progress->setMinimumDuration(0);
-        }
-        progress->setValue(total ? int(done * Steps / total) : 0);
-        QCoreApplication::processEvents();
-        return !progress->wasCanceled();
-    };
-    return image::writeImage(request, report);
+    // Only zeros that must really be written report progress.
+    WriteProgressDialog progress(parent, QStringLiteral("Abbild anlegen"),
+                                 QStringLiteral("Das Abbild wird geschrieben …"));
+    return image::writeImage(request, progress.callback());
 }
 
 QString askImageToOpen(QWidget *parent)

@@ -7,8 +7,10 @@
 
 #include <QString>
 
+#include <memory>
 #include <optional>
 
+class QProgressDialog;
 class QWidget;
 
 // Opening a disk image to read its geometry, and making an image of the
@@ -18,6 +20,35 @@ namespace image_files {
 
 // The image or device the user picks, or nothing when cancelled.
 QString askImageToOpen(QWidget *parent);
+
+void showError(QWidget *parent, const QString &text);
+void showInformation(QWidget *parent, const QString &text);
+
+// Whether request.path may be written: a refusal said, a replacement or a
+// dangling link asked about (replaceWriteProtected set when agreed).
+bool targetAgreed(QWidget *parent, image::WriteRequest &request);
+// Offers to remove what a killed run left in the target's folder.
+void offerLeftovers(QWidget *parent, const QString &path);
+
+// A progress dialog with "Abbrechen" for a long write, shown only once the
+// write has gone past a few megabytes; the window stays responsive.
+class WriteProgressDialog
+{
+public:
+    WriteProgressDialog(QWidget *parent, const QString &title, const QString &text);
+    ~WriteProgressDialog();
+    image::WriteProgress callback();
+
+private:
+    QWidget *m_parent;
+    QString m_title;
+    QString m_text;
+    std::unique_ptr<QProgressDialog> m_dialog;
+};
+
+// The name for a new image, the proposed one preselected beside the
+// original; empty when cancelled.
+QString askNewImageFile(QWidget *parent, const QString &title, const QString &proposed);
 
 // Reads the image at path; a file that cannot be read is reported in a
 // message box and gives nothing.

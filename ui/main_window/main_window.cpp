@@ -16,6 +16,7 @@
 #include "hint_line.h"
 #include "image_box.h"
 #include "image_files.h"
+#include "mend_files.h"
 #include "message_box.h"
 #include "numbers.h"
 #include "options.h"
@@ -109,6 +110,10 @@ void MainWindow::connectCommands()
             m_imagePath = path;
     });
     connect(m_ui->emulatorsAction, &QAction::triggered, this, &MainWindow::showEmulators);
+    connect(m_ui->writeGeometryAction, &QAction::triggered, this,
+            [this] { rememberWritten(mend_files::writeGeometry(this, *this)); });
+    connect(m_ui->convertImageAction, &QAction::triggered, this,
+            [this] { rememberWritten(mend_files::convertImage(this, *this)); });
     new toolkit::FieldShortcuts(this,
                                 {m_ui->M_D_Ende->shortcut(), m_ui->openImageAction->shortcut(),
                                  m_ui->createImageAction->shortcut()});
@@ -148,6 +153,21 @@ void MainWindow::openImage()
     box.exec();
     if (const auto chosen = box.chosenGeometry())
         calculateCapacity(*chosen);
+    switch (box.followUp()) {
+    case ImageBox::FollowUp::None: break;
+    case ImageBox::FollowUp::WriteGeometry:
+        rememberWritten(mend_files::writeGeometry(this, *this, path));
+        break;
+    case ImageBox::FollowUp::Convert:
+        rememberWritten(mend_files::convertImage(this, *this, path));
+        break;
+    }
+}
+
+void MainWindow::rememberWritten(const QString &path)
+{
+    if (!path.isEmpty())
+        m_imagePath = path;
 }
 
 void MainWindow::showEmulators()

@@ -48,6 +48,7 @@ private:
     void showEvaluation();
     void suggestGeometry();
     void openImage();
+    void rememberWritten(const QString &path); // a mended or converted copy, for the emulators
     void showEmulators();
     void calculateCapacity(const calc::WholeGeometry &geometry);
 

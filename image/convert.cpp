@@ -1,0 +1,160 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "convert.h"
+
+#include "mbr.h"
+#include "mend.h"
+
+#include <limits>
+
+namespace image {
+
+namespace {
+
+// The partition that ends past bytes, if one does (1 to 4), else 0.
+int partitionPast(const ByteSource &disk, std::uint64_t bytes)
+{
+    Sector first = {};
+    if (disk.read(0, first) != ReadStatus::Ok)
+        return 0;
+    const auto table = parsePartitionTable(first);
+    if (!table)
+        return 0;
+    for (const PartitionEntry &entry : table->entries) {
+        if ((std::uint64_t(entry.firstSector) + entry.sectorCount) * SectorSize > bytes)
+            return entry.number;
+    }
+    return 0;
+}
+
+std::uint64_t cylinderBytes(const calc::WholeGeometry &geometry)
+{
+    return std::uint64_t(geometry.heads) * geometry.sectors * SectorSize;
+}
+
+class ConversionPlanner
+{
+public:
+    ConversionPlanner(const ByteSource &file, ConvertPlan &plan)
+        : m_file(file)
+        , m_plan(plan)
+        , m_request(plan.request)
+    {}
+    void run();
+
+private:
+    void pad(const ByteSource &disk);
+    void chooseFooter();
+    void refuse(ConvertRefusalKind kind, std::uint64_t value = 0, std::uint64_t other = 0,
+                int partition = 0)
+    {
+        m_plan.refusals.push_back({kind, partition, value, other});
+    }
+
+    const ByteSource &m_file;
+    ConvertPlan &m_plan;
+    const ConvertRequest &m_request;
+};
+
+void ConversionPlanner::run()
+{
+    const ImageDisk opened = openDisk(m_file);
+    m_plan.source = opened.format;
+    const Inspection inspection = inspect(m_file);
+    if (!inspection.geometries.empty())
+        m_plan.recorded = inspection.geometries.front();
+    if (!opened.disk || opened.format == Format::VhdDifferencing || !inspection.parent.isEmpty()) {
+        refuse(ConvertRefusalKind::DiskUnreadable);
+        return;
+    }
+    m_plan.sourceDiskBytes = opened.disk->size();
+    m_plan.diskBytes = m_plan.sourceDiskBytes;
+    pad(*opened.disk);
+    if (m_request.format != ImageFormat::Raw) {
+        if (m_plan.diskBytes > calc::VhdLargestBytes)
+            refuse(ConvertRefusalKind::VhdTooLarge, m_plan.diskBytes);
+        chooseFooter();
+    }
+}
+
+void ConversionPlanner::pad(const ByteSource &disk)
+{
+    const calc::WholeGeometry &fields = m_request.fields;
+    switch (m_request.pad) {
+    case PadTo::None: return;
+    case PadTo::FieldCylinders: {
+        if (fields.cylinders < 1 || fields.heads < 1 || fields.sectors < 1) {
+            refuse(ConvertRefusalKind::GeometryInvalid);
+            return;
+        }
+        const auto bytes = diskBytes(fields);
+        if (!bytes || *bytes < m_plan.sourceDiskBytes) {
+            refuse(ConvertRefusalKind::PadWouldCut, bytes.value_or(0), m_plan.sourceDiskBytes,
+                   partitionPast(disk, bytes.value_or(0)));
+            return;
+        }
+        m_plan.padGeometry = fields;
+        m_plan.diskBytes = *bytes;
+        return;
+    }
+    case PadTo::RecordedCylinders: {
+        if (!m_plan.recorded) {
+            refuse(ConvertRefusalKind::NoRecordedGeometry);
+            return;
+        }
+        calc::WholeGeometry geometry = m_plan.recorded->geometry;
+        const std::uint64_t cylinder = cylinderBytes(geometry);
+        const std::uint64_t cylinders
+            = m_plan.sourceDiskBytes / cylinder + (m_plan.sourceDiskBytes % cylinder != 0);
+        if (cylinders > std::numeric_limits<std::uint32_t>::max()) {
+            refuse(ConvertRefusalKind::PadTooLarge, cylinders);
+            return;
+        }
+        geometry.cylinders = std::uint32_t(cylinders);
+        m_plan.padGeometry = geometry;
+        m_plan.diskBytes = geometry.sectorCount() * SectorSize;
+        return;
+    }
+    }
+}
+
+// The fields' geometry, or the one the image records with as many whole
+// cylinders as the new disk holds.
+void ConversionPlanner::chooseFooter()
+{
+    calc::WholeGeometry geometry = m_request.fields;
+    if (m_request.footer == FooterFrom::Image) {
+        if (!m_plan.recorded) {
+            refuse(ConvertRefusalKind::NoRecordedGeometry);
+            return;
+        }
+        geometry = m_plan.recorded->geometry;
+        geometry.cylinders = std::uint32_t(
+            std::min<std::uint64_t>(m_plan.diskBytes / cylinderBytes(geometry), ~std::uint32_t(0)));
+    }
+    if (geometry.cylinders < 1 || geometry.heads < 1 || geometry.sectors < 1) {
+        refuse(ConvertRefusalKind::GeometryInvalid);
+        return;
+    }
+    if (!fitsVhdFooter(geometry)) {
+        refuse(ConvertRefusalKind::FooterGeometryInvalid, geometry.cylinders, geometry.heads);
+        return;
+    }
+    m_plan.footerGeometry = geometry;
+}
+
+} // namespace
+
+std::uint64_t ConvertPlan::qemuBytes() const
+{
+    return footerGeometry ? footerGeometry->sectorCount() * SectorSize : diskBytes;
+}
+
+ConvertPlan planConversion(const ByteSource &file, const ConvertRequest &request)
+{
+    ConvertPlan plan;
+    plan.request = request;
+    ConversionPlanner(file, plan).run();
+    return plan;
+}
+
+} // namespace image

@@ -1,0 +1,73 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "byte_source.h"
+#include "image_writer.h"
+#include "inspection.h"
+
+#include <disk.h>
+
+#include <optional>
+#include <vector>
+
+// An image's disk written anew in another format (raw, VHD fixed or
+// dynamic), optionally padded with zeros to whole cylinders, never cut:
+// planned first (sizes, the footer's geometry, the reasons not to), so that
+// the box shows what image_copy writes.
+namespace image {
+
+enum class PadTo {
+    None,
+    FieldCylinders,    // the cylinders x heads x sectors asked for
+    RecordedCylinders, // the next whole cylinder of the geometry the image records
+};
+
+enum class FooterFrom { Fields, Image };
+
+struct ConvertRequest
+{
+    ImageFormat format = ImageFormat::Raw;
+    calc::WholeGeometry fields;
+    PadTo pad = PadTo::None;
+    FooterFrom footer = FooterFrom::Fields; // for a VHD
+};
+
+enum class ConvertRefusalKind {
+    DiskUnreadable,        // the container's disk cannot be read by itself
+    GeometryInvalid,       // a value of the fields below 1
+    NoRecordedGeometry,    // the image records none to pad to or to take for the footer
+    PadWouldCut,           // value: padded bytes, other: the disk's bytes; partition: one cut
+    PadTooLarge,           // value: the cylinders whole cylinders would need (past 32 bits)
+    VhdTooLarge,           // value: the disk's bytes
+    FooterGeometryInvalid, // value: cylinders, other: heads (past 65535/255/255)
+};
+
+struct ConvertRefusal
+{
+    ConvertRefusalKind kind;
+    int partition = 0;
+    std::uint64_t value = 0;
+    std::uint64_t other = 0;
+};
+
+struct ConvertPlan
+{
+    ConvertRequest request;
+    Format source = Format::Raw;
+    std::uint64_t sourceDiskBytes = 0;
+    std::uint64_t diskBytes = 0; // the new image's disk: the source's, padded
+    std::optional<RecordedGeometry> recorded;
+    calc::WholeGeometry padGeometry; // where padded: the geometry of whole cylinders
+    std::optional<calc::WholeGeometry> footerGeometry;
+    std::vector<ConvertRefusal> refusals;
+
+    bool writable() const { return refusals.empty(); }
+    bool padded() const { return diskBytes != sourceDiskBytes; }
+    // QEMU reads a VHD from any creator but Hyper-V as C x H x S x 512 bytes.
+    std::uint64_t qemuBytes() const;
+    bool qemuSeesOther() const { return footerGeometry && qemuBytes() != diskBytes; }
+};
+
+ConvertPlan planConversion(const ByteSource &file, const ConvertRequest &request);
+
+} // namespace image

@@ -1,0 +1,286 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "image_copy.h"
+
+#include <QFile>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace image {
+
+namespace {
+
+constexpr std::size_t ChunkBytes = 1 << 20;
+
+WriteFailure systemFailure()
+{
+    return {writeErrorFor(errno), errno};
+}
+
+const WriteFailure Unreadable{WriteError::SourceUnreadable, EIO};
+
+bool allZeros(std::span<const std::uint8_t> bytes)
+{
+    return bytes.empty()
+           || (bytes[0] == 0 && std::memcmp(bytes.data(), bytes.data() + 1, bytes.size() - 1) == 0);
+}
+
+std::optional<WriteFailure> writeAll(int fd, std::uint64_t at, std::span<const std::uint8_t> bytes)
+{
+    while (!bytes.empty()) {
+        const ssize_t written = ::pwrite(fd, bytes.data(), bytes.size(), off_t(at));
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written < 0)
+            return systemFailure();
+        at += std::uint64_t(written);
+        bytes = bytes.subspan(std::size_t(written));
+    }
+    return std::nullopt;
+}
+
+std::optional<WriteFailure> resize(int fd, std::uint64_t bytes)
+{
+    if (::ftruncate(fd, off_t(bytes)) != 0)
+        return systemFailure();
+    return std::nullopt;
+}
+
+// The whole file's blocks shared with the new one, where the file system can.
+bool cloneFile(int fd, const FileSource &source)
+{
+    return source.kind() == FileKind::RegularFile && ::ioctl(fd, FICLONE, source.descriptor()) == 0;
+}
+
+// Copies what a source holds into a new file: its data, chunk by chunk,
+// with holes and chunks of zeros left as holes.
+class Copier
+{
+public:
+    Copier(const WriteProgress &progress, CopyResult &result, std::uint64_t total)
+        : m_progress(progress)
+        , m_result(result)
+        , m_total(total)
+    {}
+    std::optional<WriteFailure> copyData(const ByteSource &from, int fd);
+    // A copy made another way (a reflink) says so once, as done.
+    std::optional<WriteFailure> copied() const { return reported(m_total); }
+    std::optional<WriteFailure> writeDynamicVhd(const ByteSource &from, int fd,
+                                                const ConvertPlan &plan);
+
+private:
+    std::optional<WriteFailure> reported(std::uint64_t done) const
+    {
+        if (m_progress && !m_progress(done, m_total))
+            return WriteFailure{WriteError::Cancelled};
+        return std::nullopt;
+    }
+    std::optional<WriteFailure> writeData(int fd, std::uint64_t at,
+                                          std::span<const std::uint8_t> bytes);
+
+    const WriteProgress &m_progress;
+    CopyResult &m_result;
+    std::uint64_t m_total;
+    std::vector<std::uint8_t> m_buffer;
+};
+
+std::optional<WriteFailure> Copier::writeData(int fd, std::uint64_t at,
+                                              std::span<const std::uint8_t> bytes)
+{
+    if (allZeros(bytes))
+        return std::nullopt;
+    m_result.dataBytes += bytes.size();
+    return writeAll(fd, at, bytes);
+}
+
+std::optional<WriteFailure> Copier::copyData(const ByteSource &from, int fd)
+{
+    m_buffer.resize(ChunkBytes);
+    const std::uint64_t size = from.size();
+    for (std::uint64_t at = from.nextData(0); at < size; at = from.nextData(at)) {
+        std::uint64_t end = std::min(from.nextHole(at), size);
+        if (end <= at)
+            end = std::min(size, at + ChunkBytes);
+        while (at < end) {
+            const std::size_t piece
+                = std::size_t(std::min<std::uint64_t>(end - at, ChunkBytes - at % ChunkBytes));
+            const std::span<std::uint8_t> bytes(m_buffer.data(), piece);
+            if (from.read(at, bytes) != ReadStatus::Ok)
+                return Unreadable;
+            if (auto failure = writeData(fd, at, bytes))
+                return failure;
+            at += piece;
+            if (auto cancelled = reported(at))
+                return cancelled;
+        }
+    }
+    return std::nullopt;
+}
+
+// A footer copy, the dynamic header and the block allocation table first;
+// then, one after the other, only the blocks that hold data other than
+// zeros, each behind its sector bitmap; the footer last.
+std::optional<WriteFailure> Copier::writeDynamicVhd(const ByteSource &from, int fd,
+                                                    const ConvertPlan &plan)
+{
+    const std::uint64_t blocks = (plan.diskBytes + VhdBlockBytes - 1) / VhdBlockBytes;
+    std::vector<std::uint32_t> table(blocks, VhdUnallocated);
+    const std::uint64_t tableBytes = vhdDynamicTableBytes(plan.diskBytes);
+    const std::vector<std::uint8_t> bitmap(vhdBitmapBytes(VhdBlockBytes), 0xFF);
+    std::uint64_t next = VhdDynamicTableAt + tableBytes;
+    m_buffer.resize(VhdBlockBytes);
+    const std::uint64_t size = from.size();
+    for (std::uint64_t at = from.nextData(0); at < size; at = from.nextData(at)) {
+        const std::uint64_t block = at / VhdBlockBytes;
+        const std::uint64_t start = block * VhdBlockBytes;
+        const std::size_t length
+            = std::size_t(std::min<std::uint64_t>(VhdBlockBytes, size - start));
+        std::fill(m_buffer.begin(), m_buffer.end(), 0);
+        if (from.read(start, std::span(m_buffer).first(length)) != ReadStatus::Ok)
+            return Unreadable;
+        if (!allZeros(m_buffer)) {
+            table[block] = std::uint32_t(next / SectorSize);
+            if (auto failure = writeAll(fd, next, bitmap))
+                return failure;
+            if (auto failure = writeData(fd, next + bitmap.size(), m_buffer))
+                return failure;
+            next += bitmap.size() + VhdBlockBytes;
+        }
+        at = start + VhdBlockBytes;
+        if (auto cancelled = reported(std::min(at, size)))
+            return cancelled;
+    }
+    std::vector<std::uint8_t> tableBytesOut(tableBytes, 0xFF);
+    for (std::uint64_t i = 0; i < blocks; ++i)
+        putBe32(tableBytesOut, std::size_t(4 * i), table[i]);
+    VhdDynamicHeader header;
+    header.tableOffset = VhdDynamicTableAt;
+    header.maxTableEntries = std::uint32_t(blocks);
+    const Sector footer = makeVhdFooter(
+        newVhdFooter(ImageFormat::VhdDynamic, plan.diskBytes, *plan.footerGeometry));
+    const VhdHeaderBytes headerBytes = makeVhdDynamicHeader(header);
+    for (const auto &[at, bytes] :
+         {std::pair{std::uint64_t(0), std::span<const std::uint8_t>(footer)},
+          std::pair{VhdDynamicHeaderAt, std::span<const std::uint8_t>(headerBytes)},
+          std::pair{VhdDynamicTableAt, std::span<const std::uint8_t>(tableBytesOut)},
+          std::pair{next, std::span<const std::uint8_t>(footer)}}) {
+        if (auto failure = writeAll(fd, at, bytes))
+            return failure;
+    }
+    m_result.fileBytes = next + SectorSize;
+    return std::nullopt;
+}
+
+// The plan's bytes over the copy, each where the plan found the old ones.
+std::optional<WriteFailure> applyChanges(int fd, const std::vector<MendChange> &changes)
+{
+    for (const MendChange &change : changes) {
+        std::vector<std::uint8_t> found(change.before.size());
+        if (::pread(fd, found.data(), found.size(), off_t(change.fileOffset))
+                != ssize_t(found.size())
+            || found != change.before)
+            return Unreadable;
+        if (auto failure = writeAll(fd, change.fileOffset, change.after))
+            return failure;
+    }
+    return std::nullopt;
+}
+
+CopyResult finished(CopyResult result, const std::optional<WriteFailure> &failure)
+{
+    if (failure) {
+        result.error = failure->error;
+        result.systemError = failure->systemError;
+    }
+    return result;
+}
+
+std::optional<WriteFailure> copyDisk(int fd, const FileSource &source, const ConvertPlan &plan,
+                                     const ByteSource &disk, Copier &copier, CopyResult &result)
+{
+    result.cloned = plan.source == Format::Raw && cloneFile(fd, source);
+    if (auto failure = resize(fd, plan.diskBytes))
+        return failure;
+    if (auto failure = result.cloned ? copier.copied() : copier.copyData(disk, fd))
+        return failure;
+    result.fileBytes = plan.diskBytes;
+    if (plan.request.format == ImageFormat::Raw)
+        return std::nullopt;
+    result.fileBytes += SectorSize;
+    return writeAll(
+        fd, plan.diskBytes,
+        makeVhdFooter(newVhdFooter(ImageFormat::VhdFixed, plan.diskBytes, *plan.footerGeometry)));
+}
+
+// The writer's new file, checked and committed as every image is.
+std::optional<WriteFailure> writeNew(const QString &target, bool replaceWriteProtected,
+                                     const FileContents &contents)
+{
+    WriteRequest request;
+    request.path = target;
+    request.replaceWriteProtected = replaceWriteProtected;
+    WriteResult written;
+    return writeNewFile(request, contents, written);
+}
+
+} // namespace
+
+bool isSameFile(const QString &path, const FileSource &file)
+{
+    struct stat target = {};
+    struct stat source = {};
+    return ::stat(QFile::encodeName(path).constData(), &target) == 0
+           && ::fstat(file.descriptor(), &source) == 0 && target.st_dev == source.st_dev
+           && target.st_ino == source.st_ino;
+}
+
+CopyResult writeMended(const FileSource &source, const MendPlan &plan, const QString &target,
+                       const WriteProgress &progress, bool replaceWriteProtected)
+{
+    CopyResult result;
+    result.fileBytes = source.size();
+    if (isSameFile(target, source))
+        return finished(result, WriteFailure{WriteError::IsSource});
+    if (!plan.writable())
+        return finished(result, WriteFailure{WriteError::GeometryInvalid});
+    Copier copier(progress, result, source.size());
+    const auto failure
+        = writeNew(target, replaceWriteProtected, [&](int fd) -> std::optional<WriteFailure> {
+              result.cloned = cloneFile(fd, source);
+              if (!result.cloned) {
+                  if (auto failure = resize(fd, source.size()))
+                      return failure;
+                  if (auto failure = copier.copyData(source, fd))
+                      return failure;
+              }
+              return applyChanges(fd, plan.changes);
+          });
+    return finished(result, failure);
+}
+
+CopyResult writeConverted(const FileSource &source, const ConvertPlan &plan, const QString &target,
+                          const WriteProgress &progress, bool replaceWriteProtected)
+{
+    CopyResult result;
+    if (isSameFile(target, source))
+        return finished(result, WriteFailure{WriteError::IsSource});
+    const ImageDisk opened = openDisk(source);
+    const bool needsFooter = plan.request.format != ImageFormat::Raw;
+    if (!plan.writable() || !opened.disk || (needsFooter && !plan.footerGeometry))
+        return finished(result, Unreadable);
+    Copier copier(progress, result, opened.disk->size());
+    const auto failure = writeNew(target, replaceWriteProtected, [&](int fd) {
+        if (plan.request.format == ImageFormat::VhdDynamic)
+            return copier.writeDynamicVhd(*opened.disk, fd, plan);
+        return copyDisk(fd, source, plan, *opened.disk, copier, result);
+    });
+    return finished(result, failure);
+}
+
+} // namespace image

@@ -1,0 +1,424 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "mend.h"
+
+#include "boot_sector.h"
+#include "mbr.h"
+#include "qcow2.h"
+
+#include <algorithm>
+
+namespace image {
+
+namespace {
+
+constexpr std::size_t TableAt = 446;
+constexpr std::size_t EntryBytes = 16;
+constexpr std::size_t SectorsPerTrackAt = 0x18;
+constexpr std::size_t HeadsAt = 0x1A;
+constexpr std::size_t HiddenSectorsAt = 0x1C;
+constexpr std::uint32_t LastChsCylinder = 1023;
+constexpr std::uint32_t MostHeads = 255;
+constexpr std::uint32_t MostSectors = 63;
+constexpr std::uint32_t MostVhdCylinders = 65535;
+constexpr std::size_t VhdGeometryAt = 56;
+
+// Types that DOS's own FDISK writes and DOS expects on a cylinder boundary
+// (or on the track after the table that precedes them).
+bool dosType(std::uint8_t type)
+{
+    return type == 0x01 || type == 0x04 || type == 0x05 || type == 0x06;
+}
+
+bool onCylinderBoundary(std::uint64_t lba, std::uint32_t heads, std::uint32_t sectors)
+{
+    const std::uint64_t inCylinder = lba % (std::uint64_t(heads) * sectors);
+    return inCylinder == 0 || inCylinder == sectors;
+}
+
+// One partition entry and where it lies: in the MBR or in an EBR, whose
+// entries count from other sectors.
+struct Entry
+{
+    int number = 0;
+    MendPlace place = MendPlace::PartitionTable;
+    std::uint64_t tableSector = 0;
+    std::size_t at = 0; // the entry's offset in its sector
+    std::uint8_t type = 0;
+    std::uint64_t firstSector = 0; // counted from the disk's start
+    std::uint64_t sectorCount = 0;
+    std::uint64_t ebr = 0; // a logical partition's EBR, 0 for a primary one
+};
+
+bool extendedType(std::uint8_t type)
+{
+    PartitionEntry entry;
+    entry.type = type;
+    return entry.isExtended();
+}
+
+class Planner
+{
+public:
+    Planner(const ByteSource &file, const calc::WholeGeometry &geometry, MendPlan &plan)
+        : m_file(file)
+        , m_geometry(geometry)
+        , m_plan(plan)
+    {}
+    void run();
+
+private:
+    bool checkGeometry();
+    std::optional<Sector> readSector(std::uint64_t sector);
+    void readTables(const Sector &mbr);
+    void readChain(std::uint64_t extendedStart, int &number);
+    void planEntry(const Entry &entry, const Sector &table,
+                   const std::vector<HeadsAndSectors> &recorded);
+    void planBootSector(const Entry &entry);
+    void planBootFields(MendPlace place, int partition, std::uint64_t sector, const Sector &bytes);
+    std::optional<std::uint64_t> backupSector(const Entry &entry, const Sector &boot);
+    void planFooter();
+    void change(MendPlace place, MendField field, int partition, std::uint64_t diskOffset,
+                std::span<const std::uint8_t> before, std::span<const std::uint8_t> after);
+    void refuse(MendRefusalKind kind, int partition = 0, std::uint64_t value = 0,
+                std::uint64_t other = 0);
+
+    const ByteSource &m_file;
+    calc::WholeGeometry m_geometry;
+    MendPlan &m_plan;
+    ImageDisk m_disk;
+};
+
+void Planner::refuse(MendRefusalKind kind, int partition, std::uint64_t value, std::uint64_t other)
+{
+    m_plan.refusals.push_back({kind, partition, value, other});
+}
+
+void Planner::change(MendPlace place, MendField field, int partition, std::uint64_t diskOffset,
+                     std::span<const std::uint8_t> before, std::span<const std::uint8_t> after)
+{
+    if (std::equal(before.begin(), before.end(), after.begin(), after.end()))
+        return;
+    const auto fileOffset = m_disk.disk->fileOffset(diskOffset);
+    if (!fileOffset) {
+        refuse(MendRefusalKind::DiskUnreadable);
+        return;
+    }
+    m_plan.changes.push_back({place,
+                              field,
+                              partition,
+                              *fileOffset,
+                              {before.begin(), before.end()},
+                              {after.begin(), after.end()}});
+}
+
+std::optional<Sector> Planner::readSector(std::uint64_t sector)
+{
+    Sector bytes = {};
+    if (sector >= m_disk.disk->size() / SectorSize
+        || m_disk.disk->read(sector * SectorSize, bytes) != ReadStatus::Ok)
+        return std::nullopt;
+    return bytes;
+}
+
+bool Planner::checkGeometry()
+{
+    const calc::WholeGeometry &g = m_geometry;
+    if (g.heads < 1 || g.heads > MostHeads || g.sectors < 1 || g.sectors > MostSectors)
+        refuse(MendRefusalKind::GeometryInvalid, 0, g.heads, g.sectors);
+    const bool vhd = m_disk.format == Format::VhdFixed || m_disk.format == Format::VhdDynamic;
+    if (vhd && (g.cylinders < 1 || g.cylinders > MostVhdCylinders))
+        refuse(MendRefusalKind::VhdCylindersInvalid, 0, g.cylinders);
+    switch (m_disk.format) {
+    case Format::Raw:
+    case Format::VhdFixed:
+    case Format::VhdDynamic: break;
+    case Format::VhdDifferencing:
+    case Format::Qcow2: refuse(MendRefusalKind::ContainerNotWritable); return false;
+    }
+    if (!m_disk.disk) {
+        refuse(MendRefusalKind::DiskUnreadable);
+        return false;
+    }
+    return m_plan.refusals.empty();
+}
+
+void Planner::run()
+{
+    m_disk = openDisk(m_file);
+    m_plan.format = m_disk.format;
+    m_plan.fileBytes = m_file.size();
+    if (!checkGeometry())
+        return;
+    m_plan.diskBytes = m_disk.disk->size();
+    if (const auto first = readSector(0)) {
+        if (parseBootSector(*first))
+            planBootFields(MendPlace::BootSector, 0, 0, *first);
+        else if (parsePartitionTable(*first))
+            readTables(*first);
+    }
+    planFooter();
+    if (!m_plan.refusals.empty())
+        m_plan.changes.clear();
+}
+
+// The geometries the table's own addresses were written for: one, or every
+// one that fits where they leave the choice open.
+std::vector<HeadsAndSectors> recordedGeometries(const Sector &table)
+{
+    const auto parsed = parsePartitionTable(table);
+    if (!parsed)
+        return {};
+    const ImpliedGeometry implied = impliedGeometry(*parsed);
+    switch (implied.status) {
+    case ImpliedStatus::Found: return {implied.geometry};
+    case ImpliedStatus::Ambiguous: return implied.fits;
+    case ImpliedStatus::AllBeyondChs:
+    case ImpliedStatus::FitsNoGeometry:
+    case ImpliedStatus::NoAddresses: return {};
+    }
+    return {};
+}
+
+// On a cylinder boundary for every geometry the table was written for.
+bool wasOnCylinderBoundary(std::uint64_t lba, const std::vector<HeadsAndSectors> &recorded)
+{
+    return !recorded.empty()
+           && std::all_of(recorded.begin(), recorded.end(), [lba](const HeadsAndSectors &g) {
+                  return onCylinderBoundary(lba, g.heads, g.sectors);
+              });
+}
+
+void Planner::readTables(const Sector &mbr)
+{
+    const auto recorded = recordedGeometries(mbr);
+    int logical = FirstLogicalNumber;
+    for (int number = 1; number <= PrimaryEntries; ++number) {
+        const std::size_t at = TableAt + std::size_t(number - 1) * EntryBytes;
+        Entry entry{number,
+                    MendPlace::PartitionTable,
+                    0,
+                    at,
+                    mbr[at + 4],
+                    le32(mbr, at + 8),
+                    le32(mbr, at + 12),
+                    0};
+        if (entry.type == 0 || entry.type == 0xEE || entry.sectorCount == 0)
+            continue;
+        planEntry(entry, mbr, recorded);
+        if (extendedType(entry.type))
+            readChain(entry.firstSector, logical);
+        else
+            planBootSector(entry);
+    }
+}
+
+// The EBRs of an extended partition, one after the other: each holds a
+// logical partition counted from itself and a link counted from the
+// extended partition's start. A chain that loops or runs long ends.
+void Planner::readChain(std::uint64_t extendedStart, int &number)
+{
+    std::vector<std::uint64_t> seen;
+    std::uint64_t ebr = extendedStart;
+    while (number < FirstLogicalNumber + MostChainLinks
+           && std::find(seen.begin(), seen.end(), ebr) == seen.end()) {
+        seen.push_back(ebr);
+        const auto sector = readSector(ebr);
+        if (!sector || !hasBootSignature(*sector))
+            return;
+        const Sector &table = *sector;
+        const std::size_t linkAt = TableAt + EntryBytes;
+        Entry logical{number,
+                      MendPlace::PartitionTable,
+                      ebr,
+                      TableAt,
+                      table[TableAt + 4],
+                      ebr + le32(table, TableAt + 8),
+                      le32(table, TableAt + 12),
+                      ebr};
+        Entry link{number + 1,
+                   MendPlace::ExtendedLink,
+                   ebr,
+                   linkAt,
+                   table[linkAt + 4],
+                   extendedStart + le32(table, linkAt + 8),
+                   le32(table, linkAt + 12),
+                   0};
+        const auto recorded = recordedGeometries(table);
+        if (logical.type != 0 && logical.sectorCount != 0) {
+            planEntry(logical, table, recorded);
+            planBootSector(logical);
+            ++number;
+        }
+        if (!extendedType(link.type) || link.sectorCount == 0)
+            return;
+        link.number = number;
+        planEntry(link, table, recorded);
+        ebr = link.firstSector;
+    }
+}
+
+void Planner::planEntry(const Entry &entry, const Sector &table,
+                        const std::vector<HeadsAndSectors> &recorded)
+{
+    const std::uint64_t end = entry.firstSector + entry.sectorCount;
+    if (end > m_disk.disk->size() / SectorSize) {
+        refuse(MendRefusalKind::PartitionPastEnd, entry.number, end * SectorSize,
+               m_disk.disk->size());
+        return;
+    }
+    const std::uint32_t heads = m_geometry.heads;
+    const std::uint32_t sectors = m_geometry.sectors;
+    if (dosType(entry.type) && wasOnCylinderBoundary(entry.firstSector, recorded)
+        && !onCylinderBoundary(entry.firstSector, heads, sectors))
+        refuse(MendRefusalKind::CylinderBoundaryLost, entry.number, entry.firstSector,
+               std::uint64_t(heads) * sectors);
+    const std::uint64_t base = entry.tableSector * SectorSize + entry.at;
+    const std::span<const std::uint8_t> bytes(table);
+    change(entry.place, MendField::FirstChs, entry.number, base + 1, bytes.subspan(entry.at + 1, 3),
+           chsBytes(entry.firstSector, heads, sectors));
+    change(entry.place, MendField::LastChs, entry.number, base + 5, bytes.subspan(entry.at + 5, 3),
+           chsBytes(end - 1, heads, sectors));
+}
+
+void Planner::planBootSector(const Entry &entry)
+{
+    const auto sector = readSector(entry.firstSector);
+    const auto boot = sector ? parseBootSector(*sector) : std::nullopt;
+    if (!boot || boot->bytesPerSector != SectorSize)
+        return;
+    // DOS counts a logical drive's hidden sectors from its EBR, others from the disk's start.
+    const std::uint32_t hidden = le32(*sector, HiddenSectorsAt);
+    if (hidden != entry.firstSector
+        && (entry.ebr == 0 || hidden != entry.firstSector - entry.ebr)) {
+        refuse(MendRefusalKind::HiddenSectorsDiffer, entry.number, hidden, entry.firstSector);
+        return;
+    }
+    planBootFields(MendPlace::BootSector, entry.number, entry.firstSector, *sector);
+    const auto backup = backupSector(entry, *sector);
+    const auto copy = backup ? readSector(*backup) : std::nullopt;
+    if (copy && parseBootSector(*copy))
+        planBootFields(MendPlace::BackupBootSector, entry.number, *backup, *copy);
+}
+
+// FAT32 names its backup's sector (0x32, within the reserved sectors); NTFS
+// keeps it after the volume's last sector, the partition's last one.
+std::optional<std::uint64_t> Planner::backupSector(const Entry &entry, const Sector &boot)
+{
+    const bool ntfs = parseBootSector(boot)->fileSystem == FileSystem::Ntfs;
+    if (ntfs) {
+        const std::uint64_t volume = le64(boot, 0x28);
+        if (volume < entry.sectorCount)
+            return entry.firstSector + volume;
+        return std::nullopt;
+    }
+    const bool fat32 = le16(boot, 0x16) == 0 && le32(boot, 0x24) != 0;
+    const std::uint16_t backup = le16(boot, 0x32);
+    if (fat32 && backup != 0 && backup < le16(boot, 0x0E))
+        return entry.firstSector + backup;
+    return std::nullopt;
+}
+
+void Planner::planBootFields(MendPlace place, int partition, std::uint64_t sector,
+                             const Sector &bytes)
+{
+    std::array<std::uint8_t, 2> value = {};
+    const std::uint64_t base = sector * SectorSize;
+    const std::span<const std::uint8_t> all(bytes);
+    qToLittleEndian<quint16>(std::uint16_t(m_geometry.sectors), value.data());
+    change(place, MendField::SectorsPerTrack, partition, base + SectorsPerTrackAt,
+           all.subspan(SectorsPerTrackAt, 2), value);
+    qToLittleEndian<quint16>(std::uint16_t(m_geometry.heads), value.data());
+    change(place, MendField::Heads, partition, base + HeadsAt, all.subspan(HeadsAt, 2), value);
+}
+
+void Planner::planFooter()
+{
+    if (!m_disk.footer)
+        return;
+    VhdFooter footer = *m_disk.footer;
+    footer.geometry = m_geometry;
+    const Sector after = makeVhdFooter(footer);
+    const std::span<const std::uint8_t> newBytes(after);
+    for (const std::uint64_t at : {m_file.size() - SectorSize, std::uint64_t(0)}) {
+        Sector before = {};
+        if (m_file.read(at, before) != ReadStatus::Ok || !isVhdFooter(before))
+            continue;
+        if (at == 0 && m_disk.format != Format::VhdDynamic)
+            continue;
+        const MendPlace place = at == 0 ? MendPlace::VhdFooterCopy : MendPlace::VhdFooter;
+        const std::span<const std::uint8_t> old(before);
+        for (const auto &[field, offset] :
+             {std::pair{MendField::VhdGeometry, VhdGeometryAt},
+              std::pair{MendField::VhdChecksum, VhdFooterChecksumAt}}) {
+            if (!std::equal(old.begin() + std::ptrdiff_t(offset),
+                            old.begin() + std::ptrdiff_t(offset + 4),
+                            newBytes.begin() + std::ptrdiff_t(offset)))
+                m_plan.changes.push_back({place,
+                                          field,
+                                          0,
+                                          at + offset,
+                                          {old.begin() + std::ptrdiff_t(offset),
+                                           old.begin() + std::ptrdiff_t(offset + 4)},
+                                          {newBytes.begin() + std::ptrdiff_t(offset),
+                                           newBytes.begin() + std::ptrdiff_t(offset + 4)}});
+        }
+    }
+}
+
+} // namespace
+
+ImageDisk openDisk(const ByteSource &file)
+{
+    ImageDisk opened;
+    if (auto qcow2 = readQcow2(file)) {
+        opened.format = Format::Qcow2;
+        opened.container = std::move(qcow2->disk);
+    } else if (auto vhd = readVhd(file)) {
+        opened.format = Format::VhdFixed; // an unknown type has no disk to read
+        switch (VhdType(vhd->footer.diskType)) {
+        case VhdType::Fixed: opened.format = Format::VhdFixed; break;
+        case VhdType::Dynamic: opened.format = Format::VhdDynamic; break;
+        case VhdType::Differencing: opened.format = Format::VhdDifferencing; break;
+        }
+        opened.footer = vhd->footer;
+        opened.container = std::move(vhd->disk);
+    } else {
+        opened.disk = &file;
+        return opened;
+    }
+    opened.disk = opened.container.get();
+    return opened;
+}
+
+std::array<std::uint8_t, 3> chsBytes(std::uint64_t lba, std::uint32_t heads, std::uint32_t sectors)
+{
+    const std::uint64_t perCylinder = std::uint64_t(heads) * sectors;
+    std::uint64_t cylinder = lba / perCylinder;
+    std::uint32_t head = std::uint32_t(lba / sectors % heads);
+    std::uint32_t sector = std::uint32_t(lba % sectors) + 1;
+    if (cylinder > LastChsCylinder) {
+        cylinder = LastChsCylinder;
+        head = heads - 1;
+        sector = sectors;
+    }
+    return {std::uint8_t(head), std::uint8_t(sector | ((cylinder >> 2) & 0xC0)),
+            std::uint8_t(cylinder & 0xFF)};
+}
+
+bool MendPlan::qemuSeesOther() const
+{
+    const bool footer = std::any_of(changes.begin(), changes.end(), [](const MendChange &c) {
+        return c.place == MendPlace::VhdFooter;
+    });
+    return footer && geometry.sectorCount() * SectorSize != diskBytes;
+}
+
+MendPlan planGeometry(const ByteSource &file, const calc::WholeGeometry &geometry)
+{
+    MendPlan plan;
+    plan.geometry = geometry;
+    Planner(file, geometry, plan).run();
+    return plan;
+}
+
+} // namespace image

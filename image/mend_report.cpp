@@ -1,0 +1,316 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "mend_report.h"
+
+#include "image_report.h"
+#include "report_text.h"
+#include "write_report.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace image {
+
+namespace {
+
+QString chsText(std::span<const std::uint8_t> bytes)
+{
+    const std::uint32_t cylinder = ((std::uint32_t(bytes[1]) & 0xC0) << 2) | bytes[2];
+    return QStringLiteral("%1/%2/%3").arg(cylinder).arg(bytes[0]).arg(bytes[1] & 0x3F);
+}
+
+QString valueText(MendField field, const std::vector<std::uint8_t> &bytes)
+{
+    switch (field) {
+    case MendField::FirstChs:
+    case MendField::LastChs: return chsText(bytes);
+    case MendField::SectorsPerTrack:
+    case MendField::Heads: return QString::number(le16(bytes, 0));
+    case MendField::VhdGeometry: return geometryText({be16(bytes, 0), bytes[2], bytes[3]});
+    case MendField::VhdChecksum:
+        return QStringLiteral("0x%1").arg(be32(bytes, 0), 8, 16, QLatin1Char('0'));
+    }
+    return {};
+}
+
+QString fieldName(MendField field)
+{
+    switch (field) {
+    case MendField::FirstChs: return german("Anfang (C/H/S)");
+    case MendField::LastChs: return german("Ende (C/H/S)");
+    case MendField::SectorsPerTrack: return german("Sektoren je Spur");
+    case MendField::Heads: return german("Köpfe");
+    case MendField::VhdGeometry: return german("Geometrie");
+    case MendField::VhdChecksum: return german("Prüfsumme");
+    }
+    return {};
+}
+
+QString placeName(MendPlace place, int partition)
+{
+    const QString number = QString::number(partition);
+    switch (place) {
+    case MendPlace::PartitionTable: return german("Partition %1").arg(number);
+    case MendPlace::ExtendedLink: return german("Verweis auf Partition %1").arg(number);
+    case MendPlace::BootSector:
+        return partition == 0 ? german("Bootsektor")
+                              : german("Bootsektor von Partition %1").arg(number);
+    case MendPlace::BackupBootSector:
+        return german("Sicherungs-Bootsektor von Partition %1").arg(number);
+    case MendPlace::VhdFooter: return german("VHD-Fußzeile");
+    case MendPlace::VhdFooterCopy: return german("Kopie der VHD-Fußzeile am Anfang");
+    }
+    return {};
+}
+
+QString sourceFormatName(Format format)
+{
+    switch (format) {
+    case Format::Raw: return german("Rohabbild");
+    case Format::VhdFixed: return german("VHD mit fester Größe");
+    case Format::VhdDynamic: return german("dynamische VHD");
+    case Format::VhdDifferencing: return german("differenzierende VHD");
+    case Format::Qcow2: return german("qcow2-Abbild");
+    }
+    return {};
+}
+
+QString rowLine(const PlanRow &row)
+{
+    return german("%1: %2 → %3").arg(row.field, row.before, row.after);
+}
+
+QString withSuffix(const QString &original, const QString &stem, const QString &suffix)
+{
+    const QFileInfo info(original);
+    QString name = info.dir().filePath(stem + QLatin1Char('.') + suffix);
+    if (QFileInfo(name).absoluteFilePath() == info.absoluteFilePath())
+        name = info.dir().filePath(stem + german("-kopie.") + suffix);
+    return name;
+}
+
+QString suffixOf(const QString &original)
+{
+    const QString suffix = QFileInfo(original).suffix();
+    return suffix.isEmpty() ? QStringLiteral("img") : suffix;
+}
+
+} // namespace
+
+std::vector<PlanRow> mendRows(const MendPlan &plan, const QLocale &locale)
+{
+    std::vector<PlanRow> rows;
+    for (const MendChange &change : plan.changes) {
+        rows.push_back({german("%1: %2").arg(placeName(change.place, change.partition),
+                                             fieldName(change.field)),
+                        german("Byte %1").arg(grouped(change.fileOffset, locale)),
+                        valueText(change.field, change.before),
+                        valueText(change.field, change.after)});
+    }
+    return rows;
+}
+
+QString mendRefusalSentence(const MendRefusal &r, const MendPlan &plan, const QLocale &locale)
+{
+    const QString partition = QString::number(r.partition);
+    switch (r.kind) {
+    case MendRefusalKind::GeometryInvalid:
+        return german("Ins Abbild lassen sich nur 1 bis 255 Köpfe und 1 bis 63 Sektoren je Spur "
+                      "schreiben, nicht %1 Köpfe und %2 Sektoren je Spur.")
+            .arg(r.value)
+            .arg(r.other);
+    case MendRefusalKind::VhdCylindersInvalid:
+        return german("Die Fußzeile einer VHD nimmt 1 bis 65535 Zylinder auf, nicht %1.")
+            .arg(r.value);
+    case MendRefusalKind::ContainerNotWritable:
+        return german("In ein %1 wird nicht geschrieben; bitte zuerst mit „Abbild umwandeln“ ein "
+                      "Rohabbild oder eine VHD daraus machen.")
+            .arg(sourceFormatName(plan.format));
+    case MendRefusalKind::DiskUnreadable:
+        return german("Die Platte im Abbild lässt sich nicht vollständig lesen, und ohne sie wäre "
+                      "jede Änderung geraten.");
+    case MendRefusalKind::PartitionPastEnd:
+        return german("Partition %1 reicht bis Byte %2 und damit über das Ende der Platte (%3) "
+                      "hinaus: das Abbild ist wohl abgeschnitten.")
+            .arg(partition, grouped(r.value, locale), bytesText(r.other, locale));
+    case MendRefusalKind::HiddenSectorsDiffer:
+        return german("Der Bootsektor von Partition %1 nennt %2 verborgene Sektoren, die "
+                      "Partitionstabelle lässt sie aber bei Sektor %3 beginnen: welche Angabe "
+                      "gilt, wäre geraten.")
+            .arg(partition, grouped(r.value, locale), grouped(r.other, locale));
+    case MendRefusalKind::CylinderBoundaryLost:
+        return german("Die DOS-Partition %1 beginnt bei Sektor %2 an einer Zylindergrenze, wie DOS "
+                      "es verlangt, läge mit %3 Sektoren je Zylinder aber nicht mehr an einer.")
+            .arg(partition, grouped(r.value, locale), grouped(r.other, locale));
+    }
+    return {};
+}
+
+QString mendSummary(const MendPlan &plan)
+{
+    const QString geometry = german("%1 Köpfe und %2 Sektoren je Spur")
+                                 .arg(plan.geometry.heads)
+                                 .arg(plan.geometry.sectors);
+    if (!plan.refusals.empty())
+        return german("Für %1 wird nichts geschrieben:").arg(geometry);
+    if (plan.changes.empty())
+        return german("Das Abbild verzeichnet %1 schon überall; es gibt nichts zu ändern.")
+            .arg(geometry);
+    return german("Für %1 ändern sich in der Kopie %2 Felder, alles andere bleibt Byte für Byte:")
+        .arg(geometry)
+        .arg(plan.changes.size());
+}
+
+std::vector<PlanRow> conversionRows(const ConvertPlan &plan, const QLocale &locale)
+{
+    std::vector<PlanRow> rows;
+    rows.push_back({german("Format"),
+                    {},
+                    sourceFormatName(plan.source),
+                    imageFormatText(plan.request.format)});
+    QString size = bytesText(plan.diskBytes, locale);
+    if (plan.padded())
+        size += german(" (aufgefüllt auf %1)").arg(geometryText(plan.padGeometry));
+    rows.push_back({german("Größe der Platte"), {}, bytesText(plan.sourceDiskBytes, locale), size});
+    if (plan.footerGeometry) {
+        const bool own = plan.request.footer == FooterFrom::Image && plan.recorded;
+        const QString from
+            = own ? german(" (die des Abbilds, aus %1)").arg(geometrySourceLabel(*plan.recorded))
+                  : german(" (aus den Feldern)");
+        rows.push_back({german("Geometrie in der VHD-Fußzeile"),
+                        {},
+                        german("–"),
+                        geometryText(*plan.footerGeometry) + from});
+        rows.push_back({german("Aktuelle und ursprüngliche Größe"),
+                        {},
+                        german("–"),
+                        bytesText(plan.diskBytes, locale)});
+    }
+    return rows;
+}
+
+QString conversionRefusalSentence(const ConvertRefusal &r, const QLocale &locale)
+{
+    switch (r.kind) {
+    case ConvertRefusalKind::DiskUnreadable:
+        return german("Die Platte dieses Abbilds lässt sich nicht für sich lesen: sie liegt zum "
+                      "Teil in einer Basisdatei, oder die Tabellen des Formats sind beschädigt.");
+    case ConvertRefusalKind::GeometryInvalid:
+        return german("Zylinder, Köpfe und Sektoren je Spur müssen ganze Zahlen ab 1 sein.");
+    case ConvertRefusalKind::NoRecordedGeometry:
+        return german("Das Abbild verzeichnet keine Geometrie, deren Zylinder aufgefüllt oder die "
+                      "in die Fußzeile geschrieben werden könnte.");
+    case ConvertRefusalKind::PadWouldCut:
+        if (r.partition != 0)
+            return german("Mit %1 Byte wäre das neue Abbild kleiner als die Platte (%2) und "
+                          "schnitte in Partition %3; abgeschnitten wird nie.")
+                .arg(grouped(r.value, locale), bytesText(r.other, locale))
+                .arg(r.partition);
+        return german("Mit %1 Byte wäre das neue Abbild kleiner als die Platte (%2); "
+                      "abgeschnitten wird nie.")
+            .arg(grouped(r.value, locale), bytesText(r.other, locale));
+    case ConvertRefusalKind::PadTooLarge:
+        return german("Auf ganze Zylinder aufgefüllt bräuchte die Platte %1 Zylinder, mehr als "
+                      "eine Geometrie fasst.")
+            .arg(grouped(r.value, locale));
+    case ConvertRefusalKind::VhdTooLarge:
+        return german("Eine VHD fasst höchstens 2040 GiB, die Platte hätte aber %1.")
+            .arg(bytesText(r.value, locale));
+    case ConvertRefusalKind::FooterGeometryInvalid:
+        return german("Die Geometrie mit %1 Zylindern und %2 Köpfen passt nicht in die Fußzeile "
+                      "einer VHD (höchstens 65535 Zylinder, 255 Köpfe und 255 Sektoren je Spur).")
+            .arg(grouped(r.value, locale), grouped(r.other, locale));
+    }
+    return {};
+}
+
+namespace {
+
+// QEMU's reading of a footer geometry against the disk's bytes.
+QString qemuSentence(const calc::WholeGeometry &geometry, std::uint64_t diskBytes,
+                     const QLocale &locale)
+{
+    const std::uint64_t qemu = geometry.sectorCount() * SectorSize;
+    const QString difference = qemu < diskBytes
+                                   ? german("%1 weniger").arg(bytesText(diskBytes - qemu, locale))
+                                   : german("%1 mehr").arg(bytesText(qemu - diskBytes, locale));
+    return german("QEMU liest diese VHD nach ihrer Geometrie %1 als %2, %3 als die Platte hat; "
+                  "aufgefüllt auf ganze Zylinder („Abbild umwandeln“) sähe es sie ganz.")
+        .arg(geometryText(geometry), bytesText(qemu, locale), difference);
+}
+
+} // namespace
+
+QString qemuSizeNote(const ConvertPlan &plan, const QLocale &locale)
+{
+    if (!plan.qemuSeesOther())
+        return {};
+    return qemuSentence(*plan.footerGeometry, plan.diskBytes, locale);
+}
+
+QString qemuSizeNote(const MendPlan &plan, const QLocale &locale)
+{
+    if (!plan.qemuSeesOther())
+        return {};
+    return qemuSentence(plan.geometry, plan.diskBytes, locale);
+}
+
+QString proposedMendName(const QString &original, const calc::WholeGeometry &geometry)
+{
+    return withSuffix(original,
+                      QStringLiteral("%1-%2-%3")
+                          .arg(QFileInfo(original).completeBaseName())
+                          .arg(geometry.heads)
+                          .arg(geometry.sectors),
+                      suffixOf(original));
+}
+
+QString proposedConversionName(const QString &original, const ConvertPlan &plan)
+{
+    QString stem = QFileInfo(original).completeBaseName();
+    if (plan.padded())
+        stem += QStringLiteral("-%1-%2-%3")
+                    .arg(plan.padGeometry.cylinders)
+                    .arg(plan.padGeometry.heads)
+                    .arg(plan.padGeometry.sectors);
+    const bool vhd = plan.request.format != ImageFormat::Raw;
+    return withSuffix(original, stem, vhd ? QStringLiteral("vhd") : QStringLiteral("img"));
+}
+
+QString mendedSentence(const QString &target, const MendPlan &plan, const CopyResult &result,
+                       const QLocale &locale)
+{
+    QStringList lines{german("„%1“ wurde geschrieben: eine Kopie des Abbilds (%2), in der sich "
+                             "diese %3 Felder geändert haben:")
+                          .arg(target, bytesText(result.fileBytes, locale))
+                          .arg(plan.changes.size())};
+    for (const PlanRow &row : mendRows(plan, locale))
+        lines << rowLine(row);
+    return lines.join(QLatin1Char('\n'));
+}
+
+QString convertedSentence(const QString &target, const ConvertPlan &plan, const CopyResult &result,
+                          const QLocale &locale)
+{
+    QStringList lines{german("„%1“ wurde als %2 geschrieben (%3 Datei, davon %4 Daten):")
+                          .arg(target, imageFormatText(plan.request.format),
+                               bytesText(result.fileBytes, locale),
+                               bytesText(result.dataBytes, locale))};
+    for (const PlanRow &row : conversionRows(plan, locale))
+        lines << rowLine(row);
+    if (const QString note = qemuSizeNote(plan, locale); !note.isEmpty())
+        lines << note;
+    return lines.join(QLatin1Char('\n'));
+}
+
+QString copyErrorText(const QString &target, const CopyResult &result, const QLocale &locale)
+{
+    WriteRequest request;
+    request.path = target;
+    WriteResult written;
+    written.error = result.error;
+    written.systemError = result.systemError;
+    written.fileBytes = result.fileBytes;
+    return writeErrorText(request, written, locale);
+}
+
+} // namespace image

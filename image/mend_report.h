@@ -1,0 +1,51 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "convert.h"
+#include "image_copy.h"
+#include "mend.h"
+
+#include <QLocale>
+#include <QString>
+
+#include <vector>
+
+// The German texts of mending and converting an image: one row per planned
+// change (recorded -> new), one sentence per refusal, the names proposed for
+// the new file and the messages after writing.
+namespace image {
+
+struct PlanRow
+{
+    QString field;
+    QString place; // where in the file, for a field written there
+    QString before;
+    QString after;
+};
+
+std::vector<PlanRow> mendRows(const MendPlan &plan, const QLocale &locale = QLocale());
+QString mendRefusalSentence(const MendRefusal &refusal, const MendPlan &plan,
+                            const QLocale &locale = QLocale());
+// What the plan does as a whole: how many fields change, or that none does.
+QString mendSummary(const MendPlan &plan);
+
+std::vector<PlanRow> conversionRows(const ConvertPlan &plan, const QLocale &locale = QLocale());
+QString conversionRefusalSentence(const ConvertRefusal &refusal, const QLocale &locale = QLocale());
+// A VHD that QEMU would read as another size than its disk, or nothing.
+QString qemuSizeNote(const ConvertPlan &plan, const QLocale &locale = QLocale());
+QString qemuSizeNote(const MendPlan &plan, const QLocale &locale = QLocale());
+
+// Beside the original: disk-255-63.img for a new geometry; disk.vhd (or
+// disk.img) for a conversion, disk-987-16-63.img where it is padded.
+QString proposedMendName(const QString &original, const calc::WholeGeometry &geometry);
+QString proposedConversionName(const QString &original, const ConvertPlan &plan);
+
+// What was written and what changed, or why nothing was.
+QString mendedSentence(const QString &target, const MendPlan &plan, const CopyResult &result,
+                       const QLocale &locale = QLocale());
+QString convertedSentence(const QString &target, const ConvertPlan &plan, const CopyResult &result,
+                          const QLocale &locale = QLocale());
+QString copyErrorText(const QString &target, const CopyResult &result,
+                      const QLocale &locale = QLocale());
+
+} // namespace image

@@ -1,0 +1,102 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "mend_files.h"
+
+#include "image_copy.h"
+#include "image_files.h"
+#include "image_report.h"
+#include "mend_box.h"
+#include "mend_report.h"
+#include "numbers.h"
+
+#include <cmath>
+#include <limits>
+
+namespace mend_files {
+
+namespace {
+
+// A field's whole number, or 0, which the plan refuses with a sentence.
+std::uint32_t wholeField(const calc::CalculatorView &view, calc::Field field)
+{
+    const auto value = calc::textToNumber(view.fieldText(field));
+    if (value && *value >= 1 && std::floor(*value) == *value
+        && *value <= std::numeric_limits<std::uint32_t>::max())
+        return std::uint32_t(*value);
+    return 0;
+}
+
+calc::WholeGeometry fieldGeometry(const calc::CalculatorView &view)
+{
+    return {wholeField(view, calc::Field::E_Cyl), wholeField(view, calc::Field::E_Hea),
+            wholeField(view, calc::Field::E_Sec)};
+}
+
+// Writes exactly the plan the box showed last, with progress, and says what
+// was written and what changed, or why not. The file written, or nothing.
+QString writeCopy(QWidget *parent, const MendBox &box, const image::FileSource &source,
+                  const image::WriteRequest &request)
+{
+    const QString &target = request.path;
+    image_files::WriteProgressDialog progress(parent, box.windowTitle(),
+                                              QStringLiteral("Die Kopie wird geschrieben …"));
+    const bool replace = request.replaceWriteProtected;
+    const bool mending = box.task() == MendBox::Task::WriteGeometry;
+    const image::CopyResult result
+        = mending ? image::writeMended(source, box.mendPlan(), target, progress.callback(), replace)
+                  : image::writeConverted(source, box.convertPlan(), target, progress.callback(),
+                                          replace);
+    if (result.error == image::WriteError::Cancelled) { // the user's own choice: no alarm
+        image_files::showInformation(parent, image::copyErrorText(target, result));
+        return {};
+    }
+    if (result.error != image::WriteError::None) {
+        image_files::showError(parent, image::copyErrorText(target, result));
+        return {};
+    }
+    image_files::showInformation(
+        parent, mending ? image::mendedSentence(target, box.mendPlan(), result)
+                        : image::convertedSentence(target, box.convertPlan(), result));
+    return target;
+}
+
+QString run(QWidget *parent, MendBox::Task task, const calc::CalculatorView &view, QString path)
+{
+    if (path.isEmpty())
+        path = image_files::askImageToOpen(parent);
+    if (path.isEmpty())
+        return {};
+    const image::FileSource::Opened opened = image::FileSource::open(path);
+    if (!opened.source) {
+        image_files::showError(parent,
+                               image::openErrorText(path, opened.error, opened.systemError));
+        return {};
+    }
+    const image::FileSource &source = *opened.source;
+    MendBox box(task, path, source, fieldGeometry(view), parent);
+    if (box.exec() != QDialog::Accepted)
+        return {};
+    const bool mending = task == MendBox::Task::WriteGeometry;
+    const QString proposed = mending ? image::proposedMendName(path, box.mendPlan().geometry)
+                                     : image::proposedConversionName(path, box.convertPlan());
+    image::WriteRequest request;
+    request.path = image_files::askNewImageFile(parent, box.windowTitle(), proposed);
+    request.source = path;
+    if (request.path.isEmpty() || !image_files::targetAgreed(parent, request))
+        return {};
+    image_files::offerLeftovers(parent, request.path);
+    return writeCopy(parent, box, source, request);
+}
+
+} // namespace
+
+QString writeGeometry(QWidget *parent, const calc::CalculatorView &view, QString path)
+{
+    return run(parent, MendBox::Task::WriteGeometry, view, std::move(path));
+}
+
+QString convertImage(QWidget *parent, const calc::CalculatorView &view, QString path)
+{
+    return run(parent, MendBox::Task::Convert, view, std::move(path));
+}
+
+} // namespace mend_files
