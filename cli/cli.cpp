@@ -13,8 +13,8 @@
 namespace cli {
 namespace {
 
-const std::array Commands{&CalcCommand, &SuggestCommand, &InfoCommand, &EmulatorsCommand,
-                          &CreateCommand};
+const std::array Commands{&CalcCommand,   &SuggestCommand,       &InfoCommand,   &EmulatorsCommand,
+                          &CreateCommand, &WriteGeometryCommand, &ConvertCommand};
 
 const QString Program = QString::fromUtf8(program::Command);
 

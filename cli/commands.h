@@ -11,5 +11,7 @@ extern const Command SuggestCommand;
 extern const Command EmulatorsCommand;
 extern const Command InfoCommand;
 extern const Command CreateCommand;
+extern const Command WriteGeometryCommand;
+extern const Command ConvertCommand;
 
 } // namespace cli

@@ -78,6 +78,10 @@ private Q_SLOTS:
     void infoOnSeveralFiles();
     void create_data();
     void create();
+    void writeGeometry_data();
+    void writeGeometry();
+    void convert_data();
+    void convert();
 };
 
 void TestCommandLine::usage_data()
@@ -587,6 +591,132 @@ void TestCommandLine::create()
     QCOMPARE(json[u"path"].toString(), target);
     QCOMPARE(json[u"bytes"].toInteger(), bytes);
     QCOMPARE(tools::qemuVirtualSize(target, qemuFormat), bytes); // the peer reads it back
+}
+
+void TestCommandLine::writeGeometry_data()
+{
+    QTest::addColumn<QStringList>("arguments"); // %2 the image made by fdisk for 16/63, %1 the copy
+    QTest::addColumn<bool>("existing");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<bool>("written");
+    QTest::addColumn<QString>("errStart");
+
+    QTest::newRow("16/63 becomes 255/63")
+        << words("write-geometry %2 %1 --geometry 255/63") << false << 0 << true << QString();
+    QTest::newRow("the same geometry: nothing to change")
+        << words("write-geometry %2 %1 -g 16/63") << false << 0 << false << QString();
+    QTest::newRow("a dry run writes nothing")
+        << words("write-geometry %2 %1 -g 255/63 --dry-run") << false << 0 << false << QString();
+    QTest::newRow("an existing copy is kept")
+        << words("write-geometry %2 %1 -g 255/63") << true << 1 << false
+        << u"orbek-prk write-geometry: „%1“ gibt es schon."_qs;
+    QTest::newRow("an existing copy replaced with --force")
+        << words("write-geometry %2 %1 -g 255/63 --force") << true << 0 << true << QString();
+    QTest::newRow("the image itself as the copy")
+        << words("write-geometry %2 %2 -g 255/63 --force") << false << 3 << false
+        << u"orbek-prk write-geometry: "_qs;
+    QTest::newRow("heads past a CHS address")
+        << words("write-geometry %2 %1 -g 256/63") << false << 1 << false << QString();
+    QTest::newRow("no geometry") << words("write-geometry %2 %1") << false << 2 << false
+                                 << u"orbek-prk write-geometry: Die Geometrie fehlt"_qs;
+}
+
+void TestCommandLine::writeGeometry()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(bool, existing);
+    QFETCH(int, status);
+    QFETCH(bool, written);
+    QFETCH(QString, errStart);
+
+    QTemporaryDir folder;
+    const QString image = folder.filePath(u"fdisk.img"_qs);
+    const QString target = folder.filePath(u"kopie.img"_qs);
+    QVERIFY(tools::makeSparse(image, 64 << 20) && tools::partition(image, 16, 63));
+    const QByteArray original = checksum(image);
+    if (existing)
+        QVERIFY(tools::patch(target, 0, OldContent));
+    const Answer answer = run(withPaths(arguments, target, image) << u"--json"_qs);
+    QCOMPARE(answer.status, status);
+    if (errStart.isEmpty())
+        QCOMPARE(answer.err, QString());
+    else
+        QVERIFY2(answer.err.startsWith(QString(errStart).replace(u"%1"_qs, target)),
+                 qPrintable(answer.err));
+    QCOMPARE(checksum(image), original); // never touched
+    if (!written) {
+        if (existing)
+            QCOMPARE(tools::bytesAt(target, 0, 100), OldContent);
+        else
+            QVERIFY(!QFileInfo::exists(target));
+        return;
+    }
+    const QJsonObject json = answer.json().object();
+    QVERIFY(json[u"written"].toBool());
+    QVERIFY(!json[u"changes"].toArray().isEmpty());
+    // The copy's partition table now implies the geometry asked for.
+    const Answer info = run({u"info"_qs, u"--json"_qs, target});
+    bool found = false;
+    for (const QJsonValue &geometry : info.json().array()[0][u"geometries"].toArray()) {
+        if (geometry[u"source"].toString() == u"partition-table"_qs)
+            found = geometry[u"heads"].toInteger() == 255 && geometry[u"sectors"].toInteger() == 63;
+    }
+    QVERIFY(found);
+}
+
+void TestCommandLine::convert_data()
+{
+    QTest::addColumn<QStringList>("arguments"); // %2 a 100 MiB qcow2 image, %1 the new file
+    QTest::addColumn<bool>("existing");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("qemuFormat"); // empty: nothing written
+    QTest::addColumn<qint64>("bytes");
+
+    const qint64 whole = 100 << 20;
+    QTest::newRow("qcow2 to raw") << words("convert %2 %1 --format raw") << false << 0 << u"raw"_qs
+                                  << whole;
+    QTest::newRow("qcow2 to a VHD of a geometry")
+        << words("convert %2 %1 --format vhd -g 203/16/63") << false << 0 << u"vpc"_qs
+        << qint64(203 * 16 * 63 * 512);
+    QTest::newRow("padded to the geometry's whole cylinders")
+        << words("convert %2 %1 --format vhd-dynamic -g 204/16/63 --pad-cylinders") << false << 0
+        << u"vpc"_qs << qint64(204 * 16 * 63 * 512);
+    QTest::newRow("a VHD footer without a geometry")
+        << words("convert %2 %1 --format vhd") << false << 1 << QString() << qint64(0);
+    QTest::newRow("an existing file is kept")
+        << words("convert %2 %1 --format raw") << true << 1 << QString() << qint64(0);
+    QTest::newRow("a dry run") << words("convert %2 %1 --format raw --dry-run") << false << 0
+                               << QString() << qint64(0);
+    QTest::newRow("no format") << words("convert %2 %1") << false << 2 << QString() << qint64(0);
+}
+
+void TestCommandLine::convert()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(bool, existing);
+    QFETCH(int, status);
+    QFETCH(QString, qemuFormat);
+    QFETCH(qint64, bytes);
+
+    QTemporaryDir folder;
+    const QString image = folder.filePath(u"quelle.qcow2"_qs);
+    const QString target = folder.filePath(u"neu"_qs);
+    QVERIFY(tools::qemuImg({u"create"_qs, u"-q"_qs, u"-f"_qs, u"qcow2"_qs, image, u"100M"_qs}));
+    const QByteArray original = checksum(image);
+    if (existing)
+        QVERIFY(tools::patch(target, 0, OldContent));
+    const Answer answer = run(withPaths(arguments, target, image));
+    QCOMPARE(answer.status, status);
+    QCOMPARE(checksum(image), original);
+    if (qemuFormat.isEmpty()) {
+        QCOMPARE(QFileInfo::exists(target), existing);
+        if (existing)
+            QCOMPARE(tools::bytesAt(target, 0, 100), OldContent);
+        return;
+    }
+    QCOMPARE(answer.err, QString());
+    QVERIFY(answer.out.contains(target));
+    QCOMPARE(tools::qemuVirtualSize(target, qemuFormat), bytes);
 }
 
 QTEST_APPLESS_MAIN(TestCommandLine)
