@@ -61,7 +61,12 @@ CopyPlan planned(const image::MendPlan &plan)
         copy.refusals << image::mendRefusalSentence(refusal, plan);
     if (const QString note = image::qemuSizeNote(plan); !note.isEmpty())
         copy.notes << note;
-    copy.json = {{QStringLiteral("geometry"), jsonGeometry(plan.geometry)},
+    QJsonObject geometry = jsonGeometry(plan.geometry);
+    if (plan.geometry.cylinders == 0) { // heads and sectors only: no cylinders, no size
+        geometry.insert(QStringLiteral("cylinders"), QJsonValue());
+        geometry.remove(QStringLiteral("bytes"));
+    }
+    copy.json = {{QStringLiteral("geometry"), geometry},
                  {QStringLiteral("bytes"), jsonCount(plan.diskBytes)},
                  {QStringLiteral("fields"), fieldsArray(plan)}};
     return copy;
