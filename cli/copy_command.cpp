@@ -60,8 +60,7 @@ Status runCopy(
     json.insert(QStringLiteral("refusals"), QJsonArray::fromStringList(plan.refusals));
     json.insert(QStringLiteral("notes"), QJsonArray::fromStringList(plan.notes));
     json.insert(QStringLiteral("written"), false);
-    const bool dryRun = call.isSet(QStringLiteral("dry-run"));
-    if (!plan.writable || dryRun) {
+    if (!plan.writable) {
         printWritten(call, planText(plan).chopped(1), json);
         return plan.refusals.isEmpty() ? Status::Answered : Status::Objection;
     }
@@ -70,6 +69,10 @@ Status runCopy(
     request.source = path;
     if (const auto refused = refuseTarget(call, request))
         return *refused;
+    if (call.isSet(QStringLiteral("dry-run"))) { // the plan, and the target as it would be met
+        printWritten(call, planText(plan).chopped(1), json);
+        return Status::Answered;
+    }
     const image::CopyResult result
         = write(*opened.source, request.path, request.replaceWriteProtected);
     if (result.error != image::WriteError::None) {
