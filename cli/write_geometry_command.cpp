@@ -4,6 +4,7 @@
 // footer, as "Geometrie ins Abbild schreiben" writes it.
 #include "commands.h"
 #include "copy_command.h"
+#include "info_ids.h"
 #include "mend.h"
 
 namespace cli {
@@ -66,7 +67,8 @@ CopyPlan planned(const image::MendPlan &plan)
         geometry.insert(QStringLiteral("cylinders"), QJsonValue());
         geometry.remove(QStringLiteral("bytes"));
     }
-    copy.json = {{QStringLiteral("geometry"), geometry},
+    copy.json = {{QStringLiteral("format"), formatId(plan.format)}, // the copy's, as the image's
+                 {QStringLiteral("geometry"), geometry},
                  {QStringLiteral("bytes"), jsonCount(plan.diskBytes)},
                  {QStringLiteral("fields"), fieldsArray(plan)}};
     return copy;

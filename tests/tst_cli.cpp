@@ -653,6 +653,7 @@ void TestCommandLine::writeGeometry()
     }
     const QJsonObject json = answer.json().object();
     QVERIFY(json[u"written"].toBool());
+    QCOMPARE(json[u"format"].toString(), u"raw"_qs);
     QVERIFY(!json[u"changes"].toArray().isEmpty());
     // The copy's partition table now implies the geometry asked for.
     const Answer info = run({u"info"_qs, u"--json"_qs, target});
