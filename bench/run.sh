@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds and runs the benchmarks: start-up and memory of the program against a
-# bare Qt window on a virtual display, the start-up of its commands without one, the memory of repeated About boxes, then
-# the calculation figures.
+# bare Qt window on a virtual display, the start-up of its commands without one,
+# the memory of repeated About boxes, then the image inspection and calculation
+# figures.
 # Usage: bench/run.sh [RUNS]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -22,6 +23,9 @@ build/bin/command_startup_bench build/bin/orbek-prk "${1:-21}"
 echo
 echo "== Memory: the About box opened and closed again and again"
 build/bin/bench_about_box_memory
+echo
+echo "== Image inspection: a few sectors read, whatever the size"
+build/bin/bench_image_inspection
 echo
 echo "== Copies of a 2000 GiB sparse raw image with a few MB of data"
 (cd build && bin/bench_mend_copy)

@@ -148,6 +148,12 @@ QString rawAssumed(const QString &reason)
     return why + QStringLiteral(" Die Zeilen gelten für ein rohes Abbild der Geometrie.");
 }
 
+QString formatNotNamed(const QString &formatName)
+{
+    return QStringLiteral("Das Abbild ist als %1 erkannt; dieses Format nennen die Zeilen nicht.")
+        .arg(formatName);
+}
+
 QString verdictSentence(const EmulatorRow &row, const QLocale &locale)
 {
     const EmulatorVerdict &v = row.verdict;

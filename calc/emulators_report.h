@@ -27,5 +27,7 @@ QString imageSummary(const EmulatorImage &image, const QLocale &locale = QLocale
 QString unusableFieldText(const QString &caption);
 // Why the lines assume a raw image: the file is not there, or the reason it could not be read.
 QString rawAssumed(const QString &reason);
+// Why an image of a format the lines do not name counts as raw.
+QString formatNotNamed(const QString &formatName);
 
 } // namespace calc

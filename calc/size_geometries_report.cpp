@@ -113,8 +113,13 @@ QString noteText(const Suggestion &s)
     case Rule::Vhd: return QStringLiteral("; größer als die größte VHD-Geometrie");
     case Rule::LbaAssist:
         return QStringLiteral("; auf 1024 Zylinder begrenzt: nicht die ganze Platte");
-    default: return QStringLiteral("; die Platte ist größer als die Grenze");
+    case Rule::QemuVpc:
+    case Rule::Heads255:
+    case Rule::Heads64:
+    case Rule::Bios1024x16:
+    case Rule::Bios1024x255: return QStringLiteral("; die Platte ist größer als die Grenze");
     }
+    return {};
 }
 
 QString differenceText(const Writer &w, const Suggestion &s)

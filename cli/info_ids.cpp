@@ -1,23 +1,32 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "info_ids.h"
 
+// Each kind's name in lower case with hyphens: VhdFooterChecksum is
+// "vhd-footer-checksum". Written by scripts/info_ids.py.
 namespace cli {
 
-QString formatId(image::Format format)
+QString formatId(image::Format value)
 {
-    switch (format) {
+    switch (value) {
     case image::Format::Raw: return QStringLiteral("raw");
     case image::Format::VhdFixed: return QStringLiteral("vhd-fixed");
     case image::Format::VhdDynamic: return QStringLiteral("vhd-dynamic");
     case image::Format::VhdDifferencing: return QStringLiteral("vhd-differencing");
     case image::Format::Qcow2: return QStringLiteral("qcow2");
+    case image::Format::Vmdk: return QStringLiteral("vmdk");
+    case image::Format::Vdi: return QStringLiteral("vdi");
+    case image::Format::Vhdx: return QStringLiteral("vhdx");
+    case image::Format::Qed: return QStringLiteral("qed");
+    case image::Format::Chd: return QStringLiteral("chd");
+    case image::Format::Luks: return QStringLiteral("luks");
+    case image::Format::Iso9660: return QStringLiteral("iso9660");
     }
     return {};
 }
 
-QString geometrySourceId(image::GeometrySource source)
+QString geometrySourceId(image::GeometrySource value)
 {
-    switch (source) {
+    switch (value) {
     case image::GeometrySource::VhdFooter: return QStringLiteral("vhd-footer");
     case image::GeometrySource::PartitionTable: return QStringLiteral("partition-table");
     case image::GeometrySource::BootSector: return QStringLiteral("boot-sector");
@@ -25,9 +34,9 @@ QString geometrySourceId(image::GeometrySource source)
     return {};
 }
 
-QString fileSystemId(image::FileSystem fileSystem)
+QString fileSystemId(image::FileSystem value)
 {
-    switch (fileSystem) {
+    switch (value) {
     case image::FileSystem::Fat12: return QStringLiteral("fat12");
     case image::FileSystem::Fat16: return QStringLiteral("fat16");
     case image::FileSystem::Fat32: return QStringLiteral("fat32");
@@ -47,14 +56,15 @@ QString severityId(image::Severity severity)
     return {};
 }
 
-QString findingKindId(image::FindingKind kind)
+QString findingKindId(image::FindingKind value)
 {
-    switch (kind) {
+    switch (value) {
     case image::FindingKind::ReadFailed: return QStringLiteral("read-failed");
     case image::FindingKind::VhdFooterChecksum: return QStringLiteral("vhd-footer-checksum");
     case image::FindingKind::VhdFooterAtStartOnly:
         return QStringLiteral("vhd-footer-at-start-only");
     case image::FindingKind::VhdFootersDiffer: return QStringLiteral("vhd-footers-differ");
+    case image::FindingKind::VhdShortFooter: return QStringLiteral("vhd-short-footer");
     case image::FindingKind::VhdUnknownType: return QStringLiteral("vhd-unknown-type");
     case image::FindingKind::VhdTooLarge: return QStringLiteral("vhd-too-large");
     case image::FindingKind::VhdFixedDataShort: return QStringLiteral("vhd-fixed-data-short");
@@ -64,13 +74,28 @@ QString findingKindId(image::FindingKind kind)
     case image::FindingKind::VhdTableTooSmall: return QStringLiteral("vhd-table-too-small");
     case image::FindingKind::VhdTablePastEnd: return QStringLiteral("vhd-table-past-end");
     case image::FindingKind::VhdBlockOutside: return QStringLiteral("vhd-block-outside");
+    case image::FindingKind::VhdBitmapUnreadable: return QStringLiteral("vhd-bitmap-unreadable");
     case image::FindingKind::Qcow2HeaderInvalid: return QStringLiteral("qcow2-header-invalid");
+    case image::FindingKind::Qcow2HeaderLength: return QStringLiteral("qcow2-header-length");
     case image::FindingKind::Qcow2Encrypted: return QStringLiteral("qcow2-encrypted");
     case image::FindingKind::Qcow2UnknownFeatures: return QStringLiteral("qcow2-unknown-features");
+    case image::FindingKind::Qcow2CompressionUnknown:
+        return QStringLiteral("qcow2-compression-unknown");
     case image::FindingKind::Qcow2TablePastEnd: return QStringLiteral("qcow2-table-past-end");
     case image::FindingKind::Qcow2TableTooSmall: return QStringLiteral("qcow2-table-too-small");
+    case image::FindingKind::Qcow2Misaligned: return QStringLiteral("qcow2-misaligned");
     case image::FindingKind::Qcow2ClusterOutside: return QStringLiteral("qcow2-cluster-outside");
-    case image::FindingKind::Qcow2Compressed: return QStringLiteral("qcow2-compressed");
+    case image::FindingKind::Qcow2DataFileOutside: return QStringLiteral("qcow2-data-file-outside");
+    case image::FindingKind::Qcow2EntryInvalid: return QStringLiteral("qcow2-entry-invalid");
+    case image::FindingKind::Qcow2CompressedBad: return QStringLiteral("qcow2-compressed-bad");
+    case image::FindingKind::Qcow2BackingNameTooLong:
+        return QStringLiteral("qcow2-backing-name-too-long");
+    case image::FindingKind::Qcow2BackingNameOutside:
+        return QStringLiteral("qcow2-backing-name-outside");
+    case image::FindingKind::Qcow2ExtensionsBad: return QStringLiteral("qcow2-extensions-bad");
+    case image::FindingKind::Qcow2DataFileUnnamed: return QStringLiteral("qcow2-data-file-unnamed");
+    case image::FindingKind::Qcow2DataFileMissing: return QStringLiteral("qcow2-data-file-missing");
+    case image::FindingKind::ContainerNotRead: return QStringLiteral("container-not-read");
     case image::FindingKind::DataInParent: return QStringLiteral("data-in-parent");
     case image::FindingKind::VhdSizeMarker: return QStringLiteral("vhd-size-marker");
     case image::FindingKind::VhdGeometryBytes: return QStringLiteral("vhd-geometry-bytes");
@@ -103,9 +128,9 @@ QString findingKindId(image::FindingKind kind)
     return {};
 }
 
-QString openErrorId(image::OpenError error)
+QString openErrorId(image::OpenError value)
 {
-    switch (error) {
+    switch (value) {
     case image::OpenError::None: return {};
     case image::OpenError::NotFound: return QStringLiteral("not-found");
     case image::OpenError::NotPermitted: return QStringLiteral("not-permitted");

@@ -10,11 +10,11 @@
 // kinds: one switch over each enum, so that a new kind cannot go without one.
 namespace cli {
 
-QString formatId(image::Format format);
-QString geometrySourceId(image::GeometrySource source);
-QString fileSystemId(image::FileSystem fileSystem);
+QString formatId(image::Format value);
+QString geometrySourceId(image::GeometrySource value);
+QString fileSystemId(image::FileSystem value);
 QString severityId(image::Severity severity);
-QString findingKindId(image::FindingKind kind);
-QString openErrorId(image::OpenError error);
+QString findingKindId(image::FindingKind value);
+QString openErrorId(image::OpenError value);
 
 } // namespace cli

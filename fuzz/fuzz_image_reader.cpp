@@ -1,18 +1,25 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Any bytes as a disk image, read through the memory source: the inspection
 // and its German report end without a crash, every finding has its sentence
-// and points only at bytes that exist.
+// and points only at bytes that exist, and what lies outside the file is
+// named by bytes past its end. A file the image names beside it (a qcow2's
+// external data file) is the same bytes again.
 #include "fuzz_checks.h"
 #include "image_report.h"
 #include "inspection.h"
 
 #include <cstdint>
+#include <memory>
 #include <span>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
     const image::MemorySource source(std::span(data, size));
-    const image::Inspection inspection = image::inspect(source);
+    const image::OpenBeside beside = [data, size](const QString &) {
+        return std::make_unique<image::MemorySource>(std::span(data, size));
+    };
+    const image::Inspection inspection
+        = image::inspect(source, image::FileKind::RegularFile, 0, beside);
     if (inspection.fileBytes != size)
         broken("the file size is not the input's", QString::number(inspection.fileBytes));
     for (const image::Finding &finding : inspection.findings) {
@@ -21,6 +28,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
             broken("a finding without a sentence", QString::number(int(finding.kind)));
         if (finding.fileOffset && *finding.fileOffset >= size)
             broken("a finding points past the input", sentence);
+        const bool outside = finding.kind == image::FindingKind::VhdBlockOutside
+                             || finding.kind == image::FindingKind::Qcow2ClusterOutside
+                             || finding.kind == image::FindingKind::Qcow2DataFileOutside;
+        if (outside && (finding.other < size || finding.value > finding.other))
+            broken("bytes said to lie outside the file do not", sentence);
     }
     for (const image::RecordedGeometry &entry : inspection.geometries) {
         const QString label = image::geometrySourceLabel(entry);

@@ -12,7 +12,8 @@
 namespace image {
 namespace {
 
-calc::ImageFileFormat fileFormat(Format format)
+// The lines name raw, VHD and qcow2 images; other containers are not theirs.
+std::optional<calc::ImageFileFormat> fileFormat(Format format)
 {
     switch (format) {
     case Format::Raw: return calc::ImageFileFormat::Raw;
@@ -20,8 +21,15 @@ calc::ImageFileFormat fileFormat(Format format)
     case Format::VhdDynamic:
     case Format::VhdDifferencing: return calc::ImageFileFormat::Vhd;
     case Format::Qcow2: return calc::ImageFileFormat::Qcow2;
+    case Format::Vmdk:
+    case Format::Vdi:
+    case Format::Vhdx:
+    case Format::Qed:
+    case Format::Chd:
+    case Format::Luks:
+    case Format::Iso9660: return std::nullopt;
     }
-    Q_UNREACHABLE();
+    return std::nullopt;
 }
 
 } // namespace
@@ -39,8 +47,13 @@ EmulatorImageReading readEmulatorImage(const QString &path)
         reading.summary = calc::rawAssumed(*reading.failure);
         return reading;
     }
+    const auto format = fileFormat(result.inspection->format);
+    if (!format) {
+        reading.summary = calc::rawAssumed(calc::formatNotNamed(formatText(*result.inspection)));
+        return reading;
+    }
     calc::EmulatorImage &image = reading.image;
-    image.format = fileFormat(result.inspection->format);
+    image.format = *format;
     image.diskBytes = result.inspection->diskBytes;
     if (result.inspection->vhdFooter)
         image.footerGeometry = result.inspection->vhdFooter->geometry;

@@ -13,31 +13,44 @@ namespace image {
 enum class GeometrySource { VhdFooter, PartitionTable, BootSector };
 
 enum class FindingKind {
-    ReadFailed,           // value: offset on the disk
-    VhdFooterChecksum,    // value: recorded, other: computed
-    VhdFooterAtStartOnly, // the copy at the start is used: the file is cut short
-    VhdFootersDiffer,     // the copy at the start is not the footer at the end
-    VhdUnknownType,       // value: the disk type field
-    VhdTooLarge,          // value: current size
-    VhdFixedDataShort,    // value: bytes of disk missing from the file
-    VhdHeaderMissing,     // no dynamic header at the footer's data offset
-    VhdHeaderChecksum,    // value: recorded, other: computed
-    VhdBlockSizeInvalid,  // value: block size
-    VhdTableTooSmall,     // value: blocks in the table, other: blocks the size needs
-    VhdTablePastEnd,      // value: end of the table, other: file size
-    VhdBlockOutside,      // value: the block's file offset, other: file size
-    Qcow2HeaderInvalid,   // value: cluster bits
-    Qcow2Encrypted,       // value: encryption method
-    Qcow2UnknownFeatures, // value: incompatible feature bits
-    Qcow2TablePastEnd,    // value: end of the L1 table, other: file size
-    Qcow2TableTooSmall,   // value: bytes the L1 table maps, other: virtual size
-    Qcow2ClusterOutside,  // value: the L2 table's or cluster's offset, other: file size
-    Qcow2Compressed,
-    DataInParent,          // the first sectors live in the parent or backing file
-    VhdSizeMarker,         // 65535/16/255: the current size rules
-    VhdGeometryBytes,      // value: bytes of the footer's geometry, other: current size
-    PartitionChsUnusable,  // the CHS addresses fit no geometry
-    PartitionChsBeyond,    // every CHS address is beyond what CHS holds
+    ReadFailed,              // value: offset on the disk
+    VhdFooterChecksum,       // value: recorded, other: computed
+    VhdFooterAtStartOnly,    // the copy at the start is used: the file is cut short
+    VhdFootersDiffer,        // the copy at the start is not the footer at the end
+    VhdShortFooter,          // the footer at the end has 511 bytes, as old images have
+    VhdUnknownType,          // value: the disk type field
+    VhdTooLarge,             // value: current size
+    VhdFixedDataShort,       // value: bytes of disk missing from the file
+    VhdHeaderMissing,        // no dynamic header at the footer's data offset
+    VhdHeaderChecksum,       // value: recorded, other: computed
+    VhdBlockSizeInvalid,     // value: block size
+    VhdTableTooSmall,        // value: blocks in the table, other: blocks the size needs
+    VhdTablePastEnd,         // value: the table's offset, other: its bytes
+    VhdBlockOutside,         // value: first, other: last byte a read needs
+    VhdBitmapUnreadable,     // value: offset of the sector bitmap's byte
+    Qcow2HeaderInvalid,      // value: cluster bits
+    Qcow2HeaderLength,       // value: version 3 header length, other: cluster size
+    Qcow2Encrypted,          // value: encryption method (1 AES, 2 LUKS)
+    Qcow2UnknownFeatures,    // value: incompatible feature bits
+    Qcow2CompressionUnknown, // value: compression type
+    Qcow2TablePastEnd,       // value: the L1 table's offset, other: its bytes
+    Qcow2TableTooSmall,      // value: bytes the L1 table maps, other: virtual size
+    Qcow2Misaligned,         // value: a table's or cluster's offset, other: cluster size
+    Qcow2ClusterOutside,     // value: first, other: last byte a read needs
+    Qcow2DataFileOutside,    // value: first, other: last byte a read needs of the data file
+    Qcow2EntryInvalid,       // value: the L2 entry
+    Qcow2CompressedBad,      // value: offset of the compressed data
+    Qcow2BackingNameTooLong, // value: the name's length, other: the longest name read
+    Qcow2BackingNameOutside, // value: the name's offset, other: its length
+    Qcow2ExtensionsBad,      // value: offset of the header extension that overruns
+    Qcow2DataFileUnnamed,    // the image keeps its data elsewhere but names no file
+    Qcow2DataFileMissing,    // the external data file is not beside the image
+    ContainerNotRead,        // value: the Format, recognised but not read
+    DataInParent,            // the first sectors live in the parent or backing file
+    VhdSizeMarker,           // 65535/16/255: the current size rules
+    VhdGeometryBytes,        // value: bytes of the footer's geometry, other: current size
+    PartitionChsUnusable,    // the CHS addresses fit no geometry
+    PartitionChsBeyond,      // every CHS address is beyond what CHS holds
     PartitionChsAmbiguous, // the CHS addresses fit several geometries (the inspection's tableFits)
     GptNoGeometry,
     GptHeaderMissing,        // a protective MBR without a GPT header

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "image_report.h"
 
+#include "qcow2.h"
 #include "report_text.h"
 
 #include <QStringList>
@@ -33,7 +34,11 @@ Severity severity(FindingKind kind)
     case FindingKind::BootSectorNoGeometry:
     case FindingKind::LargeSectors:
     case FindingKind::NotWholeCylinders:
-    case FindingKind::VhdSizeMarker: return Severity::Note;
+    case FindingKind::VhdSizeMarker:
+    case FindingKind::VhdShortFooter:
+    case FindingKind::Qcow2Encrypted:
+    case FindingKind::Qcow2DataFileMissing:
+    case FindingKind::ContainerNotRead: return Severity::Note;
     case FindingKind::VhdGeometryBytes:
     case FindingKind::PartitionChsUnusable:
     case FindingKind::PartitionPastEnd:
@@ -55,13 +60,22 @@ Severity severity(FindingKind kind)
     case FindingKind::VhdTableTooSmall:
     case FindingKind::VhdTablePastEnd:
     case FindingKind::VhdBlockOutside:
+    case FindingKind::VhdBitmapUnreadable:
     case FindingKind::Qcow2HeaderInvalid:
-    case FindingKind::Qcow2Encrypted:
+    case FindingKind::Qcow2HeaderLength:
     case FindingKind::Qcow2UnknownFeatures:
+    case FindingKind::Qcow2CompressionUnknown:
     case FindingKind::Qcow2TablePastEnd:
     case FindingKind::Qcow2TableTooSmall:
+    case FindingKind::Qcow2Misaligned:
     case FindingKind::Qcow2ClusterOutside:
-    case FindingKind::Qcow2Compressed:
+    case FindingKind::Qcow2DataFileOutside:
+    case FindingKind::Qcow2EntryInvalid:
+    case FindingKind::Qcow2CompressedBad:
+    case FindingKind::Qcow2BackingNameTooLong:
+    case FindingKind::Qcow2BackingNameOutside:
+    case FindingKind::Qcow2ExtensionsBad:
+    case FindingKind::Qcow2DataFileUnnamed:
     case FindingKind::GptHeaderMissing:
     case FindingKind::GptHeaderChecksum:
     case FindingKind::GptBackupHeaderUsed:
@@ -157,17 +171,84 @@ QString leftOverText(std::uint64_t bytes, const QLocale &locale)
                       : german("%1 Byte bleiben übrig").arg(grouped(bytes, locale));
 }
 
-QString fileFaultSentence(const Finding &f, const QLocale &locale)
+QString bytesRange(const Finding &f, const QLocale &locale)
+{
+    return german("die Bytes %1 bis %2").arg(grouped(f.value, locale), grouped(f.other, locale));
+}
+
+// A damaged footer, and whether its copy stood in for it.
+QString vhdFooterChecksumSentence(const Finding &f, const Inspection &inspection)
+{
+    const QString sums
+        = german("(verzeichnet %1, berechnet %2)").arg(hexText(f.value), hexText(f.other));
+    if (f.fileOffset && *f.fileOffset < SectorSize)
+        return german("Die Prüfsumme der Kopie der VHD-Fußzeile am Anfang der Datei stimmt nicht "
+                      "%1: auch sie ist beschädigt, Größe und Geometrie der VHD bleiben ungelesen.")
+            .arg(sums);
+    if (inspection.vhdFooter)
+        return german("Die Prüfsumme der VHD-Fußzeile am Ende der Datei stimmt nicht %1: sie ist "
+                      "beschädigt, gelesen wird ihre unversehrte Kopie am Anfang.")
+            .arg(sums);
+    return german("Die Prüfsumme der VHD-Fußzeile stimmt nicht %1: die Fußzeile ist beschädigt, "
+                  "ihre Größe und Geometrie werden nicht verwendet.")
+        .arg(sums);
+}
+
+QString encryptionText(std::uint64_t method)
+{
+    if (method == 1)
+        return german("AES");
+    if (method == 2)
+        return german("LUKS");
+    return german("Verfahren %1").arg(method);
+}
+
+// What a recognised format is, and that it is not read further here.
+QString notReadSentence(Format format)
+{
+    switch (format) {
+    case Format::Vmdk:
+        return german("Die Datei ist ein VMDK-Abbild, eine virtuelle Platte mit eigener "
+                      "Blocktabelle oder Textbeschreibung; ihre Geometrie wird hier noch nicht "
+                      "gelesen.");
+    case Format::Vdi:
+        return german("Die Datei ist ein VDI-Abbild, eine virtuelle Platte mit eigenem Kopf und "
+                      "eigener Blocktabelle; ihre Geometrie wird hier noch nicht gelesen.");
+    case Format::Vhdx:
+        return german("Die Datei ist ein VHDX-Abbild, der Nachfolger der VHD, der keine CHS-"
+                      "Geometrie verzeichnet; seine Größen werden hier noch nicht gelesen.");
+    case Format::Qed:
+        return german("Die Datei ist ein QED-Abbild, ein Vorläufer von qcow2 ohne CHS-Geometrie; "
+                      "seine Größe wird hier noch nicht gelesen.");
+    case Format::Chd:
+        return german("Die Datei ist ein CHD-Abbild, eine komprimierte Platte für Emulatoren; ihre "
+                      "Geometrie wird hier noch nicht gelesen.");
+    case Format::Luks:
+        return german("Die Datei ist ein mit LUKS verschlüsselter Datenträger; ohne Schlüssel "
+                      "bleiben Partitionstabelle und Geometrie ungelesen.");
+    case Format::Iso9660:
+        return german("Die Datei ist ein CD- oder DVD-Abbild (ISO 9660) mit Sektoren zu 2048 Byte; "
+                      "eine Geometrie verzeichnet es nur in einem vorangestellten MBR, wie ihn "
+                      "Hybrid-Abbilder für USB-Sticks tragen.");
+    case Format::Raw:
+    case Format::VhdFixed:
+    case Format::VhdDynamic:
+    case Format::VhdDifferencing:
+    case Format::Qcow2: return {};
+    }
+    return {};
+}
+
+// The faults of the file and of its container.
+QString fileFaultSentence(const Finding &f, const Inspection &inspection, const QLocale &locale)
 {
     const QString value = grouped(f.value, locale);
     const QString other = grouped(f.other, locale);
+    const QString fileBytes = grouped(inspection.fileBytes, locale);
     switch (f.kind) {
     case FindingKind::ReadFailed:
         return german("Das Abbild ließ sich bei Byte %1 nicht lesen.").arg(value);
-    case FindingKind::VhdFooterChecksum:
-        return german("Die Prüfsumme der VHD-Fußzeile stimmt nicht (verzeichnet %1, berechnet %2): "
-                      "die Fußzeile ist beschädigt.")
-            .arg(hexText(f.value), hexText(f.other));
+    case FindingKind::VhdFooterChecksum: return vhdFooterChecksumSentence(f, inspection);
     case FindingKind::VhdFooterAtStartOnly:
         return german(
             "Am Ende der Datei fehlt die VHD-Fußzeile, gelesen wird ihre Kopie am Anfang: "
@@ -175,6 +256,10 @@ QString fileFaultSentence(const Finding &f, const QLocale &locale)
     case FindingKind::VhdFootersDiffer:
         return german("Die Kopie der VHD-Fußzeile am Anfang der Datei weicht von der Fußzeile am "
                       "Ende ab.");
+    case FindingKind::VhdShortFooter:
+        return german("Die VHD-Fußzeile am Ende der Datei ist nur %1 Byte lang, wie ältere "
+                      "Programme sie schrieben; ihr fehlt nur das letzte, leere Byte.")
+            .arg(VhdShortFooterSize);
     case FindingKind::VhdUnknownType:
         return german("Die VHD-Fußzeile nennt die unbekannte Plattenart %1, die Platte wird nicht "
                       "gelesen.")
@@ -192,53 +277,100 @@ QString fileFaultSentence(const Finding &f, const QLocale &locale)
             "Platte wird nicht gelesen.");
     case FindingKind::VhdHeaderChecksum:
         return german("Die Prüfsumme des Kopfes der dynamischen VHD stimmt nicht (verzeichnet %1, "
-                      "berechnet %2).")
+                      "berechnet %2): der Kopf ist beschädigt, die Platte wird nicht gelesen.")
             .arg(hexText(f.value), hexText(f.other));
     case FindingKind::VhdBlockSizeInvalid:
         return german("Die Blockgröße von %1 Byte im Kopf der dynamischen VHD ist ungültig, die "
                       "Platte wird nicht gelesen.")
             .arg(value);
     case FindingKind::VhdTableTooSmall:
-        return german("Die Blocktabelle der VHD hat %1 Einträge, ihre Größe braucht aber %2.")
+        return german("Die Blocktabelle der VHD hat %1 Einträge, ihre Größe braucht aber %2; die "
+                      "Platte wird nicht gelesen.")
             .arg(value, other);
     case FindingKind::VhdTablePastEnd:
-        return german(
-                   "Die Blocktabelle der VHD reicht bis Byte %1, die Datei hat aber nur %2 Byte: "
-                   "sie ist abgeschnitten.")
-            .arg(value, other);
+        return german("Die Blocktabelle der VHD beginnt bei Byte %1 und braucht %2 Byte, die Datei "
+                      "hat aber nur %3 Byte: sie ist abgeschnitten, die Platte wird nicht gelesen.")
+            .arg(value, other, fileBytes);
     case FindingKind::VhdBlockOutside:
-        return german("Ein Eintrag der Blocktabelle zeigt auf Byte %1, hinter das Ende der Datei "
-                      "(%2 Byte).")
-            .arg(value, other);
+        return german("Die Blocktabelle der VHD zeigt hinter das Ende der Datei: gelesen werden "
+                      "müssten %1, die Datei hat aber nur %2 Byte.")
+            .arg(bytesRange(f, locale), fileBytes);
+    case FindingKind::VhdBitmapUnreadable:
+        return german("Die Sektorbitmap eines Blocks der differenzierenden VHD ließ sich bei Byte "
+                      "%1 nicht lesen (die Datei hat %2 Byte); ob seine Sektoren hier oder in der "
+                      "Elterndatei liegen, bleibt offen.")
+            .arg(value, fileBytes);
     case FindingKind::Qcow2HeaderInvalid:
         return german(
             "Der qcow2-Kopf nennt eine ungültige Version oder Clustergröße, die Platte wird "
             "nicht gelesen.");
+    case FindingKind::Qcow2HeaderLength:
+        return german("Der qcow2-Kopf gibt seine Länge mit %1 Byte an; zulässig sind %2 Byte bis "
+                      "zur Clustergröße von %3 Byte. Die Platte wird nicht gelesen.")
+            .arg(value, grouped(Qcow2Version3HeaderBytes, locale), other);
     case FindingKind::Qcow2Encrypted:
-        return german(
-            "Das qcow2-Abbild ist verschlüsselt, Partitionstabelle und Bootsektor bleiben "
-            "ungelesen.");
+        return german("Das qcow2-Abbild ist verschlüsselt (%1); ohne Schlüssel bleiben "
+                      "Partitionstabelle und Bootsektor ungelesen.")
+            .arg(encryptionText(f.value));
     case FindingKind::Qcow2UnknownFeatures:
         return german("Das qcow2-Abbild verlangt Merkmale, die hier nicht gelesen werden (%1), die "
                       "Platte wird nicht gelesen.")
             .arg(hexText(f.value));
+    case FindingKind::Qcow2CompressionUnknown:
+        return german("Das qcow2-Abbild nennt die unbekannte Kompressionsart %1, die Platte wird "
+                      "nicht gelesen.")
+            .arg(f.value);
     case FindingKind::Qcow2TablePastEnd:
-        return german("Die L1-Tabelle des qcow2-Abbilds reicht bis Byte %1, die Datei hat aber nur "
-                      "%2 Byte: sie ist abgeschnitten.")
-            .arg(value, other);
+        return german("Die L1-Tabelle des qcow2-Abbilds beginnt bei Byte %1 und braucht %2 Byte, "
+                      "die Datei hat aber nur %3 Byte: sie ist abgeschnitten, die Platte wird "
+                      "nicht gelesen.")
+            .arg(value, other, fileBytes);
     case FindingKind::Qcow2TableTooSmall:
         return german(
                    "Die L1-Tabelle des qcow2-Abbilds reicht nur für %1 Byte, die Platte soll aber "
-                   "%2 Byte groß sein.")
+                   "%2 Byte groß sein; sie wird nicht gelesen.")
+            .arg(value, other);
+    case FindingKind::Qcow2Misaligned:
+        return german("Ein Eintrag des qcow2-Abbilds zeigt auf Byte %1, das auf keiner Grenze der "
+                      "Cluster zu %2 Byte liegt: das Abbild ist beschädigt.")
             .arg(value, other);
     case FindingKind::Qcow2ClusterOutside:
-        return german("Ein Eintrag der L1- oder L2-Tabelle zeigt auf Byte %1, hinter das Ende der "
-                      "Datei (%2 Byte).")
+        return german("Ein Eintrag der L1- oder L2-Tabelle zeigt hinter das Ende der Datei: "
+                      "gelesen werden müssten %1, die Datei hat aber nur %2 Byte.")
+            .arg(bytesRange(f, locale), fileBytes);
+    case FindingKind::Qcow2DataFileOutside:
+        return german("Ein Eintrag der L2-Tabelle zeigt hinter das Ende der Datendatei „%1“: "
+                      "gelesen werden müssten ihre Bytes %2 bis %3.")
+            .arg(visibleName(inspection.dataFile), value, other);
+    case FindingKind::Qcow2EntryInvalid:
+        return german("Ein Eintrag der L2-Tabelle des qcow2-Abbilds (%1) ist ungültig: er nennt "
+                      "keinen Cluster, oder einen komprimierten in einer externen Datendatei.")
+            .arg(hexText(f.value));
+    case FindingKind::Qcow2CompressedBad:
+        return german("Der komprimierte Cluster bei Byte %1 des qcow2-Abbilds lässt sich nicht "
+                      "entpacken: das Abbild ist beschädigt.")
+            .arg(value);
+    case FindingKind::Qcow2BackingNameTooLong:
+        return german("Der Name der Elterndatei ist laut qcow2-Kopf %1 Byte lang, länger als die "
+                      "%2 Byte eines Namens: er wird nicht gelesen, und was in der Elterndatei "
+                      "liegt, bleibt ungelesen.")
             .arg(value, other);
-    case FindingKind::Qcow2Compressed:
-        return german(
-            "Die ersten Sektoren des qcow2-Abbilds sind komprimiert und werden hier nicht "
-            "gelesen.");
+    case FindingKind::Qcow2BackingNameOutside:
+        return german("Der Name der Elterndatei soll bei Byte %1 stehen und %2 Byte lang sein, die "
+                      "Datei hat aber nur %3 Byte.")
+            .arg(value, other, fileBytes);
+    case FindingKind::Qcow2ExtensionsBad:
+        return german("Eine Erweiterung des qcow2-Kopfes bei Byte %1 reicht über den Kopf hinaus; "
+                      "die folgenden werden nicht gelesen.")
+            .arg(value);
+    case FindingKind::Qcow2DataFileUnnamed:
+        return german("Das qcow2-Abbild hält seine Daten in einer externen Datei, nennt sie aber "
+                      "nicht; die Platte wird nicht gelesen.");
+    case FindingKind::Qcow2DataFileMissing:
+        return german("Das qcow2-Abbild hält seine Daten in der Datei „%1“, die neben ihm fehlt; "
+                      "Partitionstabelle und Bootsektor bleiben ungelesen.")
+            .arg(visibleName(inspection.dataFile));
+    case FindingKind::ContainerNotRead: return notReadSentence(inspection.format);
     case FindingKind::DataInParent:
     case FindingKind::VhdSizeMarker:
     case FindingKind::VhdGeometryBytes:
@@ -382,6 +514,7 @@ QString disagreementSentence(const Finding &f, const Inspection &inspection, con
     case FindingKind::VhdFooterChecksum:
     case FindingKind::VhdFooterAtStartOnly:
     case FindingKind::VhdFootersDiffer:
+    case FindingKind::VhdShortFooter:
     case FindingKind::VhdUnknownType:
     case FindingKind::VhdTooLarge:
     case FindingKind::VhdFixedDataShort:
@@ -391,13 +524,25 @@ QString disagreementSentence(const Finding &f, const Inspection &inspection, con
     case FindingKind::VhdTableTooSmall:
     case FindingKind::VhdTablePastEnd:
     case FindingKind::VhdBlockOutside:
+    case FindingKind::VhdBitmapUnreadable:
     case FindingKind::Qcow2HeaderInvalid:
+    case FindingKind::Qcow2HeaderLength:
     case FindingKind::Qcow2Encrypted:
     case FindingKind::Qcow2UnknownFeatures:
+    case FindingKind::Qcow2CompressionUnknown:
     case FindingKind::Qcow2TablePastEnd:
     case FindingKind::Qcow2TableTooSmall:
+    case FindingKind::Qcow2Misaligned:
     case FindingKind::Qcow2ClusterOutside:
-    case FindingKind::Qcow2Compressed: return fileFaultSentence(f, locale);
+    case FindingKind::Qcow2DataFileOutside:
+    case FindingKind::Qcow2EntryInvalid:
+    case FindingKind::Qcow2CompressedBad:
+    case FindingKind::Qcow2BackingNameTooLong:
+    case FindingKind::Qcow2BackingNameOutside:
+    case FindingKind::Qcow2ExtensionsBad:
+    case FindingKind::Qcow2DataFileUnnamed:
+    case FindingKind::Qcow2DataFileMissing:
+    case FindingKind::ContainerNotRead: return fileFaultSentence(f, inspection, locale);
     }
     return {};
 }
@@ -660,7 +805,14 @@ QString formatText(const Inspection &inspection)
     case Format::VhdFixed: return german("VHD, feste Größe");
     case Format::VhdDynamic: return german("VHD, dynamisch");
     case Format::VhdDifferencing: return german("VHD, differenzierend");
-    case Format::Qcow2: return german("qcow2, Version %1").arg(inspection.qcow2Version);
+    case Format::Qcow2: return german("qcow2, Version %1").arg(inspection.formatVersion);
+    case Format::Vmdk: return german("VMDK");
+    case Format::Vdi: return german("VDI");
+    case Format::Vhdx: return german("VHDX");
+    case Format::Qed: return german("QED");
+    case Format::Chd: return german("CHD");
+    case Format::Luks: return german("LUKS, verschlüsselt");
+    case Format::Iso9660: return german("ISO 9660 (CD/DVD)");
     }
     return {};
 }
@@ -678,11 +830,17 @@ std::vector<calc::ReportRow> report(const QString &path, const Inspection &inspe
     rows.push_back({german("Datei"), path});
     rows.push_back({german("Format"), formatText(inspection)});
     rows.push_back({german("Größe der Platte"),
-                    sizeText(inspection.diskBytes, inspection.sectorBytes, locale)});
+                    inspection.diskSizeRead
+                        ? sizeText(inspection.diskBytes, inspection.sectorBytes, locale)
+                        : german("nicht gelesen")});
     if (inspection.format != Format::Raw && inspection.fileKind != FileKind::BlockDevice)
         rows.push_back({german("Größe der Datei"), bytesText(inspection.fileBytes, locale)});
     if (!inspection.parent.isEmpty())
         rows.push_back({german("Elterndatei (nicht geöffnet)"), visibleName(inspection.parent)});
+    if (!inspection.dataFile.isEmpty())
+        rows.push_back({inspection.dataFileOpened ? german("Datendatei (gelesen)")
+                                                  : german("Datendatei (fehlt)"),
+                        visibleName(inspection.dataFile)});
     rows.push_back({german("Partitionstabelle"), partitioningText(inspection)});
 
     rows.push_back({german("Verzeichnete Geometrien"), {}, true});

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "inspection.h"
 
-#include "qcow2.h"
+#include <QDir>
+#include <QFileInfo>
 
 #include <algorithm>
 #include <limits>
@@ -20,9 +21,11 @@ constexpr std::size_t MostBootSectorsRead = 128;
 class Inspector
 {
 public:
-    Inspector(const ByteSource &file, FileKind kind, std::uint32_t deviceSectorBytes)
+    Inspector(const ByteSource &file, FileKind kind, std::uint32_t deviceSectorBytes,
+              const OpenBeside &beside)
         : m_file(file)
         , m_deviceSectorBytes(deviceSectorBytes)
+        , m_beside(beside)
     {
         m_result.fileKind = kind;
         m_result.fileBytes = file.size();
@@ -34,7 +37,7 @@ public:
 
 private:
     void openContainer();
-    void takeVhd(VhdImage vhd);
+    void takeContainer(ContainerImage image);
     void readFirstSectors();
     void readPartitionTable(const PartitionTable &table);
     void readMbrPartitions(std::vector<PartitionEntry> entries);
@@ -58,6 +61,7 @@ private:
 
     const ByteSource &m_file;
     std::uint32_t m_deviceSectorBytes;
+    const OpenBeside &m_beside;
     std::unique_ptr<ByteSource> m_container;
     const ByteSource *m_disk = nullptr;
     Inspection m_result;
@@ -83,50 +87,43 @@ Inspection Inspector::run()
     return std::move(m_result);
 }
 
+// The container whose signature the file carries (see containers.cpp), or
+// the file itself as a raw disk.
 void Inspector::openContainer()
 {
-    if (auto qcow2 = readQcow2(m_file)) {
-        m_result.format = Format::Qcow2;
-        m_result.qcow2Version = qcow2->header.version;
-        m_result.diskBytes = qcow2->header.virtualSize;
-        m_result.parent = QString::fromUtf8(qcow2->header.backingFile.data(),
-                                            qsizetype(qcow2->header.backingFile.size()));
-        m_result.findings = std::move(qcow2->findings);
-        m_container = std::move(qcow2->disk);
-        m_disk = m_container.get();
-    } else if (auto vhd = readVhd(m_file)) {
-        takeVhd(std::move(*vhd));
-    } else {
+    if (const ContainerFormat *format = probeContainer(m_file))
+        takeContainer(format->read(m_file, m_beside));
+    else
         m_disk = &m_file;
-    }
 }
 
-void Inspector::takeVhd(VhdImage vhd)
+void Inspector::takeContainer(ContainerImage image)
 {
-    const VhdType type = VhdType(vhd.footer.diskType);
-    m_result.format = type == VhdType::Dynamic        ? Format::VhdDynamic
-                      : type == VhdType::Differencing ? Format::VhdDifferencing
-                                                      : Format::VhdFixed;
-    m_result.diskBytes = vhd.footer.currentSize;
-    m_result.vhdFooter = vhd.footer;
-    if (vhd.header) {
-        const std::u16string &name = vhd.header->parentName;
-        m_result.parent = QString::fromUtf16(name.data(), qsizetype(name.size()));
-    }
-    m_result.findings = std::move(vhd.findings);
-    m_container = std::move(vhd.disk);
+    m_result.format = image.format;
+    m_result.formatVersion = image.version;
+    m_result.formatVariant = image.variant;
+    m_result.diskSizeRead = image.diskBytes.has_value();
+    m_result.diskBytes = image.diskBytes.value_or(0);
+    m_result.sectorBytes = image.sectorBytes;
+    m_result.vhdFooter = image.vhdFooter;
+    m_result.parent = image.parent;
+    m_result.dataFile = image.dataFile;
+    m_result.dataFileOpened = image.dataFileOpened;
+    m_result.findings = std::move(image.findings);
+    m_container = std::move(image.disk);
     m_disk = m_container.get();
-    if (vhd.footer.geometry.sectorCount() == 0)
-        return;
-    RecordedGeometry entry;
-    entry.source = GeometrySource::VhdFooter;
-    entry.geometry = vhd.footer.geometry;
-    if (vhd.footer.geometry == calc::VhdLargestRuleGeometry) {
-        entry.sizeMarker = true;
-        entry.geometry = calc::vhdGeometry(m_result.diskBytes / calc::SectorBytes);
+    for (const ContainerGeometry &recorded : image.geometries) {
+        RecordedGeometry entry;
+        entry.source = recorded.source;
+        entry.geometry = recorded.geometry;
+        if (recorded.source == GeometrySource::VhdFooter
+            && recorded.geometry == calc::VhdLargestRuleGeometry) {
+            entry.sizeMarker = true;
+            entry.geometry = calc::vhdGeometry(m_result.diskBytes / calc::SectorBytes);
+        }
+        if (entry.geometry.sectorCount() != 0)
+            m_result.geometries.push_back(entry);
     }
-    if (entry.geometry.sectorCount() != 0)
-        m_result.geometries.push_back(entry);
 }
 
 std::optional<Sector> Inspector::readBytesAt(std::uint64_t offset)
@@ -426,9 +423,10 @@ void Inspector::compareGeometries()
 
 } // namespace
 
-Inspection inspect(const ByteSource &file, FileKind kind, std::uint32_t deviceSectorBytes)
+Inspection inspect(const ByteSource &file, FileKind kind, std::uint32_t deviceSectorBytes,
+                   const OpenBeside &beside)
 {
-    return Inspector(file, kind, deviceSectorBytes).run();
+    return Inspector(file, kind, deviceSectorBytes, beside).run();
 }
 
 FileInspection inspectFile(const QString &path)
@@ -436,8 +434,16 @@ FileInspection inspectFile(const QString &path)
     FileSource::Opened opened = FileSource::open(path);
     if (!opened.source)
         return {opened.error, opened.systemError, std::nullopt};
-    return {OpenError::None, 0,
-            inspect(*opened.source, opened.source->kind(), opened.source->deviceSectorBytes())};
+    const QDir folder = QFileInfo(path).dir();
+    const OpenBeside beside = [&folder](const QString &name) -> std::unique_ptr<ByteSource> {
+        const QString fileName = QFileInfo(name).fileName();
+        if (fileName.isEmpty() || fileName == u"." || fileName == u"..")
+            return nullptr;
+        return std::move(FileSource::open(folder.filePath(fileName)).source);
+    };
+    return {
+        OpenError::None, 0,
+        inspect(*opened.source, opened.source->kind(), opened.source->deviceSectorBytes(), beside)};
 }
 
 } // namespace image

@@ -3,6 +3,7 @@
 
 #include "boot_sector.h"
 #include "byte_source.h"
+#include "container.h"
 #include "finding.h"
 #include "gpt.h"
 #include "mbr.h"
@@ -20,8 +21,6 @@
 // disagrees. Reads a few sectors of the image, whatever its size, and never
 // writes to it. Numbers and kinds only; the words are the report's.
 namespace image {
-
-enum class Format { Raw, VhdFixed, VhdDynamic, VhdDifferencing, Qcow2 };
 
 struct RecordedGeometry
 {
@@ -76,13 +75,17 @@ struct Inspection
     FileKind fileKind = FileKind::RegularFile;
     std::uint64_t fileBytes = 0; // the file's length or the device's size
     std::uint64_t diskBytes = 0; // the disk's size: a container's virtual size
+    bool diskSizeRead = true;    // false for a container whose size is not read (then 0)
     // The unit of the disk's sectors, its LBA addresses and cylinders: a block
     // device's logical sector size, or what a boot sector or the GPT header's
     // place shows; 512 unless something says otherwise.
     std::uint32_t sectorBytes = calc::SectorBytes;
-    std::uint32_t qcow2Version = 0;
+    std::uint32_t formatVersion = 0; // as the container records it
+    QString formatVariant;           // the container's own name for its layout
     std::optional<VhdFooter> vhdFooter;
-    QString parent; // a differencing VHD's parent, a qcow2's backing file
+    QString parent;   // a differencing VHD's parent, a qcow2's backing file
+    QString dataFile; // a qcow2's external data file
+    bool dataFileOpened = false;
     bool partitionTable = false;
     bool gpt = false;
     std::optional<HeadsAndSectors> tableGeometry; // what the MBR's addresses imply
@@ -95,9 +98,10 @@ struct Inspection
     std::uint64_t sectorCount() const { return diskBytes / sectorBytes; }
 };
 
-// deviceSectorBytes: a block device's logical sector size, 0 for a file.
+// deviceSectorBytes: a block device's logical sector size, 0 for a file;
+// beside opens the files a container names beside the image, if any.
 Inspection inspect(const ByteSource &file, FileKind kind = FileKind::RegularFile,
-                   std::uint32_t deviceSectorBytes = 0);
+                   std::uint32_t deviceSectorBytes = 0, const OpenBeside &beside = {});
 
 struct FileInspection
 {

@@ -2,8 +2,8 @@
 #include "mend.h"
 
 #include "boot_sector.h"
+#include "container.h"
 #include "mbr.h"
-#include "qcow2.h"
 
 #include <algorithm>
 
@@ -133,7 +133,14 @@ bool Planner::checkGeometry()
     case Format::VhdFixed:
     case Format::VhdDynamic: break;
     case Format::VhdDifferencing:
-    case Format::Qcow2: refuse(MendRefusalKind::ContainerNotWritable); return false;
+    case Format::Qcow2:
+    case Format::Vmdk:
+    case Format::Vdi:
+    case Format::Vhdx:
+    case Format::Qed:
+    case Format::Chd:
+    case Format::Luks:
+    case Format::Iso9660: refuse(MendRefusalKind::ContainerNotWritable); return false;
     }
     if (!m_disk.disk) {
         refuse(MendRefusalKind::DiskUnreadable);
@@ -367,25 +374,20 @@ void Planner::planFooter()
 
 } // namespace
 
+// The container the file's signature names (see containers.cpp), or the
+// file itself as a raw disk.
 ImageDisk openDisk(const ByteSource &file)
 {
     ImageDisk opened;
-    if (auto qcow2 = readQcow2(file)) {
-        opened.format = Format::Qcow2;
-        opened.container = std::move(qcow2->disk);
-    } else if (auto vhd = readVhd(file)) {
-        opened.format = Format::VhdFixed; // an unknown type has no disk to read
-        switch (VhdType(vhd->footer.diskType)) {
-        case VhdType::Fixed: opened.format = Format::VhdFixed; break;
-        case VhdType::Dynamic: opened.format = Format::VhdDynamic; break;
-        case VhdType::Differencing: opened.format = Format::VhdDifferencing; break;
-        }
-        opened.footer = vhd->footer;
-        opened.container = std::move(vhd->disk);
-    } else {
+    const ContainerFormat *format = probeContainer(file);
+    if (!format) {
         opened.disk = &file;
         return opened;
     }
+    ContainerImage image = format->read(file, {});
+    opened.format = image.format;
+    opened.footer = image.vhdFooter;
+    opened.container = std::move(image.disk);
     opened.disk = opened.container.get();
     return opened;
 }

@@ -70,6 +70,13 @@ QString sourceFormatName(Format format)
     case Format::VhdDynamic: return german("dynamische VHD");
     case Format::VhdDifferencing: return german("differenzierende VHD");
     case Format::Qcow2: return german("qcow2-Abbild");
+    case Format::Vmdk: return german("VMDK-Abbild");
+    case Format::Vdi: return german("VDI-Abbild");
+    case Format::Vhdx: return german("VHDX-Abbild");
+    case Format::Qed: return german("QED-Abbild");
+    case Format::Chd: return german("CHD-Abbild");
+    case Format::Luks: return german("LUKS-Datenträger");
+    case Format::Iso9660: return german("CD-Abbild (ISO 9660)");
     }
     return {};
 }

@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "vhd.h"
 
+#include "checked.h"
+#include "container_readers.h"
+
 #include <algorithm>
 #include <bit>
 
@@ -11,10 +14,8 @@ namespace {
 constexpr char FooterCookie[] = "conectix";
 constexpr char HeaderCookie[] = "cxsparse";
 constexpr std::size_t CookieLength = 8;
-constexpr std::uint32_t Features = 0x00000002;
-constexpr std::uint32_t FormatVersion = 0x00010000;
-constexpr std::size_t ParentNameAt = 64;
-constexpr std::size_t ParentNameBytes = 512;
+constexpr std::uint32_t FeaturesValue = 0x00000002;
+constexpr std::uint32_t FormatVersionValue = 0x00010000;
 constexpr std::uint32_t LargestBlock = 256 << 20;
 
 std::array<char, 4> fourCharacters(std::span<const std::uint8_t> bytes, std::size_t at)
@@ -52,59 +53,62 @@ std::uint64_t vhdBitmapBytes(std::uint32_t blockSize)
 
 bool isVhdFooter(const Sector &sector)
 {
-    return startsWith(sector, 0, FooterCookie, CookieLength);
+    return startsWith(sector, VhdFooterField::Cookie, FooterCookie, CookieLength);
 }
 
 VhdFooter parseVhdFooter(const Sector &sector)
 {
+    using namespace VhdFooterField;
     VhdFooter footer;
-    footer.dataOffset = be64(sector, 16);
-    footer.timeStamp = be32(sector, 24);
-    footer.creatorApp = fourCharacters(sector, 28);
-    footer.creatorVersion = be32(sector, 32);
-    footer.creatorHost = fourCharacters(sector, 36);
-    footer.originalSize = be64(sector, 40);
-    footer.currentSize = be64(sector, 48);
-    footer.geometry = {be16(sector, 56), sector[58], sector[59]};
-    footer.diskType = be32(sector, 60);
-    std::copy_n(sector.begin() + 68, footer.uniqueId.size(), footer.uniqueId.begin());
+    footer.dataOffset = be64(sector, DataOffset);
+    footer.timeStamp = be32(sector, TimeStamp);
+    footer.creatorApp = fourCharacters(sector, CreatorApp);
+    footer.creatorVersion = be32(sector, CreatorVersion);
+    footer.creatorHost = fourCharacters(sector, CreatorHost);
+    footer.originalSize = be64(sector, OriginalSize);
+    footer.currentSize = be64(sector, CurrentSize);
+    footer.geometry = {be16(sector, Cylinders), sector[Heads], sector[SectorsPerTrack]};
+    footer.diskType = be32(sector, DiskType);
+    std::copy_n(sector.begin() + UniqueId, footer.uniqueId.size(), footer.uniqueId.begin());
     return footer;
 }
 
 Sector makeVhdFooter(const VhdFooter &footer)
 {
+    using namespace VhdFooterField;
     Sector sector = {};
-    putCharacters(sector, 0, std::span(FooterCookie, CookieLength));
-    putBe32(sector, 8, Features);
-    putBe32(sector, 12, FormatVersion);
-    putBe64(sector, 16, footer.dataOffset);
-    putBe32(sector, 24, footer.timeStamp);
-    putCharacters(sector, 28, footer.creatorApp);
-    putBe32(sector, 32, footer.creatorVersion);
-    putCharacters(sector, 36, footer.creatorHost);
-    putBe64(sector, 40, footer.originalSize);
-    putBe64(sector, 48, footer.currentSize);
-    putBe16(sector, 56, std::uint16_t(footer.geometry.cylinders));
-    sector[58] = std::uint8_t(footer.geometry.heads);
-    sector[59] = std::uint8_t(footer.geometry.sectors);
-    putBe32(sector, 60, footer.diskType);
-    std::copy(footer.uniqueId.begin(), footer.uniqueId.end(), sector.begin() + 68);
-    putBe32(sector, VhdFooterChecksumAt, vhdChecksum(sector, VhdFooterChecksumAt));
+    putCharacters(sector, Cookie, std::span(FooterCookie, CookieLength));
+    putBe32(sector, Features, FeaturesValue);
+    putBe32(sector, FormatVersion, FormatVersionValue);
+    putBe64(sector, DataOffset, footer.dataOffset);
+    putBe32(sector, TimeStamp, footer.timeStamp);
+    putCharacters(sector, CreatorApp, footer.creatorApp);
+    putBe32(sector, CreatorVersion, footer.creatorVersion);
+    putCharacters(sector, CreatorHost, footer.creatorHost);
+    putBe64(sector, OriginalSize, footer.originalSize);
+    putBe64(sector, CurrentSize, footer.currentSize);
+    putBe16(sector, Cylinders, std::uint16_t(footer.geometry.cylinders));
+    sector[Heads] = std::uint8_t(footer.geometry.heads);
+    sector[SectorsPerTrack] = std::uint8_t(footer.geometry.sectors);
+    putBe32(sector, DiskType, footer.diskType);
+    std::copy(footer.uniqueId.begin(), footer.uniqueId.end(), sector.begin() + UniqueId);
+    putBe32(sector, Checksum, vhdChecksum(sector, Checksum));
     return sector;
 }
 
 bool isVhdDynamicHeader(const VhdHeaderBytes &bytes)
 {
-    return startsWith(bytes, 0, HeaderCookie, CookieLength);
+    return startsWith(bytes, VhdHeaderField::Cookie, HeaderCookie, CookieLength);
 }
 
 VhdDynamicHeader parseVhdDynamicHeader(const VhdHeaderBytes &bytes)
 {
+    using namespace VhdHeaderField;
     VhdDynamicHeader header;
-    header.tableOffset = be64(bytes, 16);
-    header.maxTableEntries = be32(bytes, 28);
-    header.blockSize = be32(bytes, 32);
-    for (std::size_t at = ParentNameAt; at < ParentNameAt + ParentNameBytes; at += 2) {
+    header.tableOffset = be64(bytes, TableOffset);
+    header.maxTableEntries = be32(bytes, MaxTableEntries);
+    header.blockSize = be32(bytes, BlockSize);
+    for (std::size_t at = ParentName; at < ParentName + ParentNameBytes; at += 2) {
         const char16_t unit = be16(bytes, at);
         if (unit == 0)
             break;
@@ -115,17 +119,18 @@ VhdDynamicHeader parseVhdDynamicHeader(const VhdHeaderBytes &bytes)
 
 VhdHeaderBytes makeVhdDynamicHeader(const VhdDynamicHeader &header)
 {
+    using namespace VhdHeaderField;
     VhdHeaderBytes bytes = {};
-    putCharacters(bytes, 0, std::span(HeaderCookie, CookieLength));
-    putBe64(bytes, 8, VhdNoOffset);
-    putBe64(bytes, 16, header.tableOffset);
-    putBe32(bytes, 24, FormatVersion);
-    putBe32(bytes, 28, header.maxTableEntries);
-    putBe32(bytes, 32, header.blockSize);
+    putCharacters(bytes, Cookie, std::span(HeaderCookie, CookieLength));
+    putBe64(bytes, DataOffset, VhdNoOffset);
+    putBe64(bytes, TableOffset, header.tableOffset);
+    putBe32(bytes, HeaderVersion, FormatVersionValue);
+    putBe32(bytes, MaxTableEntries, header.maxTableEntries);
+    putBe32(bytes, BlockSize, header.blockSize);
     const std::size_t units = std::min(header.parentName.size(), ParentNameBytes / 2);
     for (std::size_t i = 0; i < units; ++i)
-        putBe16(bytes, ParentNameAt + 2 * i, header.parentName[i]);
-    putBe32(bytes, VhdHeaderChecksumAt, vhdChecksum(bytes, VhdHeaderChecksumAt));
+        putBe16(bytes, ParentName + 2 * i, header.parentName[i]);
+    putBe32(bytes, Checksum, vhdChecksum(bytes, Checksum));
     return bytes;
 }
 
@@ -147,15 +152,20 @@ ReadStatus VhdDisk::read(std::uint64_t offset, std::span<std::uint8_t> into) con
                        });
 }
 
+ReadStatus VhdDisk::fail(const Finding &finding) const
+{
+    m_fault = finding;
+    return ReadStatus::BadMapping;
+}
+
+// The table was checked to hold every block of the disk within the file.
 ReadStatus VhdDisk::readWithinBlock(std::uint64_t offset, std::span<std::uint8_t> into) const
 {
     const std::uint64_t block = offset / m_header.blockSize;
     const std::uint64_t entryAt = m_header.tableOffset + 4 * block;
     std::array<std::uint8_t, 4> entryBytes = {};
-    if (block >= m_header.maxTableEntries || m_file.read(entryAt, entryBytes) != ReadStatus::Ok) {
-        m_fault = Finding(FindingKind::VhdTablePastEnd, entryAt + 4, m_file.size());
-        return ReadStatus::BadMapping;
-    }
+    if (m_file.read(entryAt, entryBytes) != ReadStatus::Ok)
+        return ReadStatus::Failed;
     const std::uint32_t entry = be32(entryBytes, 0);
     if (entry == VhdUnallocated) {
         if (m_differencing)
@@ -165,20 +175,33 @@ ReadStatus VhdDisk::readWithinBlock(std::uint64_t offset, std::span<std::uint8_t
     }
     const std::uint64_t blockAt = std::uint64_t(entry) * SectorSize;
     const std::uint64_t inBlock = offset % m_header.blockSize;
-    const std::uint64_t dataAt = blockAt + vhdBitmapBytes(m_header.blockSize) + inBlock;
-    if (!fitsWithin(dataAt, into.size(), m_file.size())) {
-        m_fault = Finding(FindingKind::VhdBlockOutside, blockAt, m_file.size()).at(entryAt);
-        return ReadStatus::BadMapping;
-    }
     if (m_differencing) {
-        // A sector whose bit is clear is still the parent's.
-        const std::uint64_t sector = inBlock / SectorSize;
-        std::array<std::uint8_t, 1> bits = {};
-        if (m_file.read(blockAt + sector / 8, bits) != ReadStatus::Ok)
-            return ReadStatus::Failed;
-        if ((bits[0] & (0x80 >> (sector % 8))) == 0)
-            return ReadStatus::InParent;
+        // Each sector's bit says whether it is here or still the parent's.
+        return readByUnits(inBlock, into, SectorSize,
+                           [this, blockAt](std::uint64_t at, std::span<std::uint8_t> piece) {
+                               return inParentOrHere(blockAt, at, piece);
+                           });
     }
+    const std::uint64_t dataAt = blockAt + vhdBitmapBytes(m_header.blockSize) + inBlock;
+    if (!fitsWithin(dataAt, into.size(), m_file.size()))
+        return fail(
+            Finding(FindingKind::VhdBlockOutside, dataAt, dataAt + into.size() - 1).at(entryAt));
+    return m_file.read(dataAt, into);
+}
+
+ReadStatus VhdDisk::inParentOrHere(std::uint64_t blockAt, std::uint64_t inBlock,
+                                   std::span<std::uint8_t> into) const
+{
+    const std::uint64_t sector = inBlock / SectorSize;
+    const std::uint64_t bitsAt = blockAt + sector / 8;
+    std::array<std::uint8_t, 1> bits = {};
+    if (m_file.read(bitsAt, bits) != ReadStatus::Ok)
+        return fail(Finding(FindingKind::VhdBitmapUnreadable, bitsAt));
+    if ((bits[0] & (0x80 >> (sector % 8))) == 0)
+        return ReadStatus::InParent;
+    const std::uint64_t dataAt = blockAt + vhdBitmapBytes(m_header.blockSize) + inBlock;
+    if (!fitsWithin(dataAt, into.size(), m_file.size()))
+        return fail(Finding(FindingKind::VhdBlockOutside, dataAt, dataAt + into.size() - 1));
     return m_file.read(dataAt, into);
 }
 
@@ -224,43 +247,72 @@ std::optional<std::uint64_t> VhdDisk::fileOffset(std::uint64_t offset) const
 
 namespace {
 
-struct FooterFound
+// A footer as found at one place of the file.
+struct FooterCopy
 {
-    Sector sector;
-    bool atEnd;
+    Sector bytes = {};
+    std::uint64_t at = 0;
+    bool shortFooter = false; // 511 bytes at the end
+    bool sound() const
+    {
+        return be32(bytes, VhdFooterChecksumAt) == vhdChecksum(bytes, VhdFooterChecksumAt);
+    }
+    Finding checksumFinding() const
+    {
+        return Finding(FindingKind::VhdFooterChecksum, be32(bytes, VhdFooterChecksumAt),
+                       vhdChecksum(bytes, VhdFooterChecksumAt))
+            .at(at + VhdFooterChecksumAt);
+    }
 };
 
-std::optional<FooterFound> findFooter(const ByteSource &file)
+std::optional<FooterCopy> footerAt(const ByteSource &file, std::uint64_t at, std::size_t length)
 {
-    if (file.size() < SectorSize)
+    FooterCopy copy;
+    copy.at = at;
+    copy.shortFooter = length < SectorSize;
+    if (!fitsWithin(at, length, file.size())
+        || file.read(at, std::span(copy.bytes).first(length)) != ReadStatus::Ok
+        || !isVhdFooter(copy.bytes))
         return std::nullopt;
-    Sector sector = {};
-    if (file.read(file.size() - SectorSize, sector) == ReadStatus::Ok && isVhdFooter(sector))
-        return FooterFound{sector, true};
-    if (file.read(0, sector) == ReadStatus::Ok && isVhdFooter(sector))
-        return FooterFound{sector, false};
+    return copy;
+}
+
+std::optional<FooterCopy> footerAtEnd(const ByteSource &file)
+{
+    for (const std::size_t length : {SectorSize, VhdShortFooterSize}) {
+        if (file.size() >= length) {
+            if (auto copy = footerAt(file, file.size() - length, length))
+                return copy;
+        }
+    }
     return std::nullopt;
 }
 
-void checkFooterCopy(const ByteSource &file, const Sector &footer, VhdImage &vhd)
+bool sameFooter(const std::optional<FooterCopy> &copy, const FooterCopy &footer)
 {
-    Sector copy = {};
-    if (file.size() >= 2 * SectorSize && file.read(0, copy) == ReadStatus::Ok && copy != footer)
-        vhd.findings.push_back(Finding(FindingKind::VhdFootersDiffer).at(0));
+    return copy
+           && std::equal(footer.bytes.begin(), footer.bytes.begin() + VhdShortFooterSize,
+                         copy->bytes.begin());
 }
 
-void openFixedDisk(const ByteSource &file, bool footerAtEnd, VhdImage &vhd)
+bool isDynamicType(std::uint32_t diskType)
 {
-    const std::uint64_t data = footerAtEnd ? file.size() - SectorSize : file.size();
-    if (vhd.footer.currentSize > data)
-        vhd.findings.push_back(
-            Finding(FindingKind::VhdFixedDataShort, vhd.footer.currentSize - data));
-    vhd.disk = std::make_unique<SliceSource>(file,
-                                             std::min<std::uint64_t>(vhd.footer.currentSize, data));
+    return diskType == std::uint32_t(VhdType::Dynamic)
+           || diskType == std::uint32_t(VhdType::Differencing);
+}
+
+// The bytes in front of the footer: the disk of a fixed VHD, whose size is
+// then the file's and not the footer's when the footer is unsound.
+std::unique_ptr<ByteSource> dataBeforeFooter(const ByteSource &file, const FooterCopy &end,
+                                             std::uint64_t diskBytes, ContainerImage &vhd)
+{
+    if (diskBytes > end.at)
+        vhd.findings.push_back(Finding(FindingKind::VhdFixedDataShort, diskBytes - end.at));
+    return std::make_unique<SliceSource>(file, std::min(diskBytes, end.at));
 }
 
 std::optional<VhdDynamicHeader> readDynamicHeader(const ByteSource &file, std::uint64_t at,
-                                                  VhdImage &vhd)
+                                                  ContainerImage &vhd)
 {
     VhdHeaderBytes bytes = {};
     if (!fitsWithin(at, bytes.size(), file.size()) || file.read(at, bytes) != ReadStatus::Ok
@@ -269,63 +321,108 @@ std::optional<VhdDynamicHeader> readDynamicHeader(const ByteSource &file, std::u
         return std::nullopt;
     }
     const std::uint32_t computed = vhdChecksum(bytes, VhdHeaderChecksumAt);
-    if (const std::uint32_t recorded = be32(bytes, VhdHeaderChecksumAt); recorded != computed)
+    if (const std::uint32_t recorded = be32(bytes, VhdHeaderChecksumAt); recorded != computed) {
         vhd.findings.push_back(Finding(FindingKind::VhdHeaderChecksum, recorded, computed)
                                    .at(at + VhdHeaderChecksumAt));
+        return std::nullopt;
+    }
     return parseVhdDynamicHeader(bytes);
 }
 
-void openDynamicDisk(const ByteSource &file, VhdImage &vhd)
+// As QEMU's vpc_open: no disk whose table lacks blocks or does not fit the file.
+void openDynamicDisk(const ByteSource &file, const VhdFooter &footer, ContainerImage &vhd)
 {
-    const auto header = readDynamicHeader(file, vhd.footer.dataOffset, vhd);
+    const auto header = readDynamicHeader(file, footer.dataOffset, vhd);
     if (!header)
         return;
-    vhd.header = header;
+    if (!header->parentName.empty())
+        vhd.parent
+            = QString::fromUtf16(header->parentName.data(), qsizetype(header->parentName.size()));
     if (!validBlockSize(header->blockSize)) {
         vhd.findings.push_back(Finding(FindingKind::VhdBlockSizeInvalid, header->blockSize));
         return;
     }
-    const std::uint64_t needed = vhd.footer.currentSize / header->blockSize
-                                 + (vhd.footer.currentSize % header->blockSize != 0);
-    if (header->maxTableEntries < needed)
+    const std::uint64_t needed
+        = footer.currentSize / header->blockSize + (footer.currentSize % header->blockSize != 0);
+    if (header->maxTableEntries < needed) {
         vhd.findings.push_back(
             Finding(FindingKind::VhdTableTooSmall, header->maxTableEntries, needed));
-    const std::uint64_t tableBytes = std::uint64_t(header->maxTableEntries) * 4;
-    if (!fitsWithin(header->tableOffset, tableBytes, file.size()))
-        vhd.findings.push_back(
-            Finding(FindingKind::VhdTablePastEnd, header->tableOffset + tableBytes, file.size()));
-    const bool differencing = vhd.footer.diskType == std::uint32_t(VhdType::Differencing);
-    vhd.disk = std::make_unique<VhdDisk>(file, vhd.footer.currentSize, *header, differencing);
+        return;
+    }
+    const auto tableEnd = checkedOffset(header->tableOffset, header->maxTableEntries, 4);
+    if (!tableEnd || *tableEnd > file.size()) {
+        vhd.findings.push_back(Finding(FindingKind::VhdTablePastEnd, header->tableOffset,
+                                       std::uint64_t(header->maxTableEntries) * 4));
+        return;
+    }
+    const bool differencing = footer.diskType == std::uint32_t(VhdType::Differencing);
+    vhd.disk = std::make_unique<VhdDisk>(file, footer.currentSize, *header, differencing);
+}
+
+Format formatOf(std::uint32_t diskType)
+{
+    if (diskType == std::uint32_t(VhdType::Dynamic))
+        return Format::VhdDynamic;
+    if (diskType == std::uint32_t(VhdType::Differencing))
+        return Format::VhdDifferencing;
+    return Format::VhdFixed;
+}
+
+void openDisk(const ByteSource &file, const FooterCopy &used, const std::optional<FooterCopy> &end,
+              ContainerImage &vhd)
+{
+    const VhdFooter footer = parseVhdFooter(used.bytes);
+    vhd.format = formatOf(footer.diskType);
+    vhd.vhdFooter = footer;
+    vhd.diskBytes = footer.currentSize;
+    if (footer.geometry.sectorCount() != 0)
+        vhd.geometries.push_back({GeometrySource::VhdFooter, footer.geometry});
+    if (used.shortFooter)
+        vhd.findings.push_back(Finding(FindingKind::VhdShortFooter));
+    if (footer.currentSize > calc::VhdLargestBytes)
+        vhd.findings.push_back(Finding(FindingKind::VhdTooLarge, footer.currentSize));
+    if (isDynamicType(footer.diskType))
+        openDynamicDisk(file, footer, vhd);
+    else if (footer.diskType != std::uint32_t(VhdType::Fixed))
+        vhd.findings.push_back(Finding(FindingKind::VhdUnknownType, footer.diskType));
+    else if (end) // a fixed disk's data lies in front of the footer at the end
+        vhd.disk = dataBeforeFooter(file, *end, footer.currentSize, vhd);
 }
 
 } // namespace
 
-std::optional<VhdImage> readVhd(const ByteSource &file)
+// The footer at the end if its checksum holds, else a dynamic VHD's copy at
+// the start if its own does; a fixed VHD without a sound footer is still
+// the bytes in front of it.
+ContainerImage readVhd(const ByteSource &file, const OpenBeside &)
 {
-    const auto found = findFooter(file);
-    if (!found)
-        return std::nullopt;
-    VhdImage vhd;
-    vhd.footer = parseVhdFooter(found->sector);
-    const std::uint64_t footerAt = found->atEnd ? file.size() - SectorSize : 0;
-    if (!found->atEnd)
-        vhd.findings.push_back(Finding(FindingKind::VhdFooterAtStartOnly));
-    const std::uint32_t computed = vhdChecksum(found->sector, VhdFooterChecksumAt);
-    if (const std::uint32_t recorded = be32(found->sector, VhdFooterChecksumAt);
-        recorded != computed)
-        vhd.findings.push_back(Finding(FindingKind::VhdFooterChecksum, recorded, computed)
-                                   .at(footerAt + VhdFooterChecksumAt));
-    if (vhd.footer.currentSize > calc::VhdLargestBytes)
-        vhd.findings.push_back(Finding(FindingKind::VhdTooLarge, vhd.footer.currentSize));
-    switch (VhdType(vhd.footer.diskType)) {
-    case VhdType::Fixed: openFixedDisk(file, found->atEnd, vhd); break;
-    case VhdType::Dynamic:
-    case VhdType::Differencing:
-        if (found->atEnd)
-            checkFooterCopy(file, found->sector, vhd);
-        openDynamicDisk(file, vhd);
-        break;
-    default: vhd.findings.push_back(Finding(FindingKind::VhdUnknownType, vhd.footer.diskType));
+    ContainerImage vhd;
+    vhd.format = Format::VhdFixed;
+    const std::optional<FooterCopy> end = footerAtEnd(file);
+    std::optional<FooterCopy> start;
+    if (!end || end->at >= SectorSize)
+        start = footerAt(file, 0, SectorSize);
+    if (end && end->sound()) {
+        if (isDynamicType(parseVhdFooter(end->bytes).diskType) && !sameFooter(start, *end))
+            vhd.findings.push_back(Finding(FindingKind::VhdFootersDiffer).at(0));
+        openDisk(file, *end, end, vhd);
+        return vhd;
+    }
+    if (end)
+        vhd.findings.push_back(end->checksumFinding());
+    if (start && start->sound()) {
+        if (!end)
+            vhd.findings.push_back(Finding(FindingKind::VhdFooterAtStartOnly));
+        openDisk(file, *start, end, vhd);
+        return vhd;
+    }
+    if (start)
+        vhd.findings.push_back(start->checksumFinding());
+    if (start)
+        vhd.format = Format::VhdDynamic; // only a dynamic VHD has a copy at the start
+    else if (end) {
+        vhd.diskBytes = end->at;
+        vhd.disk = dataBeforeFooter(file, *end, end->at, vhd);
     }
     return vhd;
 }

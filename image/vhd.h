@@ -21,6 +21,41 @@ inline constexpr std::uint64_t VhdNoOffset = ~std::uint64_t(0);
 inline constexpr std::uint32_t VhdUnallocated = 0xFFFFFFFF;
 inline constexpr std::uint32_t VhdBlockBytes = 2 << 20;
 inline constexpr std::size_t VhdHeaderSize = 1024;
+// Old images end in a footer of 511 bytes: the last, the saved-state byte, is missing.
+inline constexpr std::size_t VhdShortFooterSize = SectorSize - 1;
+
+// Where each field of the footer lies, for reading and for writing it.
+namespace VhdFooterField {
+inline constexpr std::size_t Cookie = 0;
+inline constexpr std::size_t Features = 8;
+inline constexpr std::size_t FormatVersion = 12;
+inline constexpr std::size_t DataOffset = 16;
+inline constexpr std::size_t TimeStamp = 24;
+inline constexpr std::size_t CreatorApp = 28;
+inline constexpr std::size_t CreatorVersion = 32;
+inline constexpr std::size_t CreatorHost = 36;
+inline constexpr std::size_t OriginalSize = 40;
+inline constexpr std::size_t CurrentSize = 48;
+inline constexpr std::size_t Cylinders = 56;
+inline constexpr std::size_t Heads = 58;
+inline constexpr std::size_t SectorsPerTrack = 59;
+inline constexpr std::size_t DiskType = 60;
+inline constexpr std::size_t Checksum = 64;
+inline constexpr std::size_t UniqueId = 68;
+} // namespace VhdFooterField
+
+// ... and of the dynamic header.
+namespace VhdHeaderField {
+inline constexpr std::size_t Cookie = 0;
+inline constexpr std::size_t DataOffset = 8;
+inline constexpr std::size_t TableOffset = 16;
+inline constexpr std::size_t HeaderVersion = 24;
+inline constexpr std::size_t MaxTableEntries = 28;
+inline constexpr std::size_t BlockSize = 32;
+inline constexpr std::size_t Checksum = 36;
+inline constexpr std::size_t ParentName = 64;
+inline constexpr std::size_t ParentNameBytes = 512;
+} // namespace VhdHeaderField
 
 enum class VhdType : std::uint32_t { Fixed = 2, Dynamic = 3, Differencing = 4 };
 
@@ -57,15 +92,17 @@ VhdHeaderBytes makeVhdDynamicHeader(const VhdDynamicHeader &header);
 
 // One's complement of the byte sum, the field at checksumAt counted as zero.
 std::uint32_t vhdChecksum(std::span<const std::uint8_t> bytes, std::size_t checksumAt);
-inline constexpr std::size_t VhdFooterChecksumAt = 64;
-inline constexpr std::size_t VhdHeaderChecksumAt = 36;
+inline constexpr std::size_t VhdFooterChecksumAt = VhdFooterField::Checksum;
+inline constexpr std::size_t VhdHeaderChecksumAt = VhdHeaderField::Checksum;
 
 // The sector bitmap in front of each block's data.
 std::uint64_t vhdBitmapBytes(std::uint32_t blockSize);
 
-// The disk of a dynamic or differencing VHD, read through its BAT: an
-// unallocated block reads as zeros (or lies in the parent of a differencing
-// disk); a block outside the file is a fault.
+// The disk of a dynamic or differencing VHD, read through its BAT, which
+// holds an entry for every block of the disk and lies within the file: an
+// unallocated block reads as zeros (or lies in the parent of a
+// differencing disk, as does a sector whose bitmap bit is clear); data
+// outside the file is a fault.
 class VhdDisk : public ByteSource
 {
 public:
@@ -80,6 +117,9 @@ public:
 
 private:
     ReadStatus readWithinBlock(std::uint64_t offset, std::span<std::uint8_t> into) const;
+    ReadStatus inParentOrHere(std::uint64_t blockAt, std::uint64_t inBlock,
+                              std::span<std::uint8_t> into) const;
+    ReadStatus fail(const Finding &finding) const;
     // The block's entry in the BAT, or nothing where the table cannot be read.
     std::optional<std::uint32_t> tableEntry(std::uint64_t block) const;
 
@@ -89,17 +129,5 @@ private:
     bool m_differencing;
     mutable std::optional<Finding> m_fault;
 };
-
-// A VHD as found in a file: its footer, what it says of itself, and its disk.
-struct VhdImage
-{
-    VhdFooter footer;
-    std::optional<VhdDynamicHeader> header;
-    std::vector<Finding> findings;
-    std::unique_ptr<ByteSource> disk; // empty when the disk cannot be read
-};
-
-// A VHD if the file ends in a footer, or starts with one (a cut-off dynamic VHD).
-std::optional<VhdImage> readVhd(const ByteSource &file);
 
 } // namespace image

@@ -7,6 +7,9 @@ packages=(
     # build
     build-essential cmake ninja-build file
     qt6-base-dev qt6-base-dev-tools
+    # the compressed clusters of qcow2 images: deflate (zlib) and zstd, found
+    # by CMake and pkg-config
+    zlib1g-dev libzstd-dev pkg-config
     # German texts of Qt's own buttons and menus; the fonts the forms are fitted to
     qt6-translations-l10n fonts-liberation fonts-dejavu-core
     # a virtual display with a window manager, its screenshots, a private session bus
@@ -32,6 +35,9 @@ packages=(
     # they took: QEMU, Bochs (its BIOS, its terminal display and the VGA ROM
     # a fresh install may leave out), DOSBox, MAME's chdman
     qemu-system-x86 bochs bochsbios bochs-term vgabios dosbox mame-tools
+    # containers the reader recognises: ISO 9660 images (genisoimage); CHD
+    # comes from mame-tools above
+    genisoimage
 )
 
 missing=()

@@ -24,7 +24,19 @@ using runner::Answer;
 using runner::run;
 
 // The images the peers make for the info tests.
-enum class Peer { VhdDynamic, VhdFixed, Qcow2, FdiskMbr, SfdiskGpt, FatSuperfloppy, DamagedVhd };
+enum class Peer {
+    VhdDynamic,
+    VhdFixed,
+    Qcow2,
+    Vmdk,
+    Vdi,
+    Vhdx,
+    Qed,
+    FdiskMbr,
+    SfdiskGpt,
+    FatSuperfloppy,
+    DamagedVhd
+};
 Q_DECLARE_METATYPE(Peer)
 
 namespace {
@@ -363,6 +375,16 @@ static bool makeImage(Peer peer, const QString &path)
                                u"subformat=fixed"_qs, path, size});
     case Peer::Qcow2:
         return tools::qemuImg({u"create"_qs, u"-q"_qs, u"-f"_qs, u"qcow2"_qs, path, u"1G"_qs});
+    case Peer::Vmdk:
+    case Peer::Vdi:
+    case Peer::Vhdx:
+    case Peer::Qed: {
+        const QString format = peer == Peer::Vmdk   ? u"vmdk"_qs
+                               : peer == Peer::Vdi  ? u"vdi"_qs
+                               : peer == Peer::Vhdx ? u"vhdx"_qs
+                                                    : u"qed"_qs;
+        return tools::qemuImg({u"create"_qs, u"-q"_qs, u"-f"_qs, format, path, size});
+    }
     case Peer::FdiskMbr: return tools::makeSparse(path, 64 << 20) && tools::partition(path, 16, 63);
     case Peer::SfdiskGpt: return tools::makeSparse(path, 64 << 20) && tools::partitionGpt(path);
     case Peer::FatSuperfloppy: return tools::makeFat(path, u"4/32"_qs, 20000);
@@ -378,12 +400,16 @@ void TestCommandLine::infoAgreesWithTheBox_data()
     QTest::addColumn<Peer>("peer");
     QTest::addColumn<QString>("format");
     QTest::addColumn<QString>("qemuFormat"); // whose virtual size qemu-img reads; empty: the file's
-    QTest::addColumn<int>("status");
+    QTest::addColumn<int>("status");         // -1: as the findings of the image's format weigh
 
     QTest::newRow("qemu-img: dynamic VHD")
         << Peer::VhdDynamic << u"vhd-dynamic"_qs << u"vpc"_qs << 0;
     QTest::newRow("qemu-img: fixed VHD") << Peer::VhdFixed << u"vhd-fixed"_qs << u"vpc"_qs << 0;
     QTest::newRow("qemu-img: qcow2") << Peer::Qcow2 << u"qcow2"_qs << u"qcow2"_qs << 0;
+    QTest::newRow("qemu-img: VMDK") << Peer::Vmdk << u"vmdk"_qs << u"vmdk"_qs << -1;
+    QTest::newRow("qemu-img: VDI") << Peer::Vdi << u"vdi"_qs << u"vdi"_qs << -1;
+    QTest::newRow("qemu-img: VHDX") << Peer::Vhdx << u"vhdx"_qs << u"vhdx"_qs << -1;
+    QTest::newRow("qemu-img: QED") << Peer::Qed << u"qed"_qs << u"qed"_qs << -1;
     QTest::newRow("fdisk: MBR for 16/63") << Peer::FdiskMbr << u"raw"_qs << QString() << 0;
     QTest::newRow("sfdisk: GPT") << Peer::SfdiskGpt << u"raw"_qs << QString() << 0;
     QTest::newRow("mkfs.fat: superfloppy of 4/32")
@@ -402,6 +428,13 @@ void TestCommandLine::infoAgreesWithTheBox()
     QTemporaryDir folder;
     const QString path = folder.filePath(u"abbild"_qs);
     QVERIFY(makeImage(peer, path));
+    const image::FileInspection read = image::inspectFile(path); // as the box reads it
+    QVERIFY(read.inspection);
+    if (status < 0)
+        status = std::any_of(read.inspection->findings.begin(), read.inspection->findings.end(),
+                             [](const image::Finding &finding) {
+                                 return image::severity(finding.kind) != image::Severity::Note;
+                             });
     const Answer answer = run({u"info"_qs, u"--json"_qs, path});
     QCOMPARE(answer.status, status);
     QCOMPARE(answer.err, QString());
@@ -412,14 +445,12 @@ void TestCommandLine::infoAgreesWithTheBox()
     QCOMPARE(info[u"format"].toString(), format);
     const qint64 expectedSize
         = qemuFormat.isEmpty() ? QFileInfo(path).size() : tools::qemuVirtualSize(path, qemuFormat);
-    if (peer != Peer::DamagedVhd)
+    if (!read.inspection->diskSizeRead) // a container only named: its size is not read
+        QVERIFY(info[u"virtual_size"].isNull());
+    else if (peer != Peer::DamagedVhd)
         QCOMPARE(info[u"virtual_size"].toInteger(), expectedSize);
     QCOMPARE(info[u"sector_size"].toInteger(), 512);
-
-    // The box's rows, made from the same inspection in this process.
-    const image::FileInspection read = image::inspectFile(path);
-    QVERIFY(read.inspection);
-    const auto rows = image::report(path, *read.inspection);
+    const auto rows = image::report(path, *read.inspection); // the box's rows
     const QJsonArray jsonRows = info[u"rows"].toArray();
     QCOMPARE(jsonRows.size(), qsizetype(rows.size()));
     QStringList values;

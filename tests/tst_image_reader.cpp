@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Inspecting disk images that Debian's qemu-img, fdisk, sfdisk and mkfs.fat
 // made, whole and damaged: format, size, the geometries recorded and what
-// disagrees. Prints how long large images take; asserts no times.
+// disagrees.
 #include "crc32.h"
 #include "image_report.h"
 #include "image_tools.h"
@@ -10,8 +10,6 @@
 
 #include <numbers.h>
 
-#include <QElapsedTimer>
-#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -105,6 +103,16 @@ QString findingTexts(const image::Inspection &inspection)
     return texts.join(u'\n');
 }
 
+// The report's rows, a heading as "#label", others as "label|value".
+QStringList reportLines(const QString &file, const image::Inspection &inspection,
+                        const QLocale &locale)
+{
+    QStringList rows;
+    for (const calc::ReportRow &row : image::report(file, inspection, locale))
+        rows << (row.heading ? u'#' + row.label : row.label + u'|' + row.value);
+    return rows;
+}
+
 std::int64_t be64At(const QString &path, std::int64_t at)
 {
     const QByteArray bytes = tools::bytesAt(path, at, 8);
@@ -116,6 +124,18 @@ QByteArray be32Bytes(quint32 value)
     QByteArray bytes(4, '\0');
     qToBigEndian(value, bytes.data());
     return bytes;
+}
+
+// Makes a VHD structure's checksum right again after a change.
+bool resum(const QString &path, std::int64_t at, std::size_t length, std::size_t checksumAt)
+{
+    QByteArray bytes = tools::bytesAt(path, at, qint64(length));
+    if (bytes.size() != qsizetype(length))
+        return false;
+    const auto *data = reinterpret_cast<const std::uint8_t *>(bytes.constData());
+    qToBigEndian(image::vhdChecksum(std::span(data, length), checksumAt),
+                 bytes.data() + checksumAt);
+    return tools::patch(path, at, bytes);
 }
 
 // Crafted disks for the edges no peer tool writes.
@@ -251,6 +271,165 @@ using Damage = std::function<bool(const QString &path)>;
 
 Q_DECLARE_METATYPE(Damage)
 
+namespace {
+
+// Makes an image with the peer tools; false if that failed.
+using Make = Damage;
+
+Make qemuCreate(const QStringList &arguments, const QString &size)
+{
+    return [arguments, size](const QString &file) {
+        QFile::remove(file);
+        return tools::qemuImg(QStringList{QStringLiteral("create"), QStringLiteral("-q")}
+                              << arguments << file << size);
+    };
+}
+
+// qemu-img times its key derivation by the thread's CPU time and gives up
+// when that reads 0 ms: with SHA-256 (in hardware here) its first round is
+// that fast, with SHA-512 it is not. A rare zero is asked again.
+Make qemuCreateEncrypted(const QStringList &arguments, const QString &size)
+{
+    return [arguments, size](const QString &file) {
+        for (int attempt = 0; attempt < 5; ++attempt) {
+            if (qemuCreate(arguments, size)(file))
+                return true;
+        }
+        return false;
+    };
+}
+
+Make chdOf(const QString &chs)
+{
+    return [chs](const QString &file) {
+        QFile::remove(file);
+        return tools::run(QStringLiteral("chdman"),
+                          {QStringLiteral("createhd"), QStringLiteral("-o"), file,
+                           QStringLiteral("-chs"), chs})
+            .ok;
+    };
+}
+
+Make isoImage()
+{
+    return [](const QString &file) {
+        const QString folder = file + QStringLiteral(".d");
+        QDir().mkpath(folder);
+        QFile text(folder + QStringLiteral("/a.txt"));
+        return text.open(QIODevice::WriteOnly) && text.write("a") == 1 && (text.close(), true)
+               && tools::run(QStringLiteral("genisoimage"),
+                             {QStringLiteral("-quiet"), QStringLiteral("-o"), file, folder})
+                      .ok;
+    };
+}
+
+const QStringList secret{QStringLiteral("--object"), QStringLiteral("secret,id=s0,data=geheim")};
+
+} // namespace
+
+namespace {
+
+// Crafted images, for the edges no peer tool writes.
+void putBe(QByteArray &bytes, qsizetype at, quint64 value, int width)
+{
+    if (bytes.size() < at + width)
+        bytes.resize(at + width, '\0');
+    for (int i = 0; i < width; ++i)
+        bytes[at + i] = char(value >> (8 * (width - 1 - i)));
+}
+
+QByteArray asBytes(std::span<const std::uint8_t> bytes)
+{
+    return QByteArray(reinterpret_cast<const char *>(bytes.data()), qsizetype(bytes.size()));
+}
+
+// A sector whose MBR table the inspection finds: one partition of type 6
+// over sectors 1 to 14, 0/0/2 to 0/0/15.
+QByteArray mbrSector()
+{
+    QByteArray sector(512, '\0');
+    const char entry[] = {0, 0, 2, 0, 6, 0, 15, 0, 1, 0, 0, 0, 14, 0, 0, 0};
+    std::copy(std::begin(entry), std::end(entry), sector.begin() + 446);
+    sector[510] = char(0x55);
+    sector[511] = char(0xAA);
+    return sector;
+}
+
+QByteArray vhdFooter(image::VhdType type, quint64 size,
+                     std::uint64_t dataOffset = image::VhdNoOffset)
+{
+    image::VhdFooter footer;
+    footer.diskType = std::uint32_t(type);
+    footer.currentSize = footer.originalSize = size;
+    footer.geometry = {16, 4, 17};
+    footer.dataOffset = dataOffset;
+    return asBytes(image::makeVhdFooter(footer));
+}
+
+// Footer, header, BAT at 1536 and, at 2048, one block of 4 KiB: its
+// bitmap sector, then an MBR; 8 KiB of disk.
+QByteArray dynamicVhd(image::VhdType type, std::uint32_t entries, std::uint8_t bitmap = 0xFF,
+                      std::uint64_t tableOffset = 1536)
+{
+    constexpr quint64 DiskBytes = 8192;
+    image::VhdDynamicHeader header;
+    header.tableOffset = tableOffset;
+    header.maxTableEntries = entries;
+    header.blockSize = 4096;
+    QByteArray bytes
+        = vhdFooter(type, DiskBytes, 512) + asBytes(image::makeVhdDynamicHeader(header));
+    QByteArray table(512, char(0xFF));
+    putBe(table, 0, 2048 / 512, 4);
+    bytes += table + QByteArray(1, char(bitmap)) + QByteArray(511, '\0') + mbrSector()
+             + QByteArray(3584, '\0');
+    return bytes + vhdFooter(type, DiskBytes, 512);
+}
+
+QByteArray fixedVhd(quint64 recordedSize)
+{
+    return mbrSector() + QByteArray(512, '\0') + vhdFooter(image::VhdType::Fixed, recordedSize);
+}
+
+struct Qcow2Craft
+{
+    quint32 version = 3;
+    quint32 clusterBits = 9;
+    quint32 l1Entries = 2;
+    quint64 l1Offset = 512;
+    quint64 l2Table = 1024; // the L1 entry
+    quint64 l2Entry = 1536; // the L2 entry: the cluster holding an MBR
+    quint32 headerLength = 104;
+    quint32 backingNameLength = 0;
+    quint64 features = 0;
+    quint64 subclusters = 0; // with extended L2 entries
+};
+
+// Header, L1, L2 and a data cluster of 512 bytes each (or of the cluster
+// size given); 64 KiB of disk.
+QByteArray qcow2(const Qcow2Craft &craft)
+{
+    const qsizetype cluster = qsizetype(1) << std::min<quint32>(craft.clusterBits, 16);
+    QByteArray bytes(4 * cluster, '\0');
+    bytes.replace(0, 4, QByteArray("QFI\xfb", 4));
+    putBe(bytes, 4, craft.version, 4);
+    putBe(bytes, 8, craft.backingNameLength ? 4 * cluster : 0, 8);
+    putBe(bytes, 16, craft.backingNameLength, 4);
+    putBe(bytes, 20, craft.clusterBits, 4);
+    putBe(bytes, 24, 65536, 8);
+    putBe(bytes, 36, craft.l1Entries, 4);
+    putBe(bytes, 40, craft.l1Offset, 8);
+    putBe(bytes, 72, craft.features, 8);
+    putBe(bytes, 100, craft.headerLength, 4);
+    putBe(bytes, cluster, craft.l2Table, 8);
+    putBe(bytes, 2 * cluster, craft.l2Entry, 8);
+    if (craft.features & (1 << 4))
+        putBe(bytes, 2 * cluster + 8, craft.subclusters, 8);
+    bytes.replace(3 * cluster, 512, mbrSector());
+    return bytes + QByteArray(qsizetype(craft.backingNameLength), 'a');
+}
+
+} // namespace
+
 class TestImageReader : public QObject
 {
     Q_OBJECT
@@ -267,6 +446,11 @@ private Q_SLOTS:
     void peerLayouts();
     void craftedEdges_data();
     void craftedEdges();
+    void peerContainers_data();
+    void peerContainers();
+    void craftedBoundaries_data();
+    void craftedBoundaries();
+    void vhdRuleSwitchesTo31SectorsAt69632();
     void openErrors_data();
     void openErrors();
     void backingFileNamedNotOpened();
@@ -282,7 +466,7 @@ private Q_SLOTS:
     void namesShownVisibly_data();
     void namesShownVisibly();
     void figuresExactAtAnySize();
-    void inspectionTimes();
+    void namedFormatReportRows();
 
 private:
     QString path(const QString &name) const { return m_dir.filePath(name); }
@@ -517,9 +701,10 @@ void TestImageReader::damaged_data()
         << dynamicVhd << flip(512 + 36) << kinds({FindingKind::VhdHeaderChecksum});
     QTest::newRow("dynamic VHD, a block size that is no power of two")
         << dynamicVhd << Damage([](const QString &file) {
-               return tools::patch(file, 512 + 32, be32Bytes(3 << 20));
+               return tools::patch(file, 512 + 32, be32Bytes(3 << 20))
+                      && resum(file, 512, image::VhdHeaderSize, image::VhdHeaderChecksumAt);
            })
-        << kinds({FindingKind::VhdHeaderChecksum, FindingKind::VhdBlockSizeInvalid});
+        << kinds({FindingKind::VhdBlockSizeInvalid});
     QTest::newRow("dynamic VHD, a BAT entry outside the file")
         << dynamicVhd << Damage([](const QString &file) {
                const std::int64_t table = be64At(file, 512 + 16);
@@ -538,9 +723,6 @@ void TestImageReader::damaged_data()
         << partitionedQcow2
         << Damage([](const QString &file) { return tools::patch(file, 36, be32Bytes(0)); })
         << kinds({FindingKind::Qcow2TableTooSmall});
-    QTest::newRow("qcow2 with its clusters compressed")
-        << (QStringList(partitionedQcow2) << QStringLiteral("-c"))
-        << Damage([](const QString &) { return true; }) << kinds({FindingKind::Qcow2Compressed});
     QTest::newRow("qcow2 cut short after its header")
         << partitionedQcow2 << cutTo(4096) << kinds({FindingKind::Qcow2TablePastEnd});
     QTest::newRow("raw, a size not in whole sectors")
@@ -925,6 +1107,321 @@ void TestImageReader::craftedEdges()
         QVERIFY(!image::findingSentence(finding, inspection).isEmpty());
 }
 
+// Images that qemu-img, chdman and genisoimage make, whole and damaged:
+// what qemu-img reads of a container we read too, with one finding per fault.
+void TestImageReader::peerContainers_data()
+{
+    QTest::addColumn<Make>("make");
+    QTest::addColumn<QString>("peerFormat"); // qemu-img info's reading of the image before damage
+    QTest::addColumn<Damage>("damage");
+    QTest::addColumn<int>("format");
+    QTest::addColumn<QStringList>("geometries");
+    QTest::addColumn<QList<int>>("findings");
+
+    const auto convert = [this](const QStringList &arguments) {
+        return Make([this, arguments](const QString &file) {
+            const QString raw = file + QStringLiteral(".raw");
+            QFile::remove(file);
+            QDir(m_dir.path()).mkpath(QStringLiteral("peer-data"));
+            return makePartitioned(raw, Disk1024x16x63, 16, 63, QStringLiteral("16/63"))
+                   && tools::qemuImg(QStringList{QStringLiteral("convert"), QStringLiteral("-f"),
+                                                 QStringLiteral("raw")}
+                                     << arguments << raw << file);
+        });
+    };
+    const Damage none([](const QString &) { return true; });
+    const auto cutTo = [](std::int64_t bytes) {
+        return Damage([bytes](const QString &file) { return QFile::resize(file, bytes); });
+    };
+    const QString qcow2 = QStringLiteral("qcow2");
+    const QString vpc = QStringLiteral("vpc");
+    const QStringList toQcow2{QStringLiteral("-O"), qcow2};
+    const QStringList read{QStringLiteral("Partitionstabelle (MBR) 1024/16/63"),
+                           QStringLiteral("Bootsektor (FAT16, Partition 1) 1024/16/63")};
+    const QStringList footer1024{QStringLiteral("VHD-Fußzeile 1024/16/63")};
+    const QStringList footer2081{QStringLiteral("VHD-Fußzeile 2081/16/63")};
+
+    QTest::newRow("qcow2, clusters compressed with deflate")
+        << convert(toQcow2 + QStringList{QStringLiteral("-c")}) << qcow2 << none
+        << int(Format::Qcow2) << read << QList<int>();
+    QTest::newRow("qcow2, clusters compressed with zstd")
+        << convert(toQcow2
+                   + QStringList{QStringLiteral("-c"), QStringLiteral("-o"),
+                                 QStringLiteral("compression_type=zstd")})
+        << qcow2 << none << int(Format::Qcow2) << read << QList<int>();
+    QTest::newRow("qcow2 with extended L2 entries")
+        << convert(toQcow2 + QStringList{QStringLiteral("-o"), QStringLiteral("extended_l2=on")})
+        << qcow2 << none << int(Format::Qcow2) << read << QList<int>();
+    QTest::newRow("qcow2 with compressed subclusters") << convert(
+        toQcow2
+        + QStringList{QStringLiteral("-c"), QStringLiteral("-o"), QStringLiteral("extended_l2=on")})
+                                                       << qcow2 << none << int(Format::Qcow2)
+                                                       << read << QList<int>();
+    // qemu-img makes a data file named without a folder in its working folder.
+    const QString dataFile = QStringLiteral("data_file=") + path(QStringLiteral("peer-data.raw"));
+    QTest::newRow("qcow2 with an external data file beside it")
+        << convert(toQcow2 + QStringList{QStringLiteral("-o"), dataFile}) << qcow2 << none
+        << int(Format::Qcow2) << read << QList<int>();
+    QTest::newRow("qcow2 whose external data file is missing") << convert(
+        toQcow2
+        + QStringList{QStringLiteral("-o"), dataFile}) << qcow2 << Damage([](const QString &file) {
+        return QFile::remove(QFileInfo(file).dir().filePath(QStringLiteral("peer-data.raw")));
+    }) << int(Format::Qcow2) << QStringList() << kinds({FindingKind::Qcow2DataFileMissing});
+    // Only a file beside the image is opened, whatever folder the image names.
+    QTest::newRow("qcow2 whose external data file is in another folder")
+        << convert(toQcow2
+                   + QStringList{QStringLiteral("-o"), QStringLiteral("data_file=")
+                                                           + path(QStringLiteral("peer-data"))
+                                                           + QStringLiteral("/peer-data.raw")})
+        << qcow2 << Damage([](const QString &file) {
+               const QString beside
+                   = QFileInfo(file).dir().filePath(QStringLiteral("peer-data.raw"));
+               return !QFile::exists(beside) || QFile::remove(beside);
+           })
+        << int(Format::Qcow2) << QStringList() << kinds({FindingKind::Qcow2DataFileMissing});
+    QTest::newRow("qcow2 encrypted with LUKS") << qemuCreateEncrypted(
+        secret
+            + QStringList{QStringLiteral("-f"), qcow2, QStringLiteral("-o"),
+                          QStringLiteral(
+                              "encrypt.format=luks,encrypt.key-secret=s0,encrypt.hash-alg=sha512")},
+        QStringLiteral("64M")) << qcow2 << none << int(Format::Qcow2)
+                                               << QStringList()
+                                               << kinds({FindingKind::Qcow2Encrypted});
+    QTest::newRow("qcow2 encrypted with AES, the old method")
+        << qemuCreate(secret
+                          + QStringList{QStringLiteral("-f"), qcow2, QStringLiteral("-o"),
+                                        QStringLiteral("encrypt.format=aes,encrypt.key-secret=s0")},
+                      QStringLiteral("64M"))
+        << qcow2 << none << int(Format::Qcow2) << QStringList()
+        << kinds({FindingKind::Qcow2Encrypted});
+    QTest::newRow("qcow2 cut to 100000 bytes")
+        << convert(toQcow2) << qcow2 << cutTo(100000) << int(Format::Qcow2) << QStringList()
+        << kinds({FindingKind::Qcow2TablePastEnd});
+    QTest::newRow("qcow2 whose backing file's name is longer than a name")
+        << qemuCreate({QStringLiteral("-f"), qcow2, QStringLiteral("-u"), QStringLiteral("-b"),
+                       QStringLiteral("/nowhere/base.img"), QStringLiteral("-F"),
+                       QStringLiteral("raw")},
+                      QString::number(Disk1024x16x63))
+        << qcow2
+        << Damage([](const QString &file) { return tools::patch(file, 16, be32Bytes(1024)); })
+        << int(Format::Qcow2) << QStringList()
+        << kinds({FindingKind::Qcow2BackingNameTooLong, FindingKind::DataInParent});
+
+    QTest::newRow("fixed VHD, its only footer damaged: the bytes in front are the disk")
+        << qemuCreate(
+               {QStringLiteral("-f"), vpc, QStringLiteral("-o"), QStringLiteral("subformat=fixed")},
+               QString::number(Disk1024x16x63))
+        << vpc << Damage([](const QString &file) {
+               const std::int64_t at = QFileInfo(file).size() - 512 + 48;
+               return tools::patch(file, at, QByteArray(1, '\x55'));
+           })
+        << int(Format::VhdFixed) << QStringList() << kinds({FindingKind::VhdFooterChecksum});
+    QTest::newRow("dynamic VHD, the footer at the end damaged")
+        << qemuCreate({QStringLiteral("-f"), vpc}, QStringLiteral("1G")) << vpc
+        << Damage([](const QString &file) {
+               const std::int64_t at = QFileInfo(file).size() - 512 + 48;
+               return tools::patch(file, at, QByteArray(1, '\x55'));
+           })
+        << int(Format::VhdDynamic) << footer2081 << kinds({FindingKind::VhdFooterChecksum});
+    QTest::newRow("fixed VHD with a footer of 511 bytes") << qemuCreate(
+        {QStringLiteral("-f"), vpc, QStringLiteral("-o"), QStringLiteral("subformat=fixed")},
+        QString::number(Disk1024x16x63)) << vpc << cutTo(Disk1024x16x63 + 511)
+                                                          << int(Format::VhdFixed) << footer1024
+                                                          << kinds({FindingKind::VhdShortFooter});
+    const QList<int> cutOff
+        = kinds({FindingKind::VhdFooterAtStartOnly, FindingKind::VhdBlockOutside});
+    const QStringList footerAndTable{footer1024.first(), read.first()};
+    QTest::newRow("dynamic VHD cut to 4700 bytes")
+        << convert({QStringLiteral("-O"), vpc}) << vpc << cutTo(4700) << int(Format::VhdDynamic)
+        << footerAndTable << cutOff;
+    QTest::newRow("dynamic VHD cut to 64 KiB")
+        << convert({QStringLiteral("-O"), vpc}) << vpc << cutTo(65536) << int(Format::VhdDynamic)
+        << footerAndTable << cutOff;
+
+    const QList<int> named = kinds({FindingKind::ContainerNotRead});
+    const auto made = [](const QString &format, const QString &options = {}) {
+        QStringList arguments{QStringLiteral("-f"), format};
+        if (!options.isEmpty())
+            arguments << QStringLiteral("-o") << options;
+        return qemuCreate(arguments, QStringLiteral("1G"));
+    };
+    QTest::newRow("VMDK, sparse") << made(QStringLiteral("vmdk")) << QString() << none
+                                  << int(Format::Vmdk) << QStringList() << named;
+    QTest::newRow("VMDK, stream-optimized")
+        << made(QStringLiteral("vmdk"), QStringLiteral("subformat=streamOptimized")) << QString()
+        << none << int(Format::Vmdk) << QStringList() << named;
+    QTest::newRow("VMDK, the descriptor of a flat disk")
+        << made(QStringLiteral("vmdk"), QStringLiteral("subformat=monolithicFlat")) << QString()
+        << none << int(Format::Vmdk) << QStringList() << named;
+    QTest::newRow("VDI") << made(QStringLiteral("vdi")) << QString() << none << int(Format::Vdi)
+                         << QStringList() << named;
+    QTest::newRow("VHDX") << made(QStringLiteral("vhdx")) << QString() << none << int(Format::Vhdx)
+                          << QStringList() << named;
+    QTest::newRow("QED") << made(QStringLiteral("qed")) << QString() << none << int(Format::Qed)
+                         << QStringList() << named;
+    QTest::newRow("LUKS") << qemuCreateEncrypted(
+        secret
+            + QStringList{QStringLiteral("-f"), QStringLiteral("luks"), QStringLiteral("-o"),
+                          QStringLiteral("key-secret=s0,hash-alg=sha512")},
+        QStringLiteral("16M"))
+                          << QString() << none << int(Format::Luks) << QStringList() << named;
+    QTest::newRow("CHD") << chdOf(QStringLiteral("100,16,63")) << QString() << none
+                         << int(Format::Chd) << QStringList() << named;
+    QTest::newRow("ISO 9660") << isoImage() << QString() << none << int(Format::Iso9660)
+                              << QStringList() << named;
+}
+
+void TestImageReader::peerContainers()
+{
+    QFETCH(Make, make);
+    QFETCH(QString, peerFormat);
+    QFETCH(Damage, damage);
+    QFETCH(int, format);
+    QFETCH(QStringList, geometries);
+    QFETCH(QList<int>, findings);
+
+    const QString file = path(QStringLiteral("peer-made"));
+    QVERIFY(make(file));
+    const std::int64_t peerSize
+        = peerFormat.isEmpty() ? -1 : tools::qemuVirtualSize(file, peerFormat);
+    QVERIFY(peerFormat.isEmpty() || peerSize > 0);
+    QVERIFY(damage(file));
+
+    const image::Inspection inspection = *image::inspectFile(file).inspection;
+    QCOMPARE(int(inspection.format), format);
+    QCOMPARE(inspection.diskSizeRead, peerSize > 0 || format == int(Format::Iso9660));
+    if (peerSize > 0 && !kindsFound(inspection).contains(int(FindingKind::Qcow2TablePastEnd)))
+        QCOMPARE(inspection.diskBytes, std::uint64_t(peerSize));
+    QCOMPARE(geometriesFound(inspection), geometries);
+    QVERIFY2(kindsFound(inspection) == findings, qPrintable(findingTexts(inspection)));
+    for (const image::Finding &finding : inspection.findings) {
+        QVERIFY(!image::findingSentence(finding, inspection).isEmpty());
+        // What lies outside the file is named by bytes that do.
+        if (finding.kind == FindingKind::VhdBlockOutside)
+            QVERIFY(finding.other >= inspection.fileBytes);
+    }
+}
+
+void TestImageReader::craftedBoundaries_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("partitionTable"); // the MBR in the first sector was read
+    QTest::addColumn<QList<int>>("findings");
+
+    using image::VhdType;
+    const QList<int> none;
+    QTest::newRow("VHD, a table of exactly the blocks the size needs")
+        << dynamicVhd(VhdType::Dynamic, 2) << true << none;
+    QTest::newRow("VHD, a table one block short")
+        << dynamicVhd(VhdType::Dynamic, 1) << false << kinds({FindingKind::VhdTableTooSmall});
+    QTest::newRow("VHD, a table offset that would wrap past 2^64")
+        << dynamicVhd(VhdType::Dynamic, 2, 0xFF, ~quint64(0) - 3) << false
+        << kinds({FindingKind::VhdTablePastEnd});
+    QTest::newRow("differencing VHD, the first sector's bit is the byte's highest")
+        << dynamicVhd(VhdType::Differencing, 2, 0x80) << true
+        << kinds({FindingKind::DataInParent}); // the sectors after the first
+    QTest::newRow("differencing VHD, only the eighth sector's bit set")
+        << dynamicVhd(VhdType::Differencing, 2, 0x01) << false
+        << kinds({FindingKind::DataInParent});
+    QTest::newRow("fixed VHD, the data as long as the footer says")
+        << fixedVhd(1024) << true << none;
+    QTest::newRow("fixed VHD, the data one sector short")
+        << fixedVhd(1536) << true << kinds({FindingKind::VhdFixedDataShort});
+
+    QTest::newRow("qcow2, a standard cluster") << qcow2({}) << true << none;
+    Qcow2Craft zero;
+    zero.l2Entry |= 1;
+    QTest::newRow("qcow2 version 3, the zero flag") << qcow2(zero) << false << none;
+    zero.version = 2;
+    zero.headerLength = 0;
+    QTest::newRow("qcow2 version 2 has no zero flag") << qcow2(zero) << true << none;
+    Qcow2Craft short1;
+    short1.l1Entries = 1;
+    QTest::newRow("qcow2, an L1 table one entry short")
+        << qcow2(short1) << false << kinds({FindingKind::Qcow2TableTooSmall});
+    Qcow2Craft wrap;
+    wrap.l1Offset = quint64(1) << 63;
+    QTest::newRow("qcow2, an L1 offset far past the end")
+        << qcow2(wrap) << false << kinds({FindingKind::Qcow2TablePastEnd});
+    Qcow2Craft offCluster; // clusters of 1 KiB, the L2 table half a cluster off
+    offCluster.clusterBits = 10;
+    offCluster.l1Entries = 1;
+    offCluster.l1Offset = 1024;
+    offCluster.l2Table = 2048 + 512;
+    offCluster.l2Entry = 3072;
+    QTest::newRow("qcow2, an L2 table off its cluster boundary")
+        << qcow2(offCluster) << false << kinds({FindingKind::Qcow2Misaligned});
+    Qcow2Craft header;
+    header.headerLength = 103;
+    QTest::newRow("qcow2 version 3, a header shorter than 104 bytes")
+        << qcow2(header) << false << kinds({FindingKind::Qcow2HeaderLength});
+    for (const quint32 bits : {8u, 9u, 21u, 22u}) {
+        Qcow2Craft cluster;
+        cluster.clusterBits = bits;
+        cluster.l1Entries = 0;
+        cluster.l1Offset = 0;
+        const bool valid = bits == 9 || bits == 21;
+        QTest::addRow("qcow2, %u cluster bits", bits)
+            << qcow2(cluster) << false
+            << (valid ? kinds({FindingKind::Qcow2TableTooSmall})
+                      : kinds({FindingKind::Qcow2HeaderInvalid}));
+    }
+    Qcow2Craft name;
+    name.backingNameLength = 1023;
+    QTest::newRow("qcow2, a backing file name of 1023 bytes")
+        << qcow2(name) << true << kinds({FindingKind::DataInParent});
+    name.backingNameLength = 1024;
+    QTest::newRow("qcow2, a backing file name of 1024 bytes")
+        << qcow2(name) << true
+        << kinds({FindingKind::Qcow2BackingNameTooLong, FindingKind::DataInParent});
+
+    // 16 KiB clusters in 32 subclusters of 512 bytes; the first holds the MBR.
+    Qcow2Craft extended;
+    extended.clusterBits = 14;
+    extended.features = 1 << 4;
+    extended.l1Entries = 1;
+    extended.l1Offset = 16384;
+    extended.l2Table = 32768;
+    extended.l2Entry = 49152;
+    extended.subclusters = 1;
+    QTest::newRow("qcow2, the first subcluster allocated") << qcow2(extended) << true << none;
+    extended.subclusters = 2;
+    QTest::newRow("qcow2, only the second subcluster allocated")
+        << qcow2(extended) << false << none;
+    extended.subclusters = 1 | (quint64(1) << 32);
+    QTest::newRow("qcow2, the first subcluster reads as zeros") << qcow2(extended) << false << none;
+}
+
+void TestImageReader::craftedBoundaries()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, partitionTable);
+    QFETCH(QList<int>, findings);
+
+    const image::MemorySource source(std::span(
+        reinterpret_cast<const std::uint8_t *>(bytes.constData()), std::size_t(bytes.size())));
+    const image::Inspection inspection = image::inspect(source);
+    QCOMPARE(inspection.partitionTable, partitionTable);
+    // The container's findings; what the crafted MBR implies is not in question.
+    QList<int> found;
+    for (const image::Finding &finding : inspection.findings) {
+        const bool container = finding.kind == FindingKind::DataInParent
+                               || (finding.kind >= FindingKind::VhdFooterChecksum
+                                   && finding.kind <= FindingKind::ContainerNotRead);
+        if (container)
+            found << int(finding.kind);
+    }
+    std::sort(found.begin(), found.end());
+    QVERIFY2(found == findings, qPrintable(findingTexts(inspection)));
+}
+
+// 69632 sectors = 1024 × 4 × 17: the first disk the rule gives 31 sectors.
+void TestImageReader::vhdRuleSwitchesTo31SectorsAt69632()
+{
+    QCOMPARE(calc::vhdGeometry(69631), (calc::WholeGeometry{1023, 4, 17}));
+    QCOMPARE(calc::vhdGeometry(69632), (calc::WholeGeometry{140, 16, 31}));
+}
+
 void TestImageReader::openErrors_data()
 {
     QTest::addColumn<QString>("name");
@@ -1104,9 +1601,7 @@ void TestImageReader::reportRowsInGerman()
     const image::Inspection inspection = *image::inspectFile(file).inspection;
     const QLocale german(QLocale::German, QLocale::Germany);
 
-    QStringList rows;
-    for (const calc::ReportRow &row : image::report(file, inspection, german))
-        rows << (row.heading ? u'#' + row.label : row.label + u'|' + row.value);
+    const QStringList rows = reportLines(file, inspection, german);
     const QStringList expected{
         QStringLiteral("#Abbild"),
         QStringLiteral("Datei|") + file,
@@ -1198,50 +1693,6 @@ void TestImageReader::figuresExactAtAnySize()
              qPrintable(image::findingSentence(finding, inspection)));
 }
 
-// Figures only: how long an inspection of a large image takes.
-void TestImageReader::inspectionTimes()
-{
-    const QString tebibytes2 = QStringLiteral("2T");
-    const struct
-    {
-        const char *name;
-        QStringList create;
-    } images[] = {
-        {"2 TiB sparse raw", {QStringLiteral("-f"), QStringLiteral("raw")}},
-        {"2040 GiB dynamic VHD", {QStringLiteral("-f"), QStringLiteral("vpc")}},
-        {"2 TiB qcow2", {QStringLiteral("-f"), QStringLiteral("qcow2")}},
-    };
-    for (const auto &entry : images) {
-        const QString file = path(QStringLiteral("large"));
-        QFile::remove(file);
-        QStringList arguments{QStringLiteral("create"), QStringLiteral("-q")};
-        arguments << entry.create << file
-                  << (entry.create.last() == u"vpc" ? QStringLiteral("2040G") : tebibytes2);
-        QVERIFY(tools::qemuImg(arguments));
-        QElapsedTimer timer;
-        timer.start();
-        const image::FileInspection result = image::inspectFile(file);
-        const qint64 elapsed = timer.nsecsElapsed();
-        QVERIFY(result.inspection);
-        qInfo("%s: inspected in %.3f ms", entry.name, double(elapsed) / 1e6);
-    }
-
-    const QString random = path(QStringLiteral("random.bin"));
-    QFile out(random);
-    QVERIFY(out.open(QIODevice::WriteOnly));
-    std::vector<quint32> chunk(1 << 18);
-    for (int i = 0; i < 100; ++i) {
-        QRandomGenerator::global()->generate(chunk.begin(), chunk.end());
-        out.write(reinterpret_cast<const char *>(chunk.data()), qint64(chunk.size() * 4));
-    }
-    out.close();
-    QElapsedTimer timer;
-    timer.start();
-    const image::FileInspection result = image::inspectFile(random);
-    qInfo("100 MiB of random bytes: inspected in %.3f ms", double(timer.nsecsElapsed()) / 1e6);
-    QVERIFY(result.inspection);
-}
-
 // A fixed VHD on a device: the device has a size, but it is no file's.
 void TestImageReader::deviceHasNoFileSize()
 {
@@ -1284,6 +1735,29 @@ void TestImageReader::bytesLeftOver()
             = image::findingSentence(image::Finding(kind, bytes, 8225280), inspection, german);
         QVERIFY2(text.contains(said), qPrintable(text));
     }
+}
+
+// A format only recognised: named, its size not made up from the file's.
+void TestImageReader::namedFormatReportRows()
+{
+    const QString file = path(QStringLiteral("named.luks"));
+    QVERIFY(qemuCreateEncrypted(secret
+                                    + QStringList{QStringLiteral("-f"), QStringLiteral("luks"),
+                                                  QStringLiteral("-o"),
+                                                  QStringLiteral("key-secret=s0,hash-alg=sha512")},
+                                QStringLiteral("16M"))(file));
+    const image::Inspection inspection = *image::inspectFile(file).inspection;
+    const QLocale german(QLocale::German, QLocale::Germany);
+
+    const QStringList rows = reportLines(file, inspection, german);
+    const QStringList expected{
+        QStringLiteral("Format|LUKS, verschlüsselt"),
+        QStringLiteral("Größe der Platte|nicht gelesen"),
+        QStringLiteral("Hinweis|Die Datei ist ein mit LUKS verschlüsselter Datenträger; ohne "
+                       "Schlüssel bleiben Partitionstabelle und Geometrie ungelesen."),
+    };
+    for (const QString &row : expected)
+        QVERIFY2(rows.contains(row), qPrintable(rows.join(u'\n')));
 }
 
 QTEST_GUILESS_MAIN(TestImageReader)

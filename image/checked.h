@@ -1,0 +1,35 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <cstdint>
+#include <optional>
+
+// Offsets computed from a file's fields: a sum or product that does not fit
+// in 64 bits is no offset at all, never a wrapped one.
+namespace image {
+
+inline std::optional<std::uint64_t> checkedAdd(std::uint64_t a, std::uint64_t b)
+{
+    std::uint64_t sum = 0;
+    if (__builtin_add_overflow(a, b, &sum))
+        return std::nullopt;
+    return sum;
+}
+
+inline std::optional<std::uint64_t> checkedMultiply(std::uint64_t a, std::uint64_t b)
+{
+    std::uint64_t product = 0;
+    if (__builtin_mul_overflow(a, b, &product))
+        return std::nullopt;
+    return product;
+}
+
+// base + count × size, if it fits.
+inline std::optional<std::uint64_t> checkedOffset(std::uint64_t base, std::uint64_t count,
+                                                  std::uint64_t size)
+{
+    const auto step = checkedMultiply(count, size);
+    return step ? checkedAdd(base, *step) : std::nullopt;
+}
+
+} // namespace image
