@@ -18,6 +18,9 @@ QJsonObject geometryObject(const image::RecordedGeometry &recorded)
 {
     const bool bootSector = recorded.source == image::GeometrySource::BootSector;
     QJsonObject object = jsonGeometry(recorded.geometry);
+    object.insert(QStringLiteral("bytes"),
+                  jsonProduct(recorded.geometry.sectorCount(), recorded.sectorBytes));
+    object.insert(QStringLiteral("sector_size"), qint64(recorded.sectorBytes));
     object.insert(QStringLiteral("source"), geometrySourceId(recorded.source));
     object.insert(QStringLiteral("partition"), recorded.partition);
     object.insert(QStringLiteral("file_system"),

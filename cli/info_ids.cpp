@@ -20,6 +20,10 @@ QString formatId(image::Format value)
     case image::Format::Chd: return QStringLiteral("chd");
     case image::Format::Luks: return QStringLiteral("luks");
     case image::Format::Iso9660: return QStringLiteral("iso9660");
+    case image::Format::Hdi: return QStringLiteral("hdi");
+    case image::Format::Nhd: return QStringLiteral("nhd");
+    case image::Format::Hdx: return QStringLiteral("hdx");
+    case image::Format::Hdf: return QStringLiteral("hdf");
     }
     return {};
 }
@@ -30,6 +34,19 @@ QString geometrySourceId(image::GeometrySource value)
     case image::GeometrySource::VhdFooter: return QStringLiteral("vhd-footer");
     case image::GeometrySource::PartitionTable: return QStringLiteral("partition-table");
     case image::GeometrySource::BootSector: return QStringLiteral("boot-sector");
+    case image::GeometrySource::VmdkDescriptor: return QStringLiteral("vmdk-descriptor");
+    case image::GeometrySource::VmdkBiosDescriptor: return QStringLiteral("vmdk-bios-descriptor");
+    case image::GeometrySource::VmdkCowdHeader: return QStringLiteral("vmdk-cowd-header");
+    case image::GeometrySource::VdiLegacy: return QStringLiteral("vdi-legacy");
+    case image::GeometrySource::VdiLogical: return QStringLiteral("vdi-logical");
+    case image::GeometrySource::ChdMetadata: return QStringLiteral("chd-metadata");
+    case image::GeometrySource::ChdIdentify: return QStringLiteral("chd-identify");
+    case image::GeometrySource::Chd12Header: return QStringLiteral("chd12-header");
+    case image::GeometrySource::HdiHeader: return QStringLiteral("hdi-header");
+    case image::GeometrySource::NhdHeader: return QStringLiteral("nhd-header");
+    case image::GeometrySource::HdxHeader: return QStringLiteral("hdx-header");
+    case image::GeometrySource::RdbHeader: return QStringLiteral("rdb-header");
+    case image::GeometrySource::RdbPartition: return QStringLiteral("rdb-partition");
     }
     return {};
 }
@@ -124,6 +141,32 @@ QString findingKindId(image::FindingKind value)
     case image::FindingKind::LargeSectors: return QStringLiteral("large-sectors");
     case image::FindingKind::NotWholeSectors: return QStringLiteral("not-whole-sectors");
     case image::FindingKind::NotWholeCylinders: return QStringLiteral("not-whole-cylinders");
+    case image::FindingKind::ContainerHeaderInvalid:
+        return QStringLiteral("container-header-invalid");
+    case image::FindingKind::ContainerCutShort: return QStringLiteral("container-cut-short");
+    case image::FindingKind::ContainerTablePastEnd:
+        return QStringLiteral("container-table-past-end");
+    case image::FindingKind::ContainerBlockOutside:
+        return QStringLiteral("container-block-outside");
+    case image::FindingKind::ContainerTableTooSmall:
+        return QStringLiteral("container-table-too-small");
+    case image::FindingKind::ContainerCodecUnknown:
+        return QStringLiteral("container-codec-unknown");
+    case image::FindingKind::ContainerDataDamaged: return QStringLiteral("container-data-damaged");
+    case image::FindingKind::ContainerFeatures: return QStringLiteral("container-features");
+    case image::FindingKind::ContainerGeometryBytes:
+        return QStringLiteral("container-geometry-bytes");
+    case image::FindingKind::ContainerGeometryUnusable:
+        return QStringLiteral("container-geometry-unusable");
+    case image::FindingKind::ContainerSectorBytes: return QStringLiteral("container-sector-bytes");
+    case image::FindingKind::ContainerLogPending: return QStringLiteral("container-log-pending");
+    case image::FindingKind::DescriptorTooLong: return QStringLiteral("descriptor-too-long");
+    case image::FindingKind::MetadataLoop: return QStringLiteral("metadata-loop");
+    case image::FindingKind::ExtentMissing: return QStringLiteral("extent-missing");
+    case image::FindingKind::ExtentElsewhere: return QStringLiteral("extent-elsewhere");
+    case image::FindingKind::ExtentShort: return QStringLiteral("extent-short");
+    case image::FindingKind::HdiDataSize: return QStringLiteral("hdi-data-size");
+    case image::FindingKind::RdbChecksum: return QStringLiteral("rdb-checksum");
     }
     return {};
 }

@@ -12,6 +12,19 @@
 #include <memory>
 #include <span>
 
+namespace {
+
+// The formats without a signature are known by their extension: the last
+// byte picks the name the input is inspected under.
+QString nameFor(const std::uint8_t *data, std::size_t size)
+{
+    static const QString Names[]
+        = {QStringLiteral("fuzz.img"), QStringLiteral("fuzz.hdi"), QStringLiteral("fuzz.hdf")};
+    return size == 0 ? Names[0] : Names[data[size - 1] % 3];
+}
+
+} // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
     const image::MemorySource source(std::span(data, size));
@@ -19,7 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         return std::make_unique<image::MemorySource>(std::span(data, size));
     };
     const image::Inspection inspection
-        = image::inspect(source, image::FileKind::RegularFile, 0, beside);
+        = image::inspect(source, image::FileKind::RegularFile, 0, beside, nameFor(data, size));
     if (inspection.fileBytes != size)
         broken("the file size is not the input's", QString::number(inspection.fileBytes));
     for (const image::Finding &finding : inspection.findings) {
@@ -30,7 +43,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
             broken("a finding points past the input", sentence);
         const bool outside = finding.kind == image::FindingKind::VhdBlockOutside
                              || finding.kind == image::FindingKind::Qcow2ClusterOutside
-                             || finding.kind == image::FindingKind::Qcow2DataFileOutside;
+                             || finding.kind == image::FindingKind::Qcow2DataFileOutside
+                             || finding.kind == image::FindingKind::ContainerBlockOutside;
         if (outside && (finding.other < size || finding.value > finding.other))
             broken("bytes said to lie outside the file do not", sentence);
     }

@@ -39,6 +39,11 @@ enum class Format {
     Chd,
     Luks,
     Iso9660,
+    // the disk files of emulators
+    Hdi, // PC-98
+    Nhd, // PC-98
+    Hdx, // 86Box
+    Hdf, // Amiga, with or without a Rigid Disk Block
 };
 
 // Where a signature's offset is counted from.
@@ -58,11 +63,25 @@ bool carries(const ByteSource &file, const Signature &signature);
 // to look in, as for bytes in memory.
 using OpenBeside = std::function<std::unique_ptr<ByteSource>(const QString &name)>;
 
-// A whole geometry the container records, never one of 0 heads or sectors.
+// A geometry the container records, as recorded: the inspection names one
+// with a 0 in it, or with more than 255 heads or sectors, and does not offer it.
 struct ContainerGeometry
 {
     GeometrySource source = GeometrySource::VhdFooter;
     calc::WholeGeometry geometry;
+    std::uint32_t sectorBytes = SectorSize;
+    int partition = 0; // an RDB's PART block, counted from 1
+};
+
+// A file the container names besides itself: a VMDK's extents, a parent.
+struct NamedFile
+{
+    enum class Role { Extent, Parent };
+    enum class State { Opened, Missing, Elsewhere, NotOpened };
+    Role role = Role::Extent;
+    State state = State::NotOpened;
+    QString name;            // as the container writes it
+    std::uint64_t bytes = 0; // the size the container expects, 0 if it says none
 };
 
 // What a container reader found. A value read from a structure whose
@@ -79,25 +98,121 @@ struct ContainerImage
     QString dataFile; // an external data file the container names
     bool dataFileOpened = false;
     std::optional<VhdFooter> vhdFooter; // the footer that was used, for a VHD
+    bool fixedSize = false;             // a preallocated VDI or VHDX
+    std::vector<NamedFile> files;       // extents and parents besides parent above
     std::vector<Finding> findings;
     std::unique_ptr<ByteSource> disk; // the disk, where it can be read
 };
 
 using ContainerReader = ContainerImage (*)(const ByteSource &file, const OpenBeside &beside);
 
-// One row of the table: a format's signatures (any one of them names it)
-// and its reader.
+// Whether a format without a signature is the file's: by the file name's
+// extension (lower case) and by header fields checked against the file.
+using ContainerMatch = bool (*)(const ByteSource &file, const QString &suffix);
+
+// One row of the table: a format's signatures (any one of them names it),
+// or for a format without one its match, and its reader.
 struct ContainerFormat
 {
     std::string_view name; // for tests and messages to developers
     std::span<const Signature> signatures;
     ContainerReader read;
+    ContainerMatch matches = nullptr;
 };
 
 std::span<const ContainerFormat> containerFormats();
 
-// The first row of the table whose signature the file carries, or none:
+// The first row of the table whose signature the file carries, or whose
+// match takes it (the file's name, if known, gives the extension), or none:
 // then the file is a raw image.
-const ContainerFormat *probeContainer(const ByteSource &file);
+const ContainerFormat *probeContainer(const ByteSource &file, const QString &fileName = {});
+
+// A file the container names, opened through beside when it stands in the
+// image's own folder: a bare name. A name with a folder in it is named and
+// not opened, even when that folder is the image's.
+struct NamedOpen
+{
+    NamedFile::State state = NamedFile::State::NotOpened;
+    std::unique_ptr<ByteSource> source;
+};
+NamedOpen openNamed(const OpenBeside &beside, const QString &name);
+
+// A read that needs length bytes from first on, which the file does not hold.
+Finding outsideFile(std::uint64_t first, std::uint64_t length);
+
+// A container whose file ends inside the header that bytes needs.
+ContainerImage cutShort(Format format, std::uint64_t headerBytes, std::uint64_t fileBytes);
+
+// The disk of a container that maps it in units of its own (VDI and VHDX
+// blocks, QED clusters, VMDK grains, CHD hunks): a read is split at unit
+// boundaries, and each piece goes to readWithinUnit; what made a read fail
+// is kept for fault().
+class UnitMappedDisk : public ByteSource
+{
+public:
+    UnitMappedDisk(std::uint64_t diskBytes, std::uint64_t unitBytes)
+        : m_diskBytes(diskBytes)
+        , m_unitBytes(unitBytes)
+    {}
+    std::uint64_t size() const override { return m_diskBytes; }
+    ReadStatus read(std::uint64_t offset, std::span<std::uint8_t> into) const final;
+    std::optional<Finding> fault() const override { return m_fault; }
+    // Its bytes lie where the map puts them, not in place.
+    std::optional<std::uint64_t> fileOffset(std::uint64_t) const override { return std::nullopt; }
+
+protected:
+    virtual ReadStatus readWithinUnit(std::uint64_t offset, std::span<std::uint8_t> into) const = 0;
+    void noteFault(const Finding &finding) const { m_fault = finding; }
+    ReadStatus fail(const Finding &finding) const
+    {
+        noteFault(finding);
+        return ReadStatus::BadMapping;
+    }
+    std::uint64_t unitBytes() const { return m_unitBytes; }
+
+private:
+    std::uint64_t m_diskBytes;
+    std::uint64_t m_unitBytes;
+    mutable std::optional<Finding> m_fault;
+};
+
+// Bytes that read as zeros: a VMDK's ZERO extent.
+class ZeroSource : public ByteSource
+{
+public:
+    explicit ZeroSource(std::uint64_t bytes)
+        : m_bytes(bytes)
+    {}
+    std::uint64_t size() const override { return m_bytes; }
+    ReadStatus read(std::uint64_t offset, std::span<std::uint8_t> into) const override;
+    std::optional<std::uint64_t> fileOffset(std::uint64_t) const override { return std::nullopt; }
+
+private:
+    std::uint64_t m_bytes;
+};
+
+// A window at an offset into another source: a flat extent, the data after
+// a fixed header.
+class OffsetSource : public ByteSource
+{
+public:
+    OffsetSource(const ByteSource &whole, std::uint64_t start, std::uint64_t length)
+        : m_whole(whole)
+        , m_start(start)
+        , m_length(length)
+    {}
+    std::uint64_t size() const override { return m_length; }
+    ReadStatus read(std::uint64_t offset, std::span<std::uint8_t> into) const override;
+    std::optional<Finding> fault() const override { return m_whole.fault(); }
+    std::optional<std::uint64_t> fileOffset(std::uint64_t offset) const override
+    {
+        return m_whole.fileOffset(m_start + offset);
+    }
+
+private:
+    const ByteSource &m_whole;
+    std::uint64_t m_start;
+    std::uint64_t m_length;
+};
 
 } // namespace image

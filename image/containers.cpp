@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "container_readers.h"
 
+#include <QFileInfo>
+
 #include <array>
 
 namespace image {
@@ -29,10 +31,21 @@ constexpr Signature VhdMagic[] = {
     {0, "conectix"sv},
 };
 constexpr Signature Iso9660Magic[] = {{32769, "CD001"sv}}; // the first volume descriptor
+// the disk files of emulators
+constexpr Signature NhdMagic[] = {{0, "T98HDDIMAGE.R0"sv}};
+constexpr Signature HdxMagic[] = {{0, "YTDD \xa8\x78\xd7"sv}}; // 0xD778A82044445459, little-endian
+// An Amiga's Rigid Disk Block lies in one of the first 16 blocks.
+constexpr Signature RdbMagic[] = {
+    {0, "RDSK"sv},    {512, "RDSK"sv},  {1024, "RDSK"sv}, {1536, "RDSK"sv},
+    {2048, "RDSK"sv}, {2560, "RDSK"sv}, {3072, "RDSK"sv}, {3584, "RDSK"sv},
+    {4096, "RDSK"sv}, {4608, "RDSK"sv}, {5120, "RDSK"sv}, {5632, "RDSK"sv},
+    {6144, "RDSK"sv}, {6656, "RDSK"sv}, {7168, "RDSK"sv}, {7680, "RDSK"sv},
+};
 
 // Tried in order: the magic numbers at the start first, the VHD footer at
 // the end after them, and the ISO 9660 descriptor, whose place a disk's
-// data may take, last.
+// data may take, after those; then the Amiga's RDB, which a disk's data may
+// hold too, and last the formats without a signature.
 constexpr ContainerFormat Formats[] = {
     {"qcow2"sv, Qcow2Magic, readQcow2},
     {"VMDK"sv, VmdkMagic, readVmdk},
@@ -43,6 +56,11 @@ constexpr ContainerFormat Formats[] = {
     {"LUKS"sv, LuksMagic, readLuks},
     {"VHD"sv, VhdMagic, readVhd},
     {"ISO 9660"sv, Iso9660Magic, readIso9660},
+    {"NHD"sv, NhdMagic, readNhd},
+    {"HDX"sv, HdxMagic, readHdx},
+    {"HDF with RDB"sv, RdbMagic, readRdb},
+    {"HDI"sv, {}, readHdi, isHdi},
+    {"HDF"sv, {}, readBareHdf, isBareHdf},
 };
 
 } // namespace
@@ -68,13 +86,16 @@ std::span<const ContainerFormat> containerFormats()
     return Formats;
 }
 
-const ContainerFormat *probeContainer(const ByteSource &file)
+const ContainerFormat *probeContainer(const ByteSource &file, const QString &fileName)
 {
+    const QString suffix = QFileInfo(fileName).suffix().toLower();
     for (const ContainerFormat &format : Formats) {
         for (const Signature &signature : format.signatures) {
             if (carries(file, signature))
                 return &format;
         }
+        if (format.matches && format.matches(file, suffix))
+            return &format;
     }
     return nullptr;
 }

@@ -27,7 +27,11 @@ std::optional<calc::ImageFileFormat> fileFormat(Format format)
     case Format::Qed:
     case Format::Chd:
     case Format::Luks:
-    case Format::Iso9660: return std::nullopt;
+    case Format::Iso9660:
+    case Format::Hdi:
+    case Format::Nhd:
+    case Format::Hdx:
+    case Format::Hdf: return std::nullopt;
     }
     return std::nullopt;
 }

@@ -10,7 +10,25 @@
 // image_report.
 namespace image {
 
-enum class GeometrySource { VhdFooter, PartitionTable, BootSector };
+enum class GeometrySource {
+    VhdFooter,
+    PartitionTable,
+    BootSector,
+    // the fields of the containers that emulators keep their disks in
+    VmdkDescriptor,     // ddb.geometry.cylinders, heads, sectors
+    VmdkBiosDescriptor, // ddb.geometry.biosCylinders, biosHeads, biosSectors
+    VmdkCowdHeader,
+    VdiLegacy,
+    VdiLogical,
+    ChdMetadata, // the 'GDDD' entry
+    ChdIdentify, // the ATA IDENTIFY block of an 'IDNT' entry
+    Chd12Header, // the header of versions 1 and 2
+    HdiHeader,
+    NhdHeader,
+    HdxHeader,
+    RdbHeader,
+    RdbPartition,
+};
 
 enum class FindingKind {
     ReadFailed,              // value: offset on the disk
@@ -71,6 +89,28 @@ enum class FindingKind {
     LargeSectors,            // value: the disk's sector size, not the calculator's 512
     NotWholeSectors,         // value: bytes beyond the last whole sector, other: sector size
     NotWholeCylinders,       // value: bytes beyond the last whole cylinder
+
+    // the containers that emulators use; the sentence names the format
+    ContainerHeaderInvalid,    // value: the field's value; fileOffset: the field
+    ContainerCutShort,         // value: file size, other: the bytes of the header
+    ContainerTablePastEnd,     // value: end of the table, other: file size
+    ContainerBlockOutside,     // value: first, other: last byte a read needs
+    ContainerTableTooSmall,    // value: bytes the table maps, other: disk size
+    ContainerCodecUnknown,     // value: the codec's four-character tag
+    ContainerDataDamaged,      // value: offset on the disk of data that does not decode
+    ContainerFeatures,         // value: feature bits not read here
+    ContainerGeometryBytes,    // value: bytes of the geometry, other: disk size; source
+    ContainerGeometryUnusable, // value and source: a geometry with a 0, or heads or sectors over
+                               // 255
+    ContainerSectorBytes,      // value: the container's sector size, not 512
+    ContainerLogPending,       // a VHDX log that was not replayed
+    DescriptorTooLong,         // value: the most lines or bytes read
+    MetadataLoop,              // value: the offset met twice
+    ExtentMissing,             // value: index into the named files
+    ExtentElsewhere,           // value: index into the named files
+    ExtentShort,               // value: index into the named files, other: bytes missing
+    HdiDataSize,               // value: the header's data size, other: C x H x S x sector size
+    RdbChecksum,               // value: the block's number; partition: its PART
 };
 
 struct Finding

@@ -27,18 +27,21 @@ QString hexText(std::uint64_t value)
 Severity severity(FindingKind kind)
 {
     switch (kind) {
-    case FindingKind::DataInParent:
-    case FindingKind::GptNoGeometry:
-    case FindingKind::PartitionChsBeyond:
-    case FindingKind::PartitionChsAmbiguous:
-    case FindingKind::BootSectorNoGeometry:
-    case FindingKind::LargeSectors:
-    case FindingKind::NotWholeCylinders:
-    case FindingKind::VhdSizeMarker:
     case FindingKind::VhdShortFooter:
     case FindingKind::Qcow2Encrypted:
     case FindingKind::Qcow2DataFileMissing:
-    case FindingKind::ContainerNotRead: return Severity::Note;
+    case FindingKind::ContainerNotRead:
+    case FindingKind::DataInParent:
+    case FindingKind::VhdSizeMarker:
+    case FindingKind::PartitionChsBeyond:
+    case FindingKind::PartitionChsAmbiguous:
+    case FindingKind::GptNoGeometry:
+    case FindingKind::BootSectorNoGeometry:
+    case FindingKind::LargeSectors:
+    case FindingKind::NotWholeCylinders:
+    case FindingKind::ContainerSectorBytes:
+    case FindingKind::ContainerLogPending:
+    case FindingKind::ExtentElsewhere: return Severity::Note;
     case FindingKind::VhdGeometryBytes:
     case FindingKind::PartitionChsUnusable:
     case FindingKind::PartitionPastEnd:
@@ -46,7 +49,10 @@ Severity severity(FindingKind kind)
     case FindingKind::GeometriesDiffer:
     case FindingKind::BootSectorHiddenSectors:
     case FindingKind::BootSectorSectorSize:
-    case FindingKind::NotWholeSectors: return Severity::Disagreement;
+    case FindingKind::NotWholeSectors:
+    case FindingKind::ContainerGeometryBytes:
+    case FindingKind::ContainerGeometryUnusable:
+    case FindingKind::HdiDataSize: return Severity::Disagreement;
     case FindingKind::ReadFailed:
     case FindingKind::VhdFooterChecksum:
     case FindingKind::VhdFooterAtStartOnly:
@@ -84,7 +90,20 @@ Severity severity(FindingKind kind)
     case FindingKind::ExtendedChainLoop:
     case FindingKind::ExtendedChainTooLong:
     case FindingKind::ExtendedChainBroken:
-    case FindingKind::BootSectorImpossible: return Severity::FileFault;
+    case FindingKind::BootSectorImpossible:
+    case FindingKind::ContainerHeaderInvalid:
+    case FindingKind::ContainerCutShort:
+    case FindingKind::ContainerTablePastEnd:
+    case FindingKind::ContainerBlockOutside:
+    case FindingKind::ContainerTableTooSmall:
+    case FindingKind::ContainerCodecUnknown:
+    case FindingKind::ContainerDataDamaged:
+    case FindingKind::ContainerFeatures:
+    case FindingKind::DescriptorTooLong:
+    case FindingKind::MetadataLoop:
+    case FindingKind::ExtentMissing:
+    case FindingKind::ExtentShort:
+    case FindingKind::RdbChecksum: return Severity::FileFault;
     }
     return Severity::FileFault;
 }
@@ -155,6 +174,20 @@ QString sourceName(GeometrySource source)
     case GeometrySource::VhdFooter: return german("der VHD-Fußzeile");
     case GeometrySource::PartitionTable: return german("der Partitionstabelle");
     case GeometrySource::BootSector: return german("des Bootsektors");
+    // the containers of emulators
+    case GeometrySource::VmdkDescriptor: return german("der VMDK-Beschreibung");
+    case GeometrySource::VmdkBiosDescriptor: return german("der VMDK-Beschreibung (BIOS)");
+    case GeometrySource::VmdkCowdHeader: return german("des COWD-Kopfes");
+    case GeometrySource::VdiLegacy: return german("des VDI-Kopfes (alte Felder)");
+    case GeometrySource::VdiLogical: return german("des VDI-Kopfes (logische Felder)");
+    case GeometrySource::ChdMetadata: return german("der CHD-Metadaten");
+    case GeometrySource::ChdIdentify: return german("des IDENTIFY-Blocks der CHD-Datei");
+    case GeometrySource::Chd12Header: return german("des CHD-Kopfes");
+    case GeometrySource::HdiHeader: return german("des HDI-Kopfes");
+    case GeometrySource::NhdHeader: return german("des NHD-Kopfes");
+    case GeometrySource::HdxHeader: return german("des HDX-Kopfes");
+    case GeometrySource::RdbHeader: return german("des Rigid Disk Blocks");
+    case GeometrySource::RdbPartition: return german("eines PART-Blocks");
     }
     return {};
 }
@@ -203,26 +236,49 @@ QString encryptionText(std::uint64_t method)
     return german("Verfahren %1").arg(method);
 }
 
+// The containers of emulators: the format's short name, for sentences.
+QString containerName(Format format)
+{
+    switch (format) {
+    case Format::Raw: return german("Roh");
+    case Format::VhdFixed:
+    case Format::VhdDynamic:
+    case Format::VhdDifferencing: return german("VHD");
+    case Format::Qcow2: return german("qcow2");
+    case Format::Luks: return german("LUKS");
+    case Format::Iso9660: return german("ISO-9660");
+    case Format::Vmdk: return german("VMDK");
+    case Format::Vdi: return german("VDI");
+    case Format::Vhdx: return german("VHDX");
+    case Format::Qed: return german("QED");
+    case Format::Chd: return german("CHD");
+    case Format::Hdi: return german("HDI");
+    case Format::Nhd: return german("NHD");
+    case Format::Hdx: return german("HDX");
+    case Format::Hdf: return german("HDF");
+    }
+    return {};
+}
+
+QString namedFileText(const Inspection &inspection, std::uint64_t index)
+{
+    return index < inspection.files.size() ? inspection.files[index].name : german("?");
+}
+
+QString fourCharacterTag(std::uint64_t tag)
+{
+    QString text;
+    for (int shift = 24; shift >= 0; shift -= 8) {
+        const char c = char((tag >> shift) & 0xFF);
+        text += c >= 0x20 && c < 0x7F ? QChar::fromLatin1(c) : QChar(u'?');
+    }
+    return text;
+}
+
 // What a recognised format is, and that it is not read further here.
 QString notReadSentence(Format format)
 {
     switch (format) {
-    case Format::Vmdk:
-        return german("Die Datei ist ein VMDK-Abbild, eine virtuelle Platte mit eigener "
-                      "Blocktabelle oder Textbeschreibung; ihre Geometrie wird hier noch nicht "
-                      "gelesen.");
-    case Format::Vdi:
-        return german("Die Datei ist ein VDI-Abbild, eine virtuelle Platte mit eigenem Kopf und "
-                      "eigener Blocktabelle; ihre Geometrie wird hier noch nicht gelesen.");
-    case Format::Vhdx:
-        return german("Die Datei ist ein VHDX-Abbild, der Nachfolger der VHD, der keine CHS-"
-                      "Geometrie verzeichnet; seine Größen werden hier noch nicht gelesen.");
-    case Format::Qed:
-        return german("Die Datei ist ein QED-Abbild, ein Vorläufer von qcow2 ohne CHS-Geometrie; "
-                      "seine Größe wird hier noch nicht gelesen.");
-    case Format::Chd:
-        return german("Die Datei ist ein CHD-Abbild, eine komprimierte Platte für Emulatoren; ihre "
-                      "Geometrie wird hier noch nicht gelesen.");
     case Format::Luks:
         return german("Die Datei ist ein mit LUKS verschlüsselter Datenträger; ohne Schlüssel "
                       "bleiben Partitionstabelle und Geometrie ungelesen.");
@@ -234,7 +290,16 @@ QString notReadSentence(Format format)
     case Format::VhdFixed:
     case Format::VhdDynamic:
     case Format::VhdDifferencing:
-    case Format::Qcow2: return {};
+    case Format::Qcow2:
+    case Format::Vmdk:
+    case Format::Vdi:
+    case Format::Vhdx:
+    case Format::Qed:
+    case Format::Chd:
+    case Format::Hdi:
+    case Format::Nhd:
+    case Format::Hdx:
+    case Format::Hdf: return {};
     }
     return {};
 }
@@ -371,13 +436,75 @@ QString fileFaultSentence(const Finding &f, const Inspection &inspection, const 
                       "Partitionstabelle und Bootsektor bleiben ungelesen.")
             .arg(visibleName(inspection.dataFile));
     case FindingKind::ContainerNotRead: return notReadSentence(inspection.format);
+    // the containers of emulators
+    case FindingKind::ContainerHeaderInvalid:
+        return german("Der Kopf der %1-Datei enthält einen ungültigen Wert (%2), die Platte wird "
+                      "nicht gelesen.")
+            .arg(containerName(inspection.format), value);
+    case FindingKind::ContainerTablePastEnd:
+        return german("Eine Tabelle der %1-Datei reicht bis Byte %2, die Datei hat aber nur %3 "
+                      "Byte: sie ist abgeschnitten.")
+            .arg(containerName(inspection.format), value, other);
+    case FindingKind::ContainerBlockOutside:
+        return german("Ein Eintrag der Blocktabelle der %1-Datei verweist auf die Bytes %2 bis %3, "
+                      "die Datei endet aber nach %4 Byte.")
+            .arg(containerName(inspection.format), value, other, fileBytes);
+    case FindingKind::ContainerTableTooSmall:
+        return german("Die Blocktabelle der %1-Datei reicht nur für %2 Byte, die Platte soll aber "
+                      "%3 Byte groß sein.")
+            .arg(containerName(inspection.format), value, other);
+    case FindingKind::ContainerCodecUnknown:
+        return german("Ein Block der %1-Datei ist mit „%2“ gepackt, das hier nicht entpackt wird; "
+                      "Partitionstabelle und Bootsektor bleiben ungelesen.")
+            .arg(containerName(inspection.format), fourCharacterTag(f.value));
+    case FindingKind::ContainerDataDamaged:
+        return german("Die Daten der Platte ab Byte %1 lassen sich nicht entpacken: die %2-Datei "
+                      "ist beschädigt.")
+            .arg(value, containerName(inspection.format));
+    case FindingKind::ContainerFeatures:
+        return german("Die %1-Datei verlangt Merkmale, die hier nicht gelesen werden (%2), die "
+                      "Platte wird nicht gelesen.")
+            .arg(containerName(inspection.format), hexText(f.value));
+    case FindingKind::ContainerSectorBytes:
+        return german("Die Platte hat Sektoren von %1 Byte; die Partitionstabelle wird mit "
+                      "Sektoren von 512 Byte gelesen.")
+            .arg(value);
+    case FindingKind::ContainerLogPending:
+        return german("Das Protokoll der VHDX-Datei ist nicht eingespielt: Daten, die nur dort "
+                      "stehen, bleiben ungelesen.");
+    case FindingKind::DescriptorTooLong:
+        return german("Die Beschreibung der VMDK-Datei ist länger als die gelesenen %1 Zeilen oder "
+                      "Byte; der Rest bleibt ungelesen.")
+            .arg(value);
+    case FindingKind::MetadataLoop:
+        return german("Die Kette der Einträge der %1-Datei kehrt bei Byte %2 zu sich zurück oder "
+                      "ist zu lang; sie wird dort abgebrochen.")
+            .arg(containerName(inspection.format), value);
+    case FindingKind::ExtentMissing:
+        return german("Den Teil „%1“ der Platte gibt es nicht; die Platte wird nicht gelesen.")
+            .arg(namedFileText(inspection, f.value));
+    case FindingKind::ExtentElsewhere:
+        return german("Der Teil „%1“ der Platte liegt nicht im Ordner des Abbilds und wird nicht "
+                      "geöffnet; die Platte wird nicht gelesen.")
+            .arg(namedFileText(inspection, f.value));
+    case FindingKind::ExtentShort:
+        return german("Dem Teil „%1“ der Platte fehlen %2 Byte, die die Beschreibung nennt.")
+            .arg(namedFileText(inspection, f.value), other);
+    case FindingKind::RdbChecksum:
+        if (f.partition == 0)
+            return german("Die Prüfsumme des Rigid Disk Blocks in Block %1 stimmt nicht; seine "
+                          "Geometrie wird nicht gelesen.")
+                .arg(value);
+        return german("Die Prüfsumme des PART-Blocks in Block %1 (Partition %2) stimmt nicht.")
+            .arg(value, QString::number(f.partition));
+    case FindingKind::ContainerCutShort:
+        return german("Die %1-Datei endet nach %2 Byte, mitten in ihrem Kopf von %3 Byte: sie ist "
+                      "abgeschnitten.")
+            .arg(containerName(inspection.format), value, other);
     case FindingKind::DataInParent:
-    case FindingKind::VhdSizeMarker:
-    case FindingKind::VhdGeometryBytes:
-    case FindingKind::PartitionChsUnusable:
+    case FindingKind::GptNoGeometry:
     case FindingKind::PartitionChsBeyond:
     case FindingKind::PartitionChsAmbiguous:
-    case FindingKind::GptNoGeometry:
     case FindingKind::GptHeaderMissing:
     case FindingKind::GptHeaderChecksum:
     case FindingKind::GptBackupHeaderUsed:
@@ -386,6 +513,9 @@ QString fileFaultSentence(const Finding &f, const Inspection &inspection, const 
     case FindingKind::ExtendedChainLoop:
     case FindingKind::ExtendedChainTooLong:
     case FindingKind::ExtendedChainBroken:
+    case FindingKind::VhdSizeMarker:
+    case FindingKind::VhdGeometryBytes:
+    case FindingKind::PartitionChsUnusable:
     case FindingKind::PartitionPastEnd:
     case FindingKind::PartitionInPartCylinder:
     case FindingKind::GeometriesDiffer:
@@ -395,7 +525,10 @@ QString fileFaultSentence(const Finding &f, const Inspection &inspection, const 
     case FindingKind::BootSectorSectorSize:
     case FindingKind::LargeSectors:
     case FindingKind::NotWholeSectors:
-    case FindingKind::NotWholeCylinders: return {}; // the disk's, said below
+    case FindingKind::NotWholeCylinders:
+    case FindingKind::ContainerGeometryBytes:
+    case FindingKind::ContainerGeometryUnusable:
+    case FindingKind::HdiDataSize: return {}; // the disk's, said below
     }
     return {};
 }
@@ -510,6 +643,17 @@ QString disagreementSentence(const Finding &f, const Inspection &inspection, con
         return german("Die Größe ist kein ganzes Vielfaches des Zylinders, den die Geometrie %1 "
                       "ergibt (%2 Byte): %3. Das ist bei Platten mit LBA-Adressen üblich.")
             .arg(sourceName(f.source), other, leftOverText(f.value, locale));
+    // the containers of emulators
+    case FindingKind::ContainerGeometryBytes:
+        return german("Die Geometrie %1 ergibt %2 Byte, %3 als die Größe der Platte von %4 Byte.")
+            .arg(sourceName(f.source), value, moreOrLess(f.value, f.other, locale), other);
+    case FindingKind::ContainerGeometryUnusable:
+        return german("Die Geometrie %1 beschreibt keine Platte (sie enthält eine 0 oder mehr als "
+                      "%2 Köpfe oder Sektoren je Spur); sie wird nicht angeboten.")
+            .arg(sourceName(f.source), QString::number(calc::VhdFooterFieldLimit.heads));
+    case FindingKind::HdiDataSize:
+        return german("Der HDI-Kopf nennt %1 Byte Daten, seine Geometrie ergibt aber %2 Byte.")
+            .arg(value, other);
     case FindingKind::ReadFailed:
     case FindingKind::VhdFooterChecksum:
     case FindingKind::VhdFooterAtStartOnly:
@@ -542,7 +686,23 @@ QString disagreementSentence(const Finding &f, const Inspection &inspection, con
     case FindingKind::Qcow2ExtensionsBad:
     case FindingKind::Qcow2DataFileUnnamed:
     case FindingKind::Qcow2DataFileMissing:
-    case FindingKind::ContainerNotRead: return fileFaultSentence(f, inspection, locale);
+    case FindingKind::ContainerNotRead:
+    case FindingKind::ContainerHeaderInvalid:
+    case FindingKind::ContainerCutShort:
+    case FindingKind::ContainerTablePastEnd:
+    case FindingKind::ContainerBlockOutside:
+    case FindingKind::ContainerTableTooSmall:
+    case FindingKind::ContainerCodecUnknown:
+    case FindingKind::ContainerDataDamaged:
+    case FindingKind::ContainerFeatures:
+    case FindingKind::ContainerSectorBytes:
+    case FindingKind::ContainerLogPending:
+    case FindingKind::DescriptorTooLong:
+    case FindingKind::MetadataLoop:
+    case FindingKind::ExtentMissing:
+    case FindingKind::ExtentElsewhere:
+    case FindingKind::ExtentShort:
+    case FindingKind::RdbChecksum: return fileFaultSentence(f, inspection, locale);
     }
     return {};
 }
@@ -760,6 +920,27 @@ void addPartitionRows(std::vector<calc::ReportRow> &rows, const Inspection &insp
     }
 }
 
+// A VDI's or VHDX's layout: preallocated, growing or a child of another.
+QString layoutText(const Inspection &inspection)
+{
+    const QString name = containerName(inspection.format);
+    if (inspection.formatVariant == u"diff" || inspection.formatVariant == u"differencing")
+        return german("%1, differenzierend").arg(name);
+    return inspection.fixedSize ? german("%1, feste Größe").arg(name)
+                                : german("%1, dynamisch").arg(name);
+}
+
+QString namedFileState(NamedFile::State state)
+{
+    switch (state) {
+    case NamedFile::State::Opened: return german("gelesen");
+    case NamedFile::State::Missing: return german("fehlt");
+    case NamedFile::State::Elsewhere: return german("nicht im Ordner des Abbilds, nicht geöffnet");
+    case NamedFile::State::NotOpened: return german("nicht geöffnet");
+    }
+    return {};
+}
+
 } // namespace
 
 QString geometryText(const calc::WholeGeometry &geometry)
@@ -781,6 +962,21 @@ QString geometrySourceLabel(const RecordedGeometry &geometry)
         return german("Bootsektor (%1, Partition %2)")
             .arg(fileSystemName(geometry.fileSystem))
             .arg(geometry.partition);
+    // the containers of emulators
+    case GeometrySource::VmdkDescriptor: return german("VMDK-Beschreibung (ddb.geometry)");
+    case GeometrySource::VmdkBiosDescriptor: return german("VMDK-Beschreibung (BIOS-Geometrie)");
+    case GeometrySource::VmdkCowdHeader: return german("COWD-Kopf");
+    case GeometrySource::VdiLegacy: return german("VDI-Kopf (alte Geometrie)");
+    case GeometrySource::VdiLogical: return german("VDI-Kopf (logische Geometrie)");
+    case GeometrySource::ChdMetadata: return german("CHD-Metadaten (GDDD)");
+    case GeometrySource::ChdIdentify: return german("CHD-IDENTIFY-Block (IDNT)");
+    case GeometrySource::Chd12Header: return german("CHD-Kopf");
+    case GeometrySource::HdiHeader: return german("HDI-Kopf");
+    case GeometrySource::NhdHeader: return german("NHD-Kopf");
+    case GeometrySource::HdxHeader: return german("HDX-Kopf");
+    case GeometrySource::RdbHeader: return german("Rigid Disk Block");
+    case GeometrySource::RdbPartition:
+        return german("RDB-Partition %1 (Zylinder der Partition)").arg(geometry.partition);
     }
     return {};
 }
@@ -806,13 +1002,20 @@ QString formatText(const Inspection &inspection)
     case Format::VhdDynamic: return german("VHD, dynamisch");
     case Format::VhdDifferencing: return german("VHD, differenzierend");
     case Format::Qcow2: return german("qcow2, Version %1").arg(inspection.formatVersion);
-    case Format::Vmdk: return german("VMDK");
-    case Format::Vdi: return german("VDI");
-    case Format::Vhdx: return german("VHDX");
+    // the containers of emulators
+    case Format::Vmdk: return german("VMDK (%1)").arg(inspection.formatVariant);
+    case Format::Vdi:
+    case Format::Vhdx: return layoutText(inspection);
     case Format::Qed: return german("QED");
-    case Format::Chd: return german("CHD");
+    case Format::Chd: return german("CHD, %1").arg(inspection.formatVariant);
+    case Format::Hdi: return german("HDI (PC-98)");
+    case Format::Nhd: return german("NHD (PC-98)");
+    case Format::Hdx: return german("HDX (86Box)");
     case Format::Luks: return german("LUKS, verschlüsselt");
     case Format::Iso9660: return german("ISO 9660 (CD/DVD)");
+    case Format::Hdf:
+        return inspection.formatVariant.isEmpty() ? german("HDF (Amiga) ohne Rigid Disk Block")
+                                                  : german("HDF (Amiga) mit Rigid Disk Block");
     }
     return {};
 }
@@ -841,6 +1044,12 @@ std::vector<calc::ReportRow> report(const QString &path, const Inspection &inspe
         rows.push_back({inspection.dataFileOpened ? german("Datendatei (gelesen)")
                                                   : german("Datendatei (fehlt)"),
                         visibleName(inspection.dataFile)});
+    for (const NamedFile &file : inspection.files) {
+        if (file.role == NamedFile::Role::Extent)
+            rows.push_back(
+                {german("Teil der Platte"),
+                 german("%1 (%2)").arg(visibleName(file.name), namedFileState(file.state))});
+    }
     rows.push_back({german("Partitionstabelle"), partitioningText(inspection)});
 
     rows.push_back({german("Verzeichnete Geometrien"), {}, true});

@@ -16,16 +16,40 @@ constexpr std::uint32_t LargeSectorBytes = 4096;
 // Boot sectors read of a GPT's entries; tools write a handful.
 constexpr std::size_t MostBootSectorsRead = 128;
 
+bool isContainerSource(GeometrySource source)
+{
+    switch (source) {
+    case GeometrySource::VhdFooter:
+    case GeometrySource::PartitionTable:
+    case GeometrySource::BootSector: return false;
+    case GeometrySource::VmdkDescriptor:
+    case GeometrySource::VmdkBiosDescriptor:
+    case GeometrySource::VmdkCowdHeader:
+    case GeometrySource::VdiLegacy:
+    case GeometrySource::VdiLogical:
+    case GeometrySource::ChdMetadata:
+    case GeometrySource::ChdIdentify:
+    case GeometrySource::Chd12Header:
+    case GeometrySource::HdiHeader:
+    case GeometrySource::NhdHeader:
+    case GeometrySource::HdxHeader:
+    case GeometrySource::RdbHeader:
+    case GeometrySource::RdbPartition: return true;
+    }
+    return false;
+}
+
 // One inspection: the container's own fields first, then the disk's first
 // sectors through it, then what the recorded geometries and sizes disagree on.
 class Inspector
 {
 public:
     Inspector(const ByteSource &file, FileKind kind, std::uint32_t deviceSectorBytes,
-              const OpenBeside &beside)
+              const OpenBeside &beside, const QString &fileName)
         : m_file(file)
         , m_deviceSectorBytes(deviceSectorBytes)
         , m_beside(beside)
+        , m_fileName(fileName)
     {
         m_result.fileKind = kind;
         m_result.fileBytes = file.size();
@@ -38,6 +62,8 @@ public:
 private:
     void openContainer();
     void takeContainer(ContainerImage image);
+    void takeContainerGeometry(const ContainerGeometry &entry);
+    void compareContainerGeometries();
     void readFirstSectors();
     void readPartitionTable(const PartitionTable &table);
     void readMbrPartitions(std::vector<PartitionEntry> entries);
@@ -62,6 +88,7 @@ private:
     const ByteSource &m_file;
     std::uint32_t m_deviceSectorBytes;
     const OpenBeside &m_beside;
+    QString m_fileName;
     std::unique_ptr<ByteSource> m_container;
     const ByteSource *m_disk = nullptr;
     Inspection m_result;
@@ -91,12 +118,15 @@ Inspection Inspector::run()
 // the file itself as a raw disk.
 void Inspector::openContainer()
 {
-    if (const ContainerFormat *format = probeContainer(m_file))
+    if (const ContainerFormat *format = probeContainer(m_file, m_fileName))
         takeContainer(format->read(m_file, m_beside));
     else
         m_disk = &m_file;
 }
 
+// A container's sectors of 4096 bytes (a VHDX's) are the disk's unit; an
+// ISO's 2048 are not its MBR's, and a PC-98 disk's 256 are named by the
+// reader while the disk is read in 512-byte ones.
 void Inspector::takeContainer(ContainerImage image)
 {
     m_result.format = image.format;
@@ -104,25 +134,61 @@ void Inspector::takeContainer(ContainerImage image)
     m_result.formatVariant = image.variant;
     m_result.diskSizeRead = image.diskBytes.has_value();
     m_result.diskBytes = image.diskBytes.value_or(0);
-    m_result.sectorBytes = image.sectorBytes;
     m_result.vhdFooter = image.vhdFooter;
     m_result.parent = image.parent;
     m_result.dataFile = image.dataFile;
     m_result.dataFileOpened = image.dataFileOpened;
+    m_result.fixedSize = image.fixedSize;
+    if (image.sectorBytes == LargeSectorBytes)
+        m_result.sectorBytes = image.sectorBytes;
+    m_result.files = std::move(image.files);
     m_result.findings = std::move(image.findings);
     m_container = std::move(image.disk);
     m_disk = m_container.get();
-    for (const ContainerGeometry &recorded : image.geometries) {
-        RecordedGeometry entry;
-        entry.source = recorded.source;
-        entry.geometry = recorded.geometry;
-        if (recorded.source == GeometrySource::VhdFooter
-            && recorded.geometry == calc::VhdLargestRuleGeometry) {
-            entry.sizeMarker = true;
-            entry.geometry = calc::vhdGeometry(m_result.diskBytes / calc::SectorBytes);
-        }
-        if (entry.geometry.sectorCount() != 0)
-            m_result.geometries.push_back(entry);
+    for (const ContainerGeometry &recorded : image.geometries)
+        takeContainerGeometry(recorded);
+}
+
+// The VHD footer's size marker offers the rule's geometry for the current
+// size; a geometry with a 0 in it, or with more heads or sectors per track
+// than any disk's fields hold, is a finding, not a geometry to offer.
+void Inspector::takeContainerGeometry(const ContainerGeometry &recorded)
+{
+    RecordedGeometry entry;
+    entry.source = recorded.source;
+    entry.geometry = recorded.geometry;
+    entry.sectorBytes = recorded.sectorBytes;
+    entry.partition = recorded.partition;
+    if (recorded.source == GeometrySource::VhdFooter
+        && recorded.geometry == calc::VhdLargestRuleGeometry) {
+        entry.sizeMarker = true;
+        entry.geometry = calc::vhdGeometry(m_result.diskBytes / calc::SectorBytes);
+    }
+    const calc::WholeGeometry &g = entry.geometry;
+    if (g.cylinders == 0 || g.heads == 0 || g.sectors == 0
+        || g.heads > calc::VhdFooterFieldLimit.heads
+        || g.sectors > calc::VhdFooterFieldLimit.sectors) {
+        if (isContainerSource(recorded.source))
+            add(Finding(FindingKind::ContainerGeometryUnusable, std::uint64_t(recorded.source))
+                    .from(recorded.source));
+        return;
+    }
+    m_result.geometries.push_back(entry);
+}
+
+// Each geometry a container records against the disk's size; a partition's
+// geometry covers only its own cylinders.
+void Inspector::compareContainerGeometries()
+{
+    if (!m_result.diskSizeRead)
+        return;
+    for (const RecordedGeometry &entry : m_result.geometries) {
+        if (!isContainerSource(entry.source) || entry.source == GeometrySource::RdbPartition)
+            continue;
+        const std::uint64_t bytes = entry.geometry.sectorCount() * entry.sectorBytes;
+        if (bytes != m_result.diskBytes)
+            add(Finding(FindingKind::ContainerGeometryBytes, bytes, m_result.diskBytes)
+                    .from(entry.source));
     }
 }
 
@@ -400,6 +466,7 @@ void Inspector::checkWholeCylinders(const RecordedGeometry &entry)
 
 void Inspector::compareGeometries()
 {
+    compareContainerGeometries();
     if (const std::uint64_t rest = m_result.diskBytes % m_result.sectorBytes)
         add(Finding(FindingKind::NotWholeSectors, rest, m_result.sectorBytes));
     if (m_result.sectorBytes != calc::SectorBytes)
@@ -424,9 +491,9 @@ void Inspector::compareGeometries()
 } // namespace
 
 Inspection inspect(const ByteSource &file, FileKind kind, std::uint32_t deviceSectorBytes,
-                   const OpenBeside &beside)
+                   const OpenBeside &beside, const QString &fileName)
 {
-    return Inspector(file, kind, deviceSectorBytes, beside).run();
+    return Inspector(file, kind, deviceSectorBytes, beside, fileName).run();
 }
 
 FileInspection inspectFile(const QString &path)
@@ -441,9 +508,9 @@ FileInspection inspectFile(const QString &path)
             return nullptr;
         return std::move(FileSource::open(folder.filePath(fileName)).source);
     };
-    return {
-        OpenError::None, 0,
-        inspect(*opened.source, opened.source->kind(), opened.source->deviceSectorBytes(), beside)};
+    return {OpenError::None, 0,
+            inspect(*opened.source, opened.source->kind(), opened.source->deviceSectorBytes(),
+                    beside, QFileInfo(path).fileName())};
 }
 
 } // namespace image

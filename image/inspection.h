@@ -34,7 +34,8 @@ struct RecordedGeometry
     calc::WholeGeometry geometry;
     bool cylindersFromSize = false;
     std::uint64_t bytesLeft = 0;
-    bool sizeMarker = false; // the footer records 65535/16/255: "the current size rules"
+    bool sizeMarker = false;         // the footer records 65535/16/255: "the current size rules"
+    std::uint32_t sectorBytes = 512; // the sectors a container's geometry counts (HDI: 256)
 };
 
 enum class PartitionScheme { Mbr, Gpt };
@@ -77,11 +78,13 @@ struct Inspection
     std::uint64_t diskBytes = 0; // the disk's size: a container's virtual size
     bool diskSizeRead = true;    // false for a container whose size is not read (then 0)
     // The unit of the disk's sectors, its LBA addresses and cylinders: a block
-    // device's logical sector size, or what a boot sector or the GPT header's
-    // place shows; 512 unless something says otherwise.
+    // device's logical sector size, or what a container, a boot sector or the
+    // GPT header's place shows; 512 unless something says otherwise.
     std::uint32_t sectorBytes = calc::SectorBytes;
     std::uint32_t formatVersion = 0; // as the container records it
     QString formatVariant;           // the container's own name for its layout
+    bool fixedSize = false;          // a preallocated VDI or VHDX
+    std::vector<NamedFile> files;    // extents and parents a container names
     std::optional<VhdFooter> vhdFooter;
     QString parent;   // a differencing VHD's parent, a qcow2's backing file
     QString dataFile; // a qcow2's external data file
@@ -99,9 +102,11 @@ struct Inspection
 };
 
 // deviceSectorBytes: a block device's logical sector size, 0 for a file;
-// beside opens the files a container names beside the image, if any.
+// beside opens the files a container names beside the image, if any;
+// fileName (without folder) gives the extension of formats known by it.
 Inspection inspect(const ByteSource &file, FileKind kind = FileKind::RegularFile,
-                   std::uint32_t deviceSectorBytes = 0, const OpenBeside &beside = {});
+                   std::uint32_t deviceSectorBytes = 0, const OpenBeside &beside = {},
+                   const QString &fileName = {});
 
 struct FileInspection
 {

@@ -140,7 +140,11 @@ bool Planner::checkGeometry()
     case Format::Qed:
     case Format::Chd:
     case Format::Luks:
-    case Format::Iso9660: refuse(MendRefusalKind::ContainerNotWritable); return false;
+    case Format::Iso9660:
+    case Format::Hdi:
+    case Format::Nhd:
+    case Format::Hdx:
+    case Format::Hdf: refuse(MendRefusalKind::ContainerNotWritable); return false;
     }
     if (!m_disk.disk) {
         refuse(MendRefusalKind::DiskUnreadable);

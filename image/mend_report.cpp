@@ -77,6 +77,10 @@ QString sourceFormatName(Format format)
     case Format::Chd: return german("CHD-Abbild");
     case Format::Luks: return german("LUKS-Datenträger");
     case Format::Iso9660: return german("CD-Abbild (ISO 9660)");
+    case Format::Hdi: return german("HDI-Abbild");
+    case Format::Nhd: return german("NHD-Abbild");
+    case Format::Hdx: return german("HDX-Abbild");
+    case Format::Hdf: return german("HDF-Abbild");
     }
     return {};
 }

@@ -17,31 +17,6 @@ ContainerImage named(Format format)
 
 } // namespace
 
-ContainerImage readVmdk(const ByteSource &, const OpenBeside &)
-{
-    return named(Format::Vmdk);
-}
-
-ContainerImage readVdi(const ByteSource &, const OpenBeside &)
-{
-    return named(Format::Vdi);
-}
-
-ContainerImage readVhdx(const ByteSource &, const OpenBeside &)
-{
-    return named(Format::Vhdx);
-}
-
-ContainerImage readQed(const ByteSource &, const OpenBeside &)
-{
-    return named(Format::Qed);
-}
-
-ContainerImage readChd(const ByteSource &, const OpenBeside &)
-{
-    return named(Format::Chd);
-}
-
 ContainerImage readLuks(const ByteSource &, const OpenBeside &)
 {
     return named(Format::Luks);

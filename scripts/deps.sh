@@ -10,6 +10,8 @@ packages=(
     # the compressed clusters of qcow2 images: deflate (zlib) and zstd, found
     # by CMake and pkg-config
     zlib1g-dev libzstd-dev pkg-config
+    # the hunks of CHD files: LZMA (liblzma) and FLAC (libFLAC)
+    liblzma-dev libflac-dev
     # German texts of Qt's own buttons and menus; the fonts the forms are fitted to
     qt6-translations-l10n fonts-liberation fonts-dejavu-core
     # a virtual display with a window manager, its screenshots, a private session bus

@@ -1245,20 +1245,25 @@ void TestImageReader::peerContainers_data()
             arguments << QStringLiteral("-o") << options;
         return qemuCreate(arguments, QStringLiteral("1G"));
     };
-    QTest::newRow("VMDK, sparse") << made(QStringLiteral("vmdk")) << QString() << none
-                                  << int(Format::Vmdk) << QStringList() << named;
+    // qemu-img's 2080/16/63 for 1 GiB is 524,288 bytes short of it.
+    const QStringList vmdkGeometry{QStringLiteral("VMDK-Beschreibung (ddb.geometry) 2080/16/63")};
+    const QList<int> short2080 = kinds({FindingKind::ContainerGeometryBytes});
+    const QString vmdk = QStringLiteral("vmdk");
+    QTest::newRow("VMDK, sparse") << made(vmdk) << vmdk << none << int(Format::Vmdk) << vmdkGeometry
+                                  << short2080;
     QTest::newRow("VMDK, stream-optimized")
-        << made(QStringLiteral("vmdk"), QStringLiteral("subformat=streamOptimized")) << QString()
-        << none << int(Format::Vmdk) << QStringList() << named;
+        << made(vmdk, QStringLiteral("subformat=streamOptimized")) << vmdk << none
+        << int(Format::Vmdk) << vmdkGeometry << short2080;
     QTest::newRow("VMDK, the descriptor of a flat disk")
-        << made(QStringLiteral("vmdk"), QStringLiteral("subformat=monolithicFlat")) << QString()
-        << none << int(Format::Vmdk) << QStringList() << named;
-    QTest::newRow("VDI") << made(QStringLiteral("vdi")) << QString() << none << int(Format::Vdi)
-                         << QStringList() << named;
-    QTest::newRow("VHDX") << made(QStringLiteral("vhdx")) << QString() << none << int(Format::Vhdx)
-                          << QStringList() << named;
-    QTest::newRow("QED") << made(QStringLiteral("qed")) << QString() << none << int(Format::Qed)
-                         << QStringList() << named;
+        << made(vmdk, QStringLiteral("subformat=monolithicFlat")) << vmdk << none
+        << int(Format::Vmdk) << vmdkGeometry << short2080;
+    QTest::newRow("VDI") << made(QStringLiteral("vdi")) << QStringLiteral("vdi") << none
+                         << int(Format::Vdi) << QStringList()
+                         << kinds({FindingKind::ContainerGeometryUnusable});
+    QTest::newRow("VHDX") << made(QStringLiteral("vhdx")) << QStringLiteral("vhdx") << none
+                          << int(Format::Vhdx) << QStringList() << QList<int>();
+    QTest::newRow("QED") << made(QStringLiteral("qed")) << QStringLiteral("qed") << none
+                         << int(Format::Qed) << QStringList() << QList<int>();
     QTest::newRow("LUKS") << qemuCreateEncrypted(
         secret
             + QStringList{QStringLiteral("-f"), QStringLiteral("luks"), QStringLiteral("-o"),
@@ -1266,7 +1271,9 @@ void TestImageReader::peerContainers_data()
         QStringLiteral("16M"))
                           << QString() << none << int(Format::Luks) << QStringList() << named;
     QTest::newRow("CHD") << chdOf(QStringLiteral("100,16,63")) << QString() << none
-                         << int(Format::Chd) << QStringList() << named;
+                         << int(Format::Chd)
+                         << QStringList{QStringLiteral("CHD-Metadaten (GDDD) 100/16/63")}
+                         << QList<int>();
     QTest::newRow("ISO 9660") << isoImage() << QString() << none << int(Format::Iso9660)
                               << QStringList() << named;
 }
@@ -1289,7 +1296,8 @@ void TestImageReader::peerContainers()
 
     const image::Inspection inspection = *image::inspectFile(file).inspection;
     QCOMPARE(int(inspection.format), format);
-    QCOMPARE(inspection.diskSizeRead, peerSize > 0 || format == int(Format::Iso9660));
+    QCOMPARE(inspection.diskSizeRead,
+             peerSize > 0 || format == int(Format::Iso9660) || format == int(Format::Chd));
     if (peerSize > 0 && !kindsFound(inspection).contains(int(FindingKind::Qcow2TablePastEnd)))
         QCOMPARE(inspection.diskBytes, std::uint64_t(peerSize));
     QCOMPARE(geometriesFound(inspection), geometries);

@@ -25,8 +25,9 @@ namespace image_files {
 
 namespace {
 
-const QString ImageFilter
-    = QStringLiteral("Festplattenabbilder (*.img *.ima *.hdd *.raw *.vhd *.qcow2)");
+const QString ImageFilter = QStringLiteral(
+    "Festplattenabbilder (*.img *.ima *.hdd *.raw *.vhd *.qcow2 *.vmdk *.vdi *.vhdx *.qed *.chd "
+    "*.hdi *.nhd *.hdx *.hdf)");
 const QString AnyFileFilter = QStringLiteral("Alle Dateien (*)");
 constexpr int ProgressSteps = 1000;
 constexpr std::uint64_t FewMegabytes = 4 << 20;

@@ -1,0 +1,728 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Inspecting the containers that emulators and virtual machines keep their
+// disks in: VMDK, VDI, VHDX and QED made by qemu-img, CHD made by chdman,
+// and HDI, NHD, HDX and Amiga RDB files built here from their published
+// layouts. Sizes are checked against what qemu-img and chdman read back,
+// the partition table and boot sector are read through each block map, and
+// damaged copies give German sentences.
+#include "container.h"
+#include "image_report.h"
+#include "image_tools.h"
+#include "inspection.h"
+
+#include <QRandomGenerator>
+
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+
+using image::FindingKind;
+using image::Format;
+
+namespace {
+
+constexpr qint64 Gigabyte = 1LL << 30;
+constexpr qint64 PartitionedBytes = 64LL << 20;
+
+QString text(const char *utf8)
+{
+    return QString::fromUtf8(utf8);
+}
+
+// "-O vmdk -o subformat=x" as arguments.
+QStringList words(const char *utf8)
+{
+    return QString::fromUtf8(utf8).split(u' ', Qt::SkipEmptyParts);
+}
+
+QStringList texts(std::initializer_list<const char *> list)
+{
+    QStringList result;
+    for (const char *entry : list)
+        result << QString::fromUtf8(entry);
+    return result;
+}
+
+QStringList geometriesFound(const image::Inspection &inspection)
+{
+    QStringList result;
+    for (const image::RecordedGeometry &entry : inspection.geometries)
+        result << image::geometrySourceLabel(entry) + u' ' + image::geometryText(entry.geometry);
+    return result;
+}
+
+bool hasFinding(const image::Inspection &inspection, FindingKind kind)
+{
+    return std::any_of(inspection.findings.begin(), inspection.findings.end(),
+                       [kind](const image::Finding &f) { return f.kind == kind; });
+}
+
+QString findingTexts(const image::Inspection &inspection)
+{
+    QStringList texts;
+    for (const image::Finding &finding : inspection.findings)
+        texts << image::findingSentence(finding, inspection);
+    return texts.join(u'\n');
+}
+
+image::Inspection inspectPath(const QString &path)
+{
+    image::FileInspection opened = image::inspectFile(path);
+    return opened.inspection.value_or(image::Inspection{});
+}
+
+// chdman's own reading of a CHD: its logical size and the GDDD geometry.
+struct ChdInfo
+{
+    qint64 logicalBytes = -1;
+    QString geometry; // "C/H/S"
+};
+
+ChdInfo chdmanInfo(const QString &path)
+{
+    const tools::Run info = tools::run(QStringLiteral("chdman"),
+                                       {QStringLiteral("info"), QStringLiteral("-i"), path});
+    ChdInfo result;
+    const QString text = QString::fromUtf8(info.output);
+    static const QRegularExpression Size(QStringLiteral(R"(Logical size:\s+([\d,]+) bytes)"));
+    static const QRegularExpression Chs(QStringLiteral(R"(CYLS:(\d+),HEADS:(\d+),SECS:(\d+))"));
+    if (const auto match = Size.match(text); match.hasMatch())
+        result.logicalBytes = match.captured(1).remove(u',').toLongLong();
+    if (const auto match = Chs.match(text); match.hasMatch())
+        result.geometry = match.captured(1) + u'/' + match.captured(2) + u'/' + match.captured(3);
+    return result;
+}
+
+bool chdman(const QStringList &arguments)
+{
+    return tools::run(QStringLiteral("chdman"), arguments).ok;
+}
+
+// The raw image in a container: chdman makes a CHD, qemu-img the others.
+bool convertRaw(const QString &raw, const QString &file, const QString &suffix,
+                const QStringList &options)
+{
+    if (suffix == u"chd")
+        return chdman(QStringList{QStringLiteral("createhd"), QStringLiteral("-i"), raw,
+                                  QStringLiteral("-o"), file, QStringLiteral("-f")}
+                      + options);
+    return tools::qemuImg(
+        QStringList{QStringLiteral("convert"), QStringLiteral("-f"), QStringLiteral("raw")}
+        + options + QStringList{raw, file});
+}
+
+void putLe32(QByteArray &bytes, qsizetype at, quint32 value)
+{
+    qToLittleEndian(value, bytes.data() + at);
+}
+void putLe16(QByteArray &bytes, qsizetype at, quint16 value)
+{
+    qToLittleEndian(value, bytes.data() + at);
+}
+void putBe32(QByteArray &bytes, qsizetype at, quint32 value)
+{
+    qToBigEndian(value, bytes.data() + at);
+}
+
+// A header followed by dataBytes of zeros that take no room on disk.
+bool writeSparse(const QString &path, const QByteArray &header, qint64 dataBytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate)
+           && file.write(header) == header.size() && file.resize(header.size() + dataBytes);
+}
+
+QByteArray hdiHeader(quint32 dataBytes, quint32 cylinders, quint32 heads, quint32 sectors)
+{
+    QByteArray header(4096, '\0');
+    putLe32(header, 8, quint32(header.size()));
+    putLe32(header, 12, dataBytes);
+    putLe32(header, 16, 512);
+    putLe32(header, 20, sectors);
+    putLe32(header, 24, heads);
+    putLe32(header, 28, cylinders);
+    return header;
+}
+
+QByteArray nhdHeader(quint32 cylinders, quint16 heads, quint16 sectors)
+{
+    QByteArray header(512, '\0');
+    header.replace(0, 14, "T98HDDIMAGE.R0");
+    putLe32(header, 0x110, quint32(header.size()));
+    putLe32(header, 0x114, cylinders);
+    putLe16(header, 0x118, heads);
+    putLe16(header, 0x11A, sectors);
+    putLe16(header, 0x11C, 512);
+    return header;
+}
+
+QByteArray hdxHeader(quint32 cylinders, quint32 heads, quint32 sectors)
+{
+    QByteArray header(0x28, '\0');
+    qToLittleEndian(quint64(0xD778A82044445459), header.data());
+    putLe32(header, 0x10, 512);
+    putLe32(header, 0x14, sectors);
+    putLe32(header, 0x18, heads);
+    putLe32(header, 0x1C, cylinders);
+    return header;
+}
+
+// The first SummedLongs longwords of an RDB block sum to zero.
+void sealRdbBlock(QByteArray &bytes, qsizetype block)
+{
+    const qsizetype at = block * 512;
+    putBe32(bytes, at + 4, 64);
+    putBe32(bytes, at + 8, 0);
+    quint32 sum = 0;
+    for (int i = 0; i < 64; ++i)
+        sum += qFromBigEndian<quint32>(bytes.constData() + at + 4 * i);
+    putBe32(bytes, at + 8, quint32(0 - sum));
+}
+
+// An RDB in block 0 for cylinders/heads/sectors, one PART in block 1 from
+// cylinder 2 to the last, chained to nextPart.
+QByteArray rdbBlocks(quint32 cylinders, quint32 heads, quint32 sectors, quint32 nextPart)
+{
+    QByteArray bytes(1024, '\0');
+    bytes.replace(0, 4, "RDSK");
+    putBe32(bytes, 16, 512);
+    putBe32(bytes, 24, 0xFFFFFFFF);
+    putBe32(bytes, 28, 1); // the first PART block
+    putBe32(bytes, 32, 0xFFFFFFFF);
+    putBe32(bytes, 64, cylinders);
+    putBe32(bytes, 68, sectors);
+    putBe32(bytes, 72, heads);
+    sealRdbBlock(bytes, 0);
+    bytes.replace(512, 4, "PART");
+    putBe32(bytes, 512 + 16, nextPart);
+    putBe32(bytes, 512 + 128, 16);
+    putBe32(bytes, 512 + 140, heads);
+    putBe32(bytes, 512 + 148, sectors);
+    putBe32(bytes, 512 + 164, 2);
+    putBe32(bytes, 512 + 168, cylinders - 1);
+    sealRdbBlock(bytes, 1);
+    return bytes;
+}
+
+// Changes an image after its tool made it; false if that failed.
+using Damage = std::function<bool(const QString &path)>;
+
+} // namespace
+
+Q_DECLARE_METATYPE(Damage)
+
+class TestEmulatorContainers : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void qemuImgMade_data();
+    void qemuImgMade();
+    void readThroughBlockMap_data();
+    void readThroughBlockMap();
+    void chdmanMade_data();
+    void chdmanMade();
+    void builtFromLayout_data();
+    void builtFromLayout();
+    void wholeDiskAsWritten_data();
+    void wholeDiskAsWritten();
+    void damaged_data();
+    void damaged();
+    void extentsOnlyBesideTheImage();
+
+private:
+    QString path(const QString &name) const { return m_dir.filePath(name); }
+    QString partitionedRaw();
+    QString variedRaw();
+
+    QTemporaryDir m_dir;
+    QString m_raw;
+    QString m_varied;
+};
+
+void TestEmulatorContainers::initTestCase()
+{
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    QVERIFY(m_dir.isValid());
+}
+
+// 64 MiB partitioned by fdisk for 16 heads and 63 sectors, with FAT16 in
+// the partition recording the same.
+QString TestEmulatorContainers::partitionedRaw()
+{
+    if (!m_raw.isEmpty())
+        return m_raw;
+    const QString raw = path(QStringLiteral("partitioned.img"));
+    constexpr qint64 FirstSector = 2048;
+    if (tools::makeSparse(raw, PartitionedBytes) && tools::partition(raw, 16, 63)
+        && tools::makeFat(raw, QStringLiteral("16/63"), (PartitionedBytes / 512 - FirstSector) / 2,
+                          FirstSector))
+        m_raw = raw;
+    return m_raw;
+}
+
+// The partitioned image with data that each of chdman's codecs takes:
+// text-like runs (LZMA, deflate), 16-bit stereo waves (FLAC), bytes of a
+// few symbols (Huffman), noise (stored), and repeated hunks (copies).
+QString TestEmulatorContainers::variedRaw()
+{
+    if (!m_varied.isEmpty() || partitionedRaw().isEmpty())
+        return m_varied;
+    const QString varied = path(QStringLiteral("varied.img"));
+    QFile::remove(varied);
+    if (!QFile::copy(partitionedRaw(), varied))
+        return {};
+    QRandomGenerator random(19);
+    QByteArray text, wave, symbols, noise(1 << 20, '\0'), repeated;
+    for (int i = 0; i < (1 << 20); ++i)
+        text += char('a' + (i * 7 + i / 4096) % 23);
+    for (int i = 0; i < (1 << 19); ++i) {
+        const auto left = qint16(9000 * std::sin(i / 17.0)),
+                   right = qint16(7000 * std::cos(i / 29.0));
+        wave.append(char(left & 0xFF))
+            .append(char(left >> 8))
+            .append(char(right & 0xFF))
+            .append(char(right >> 8));
+    }
+    for (int i = 0; i < (1 << 20); ++i)
+        symbols += char('A' + random.bounded(i / 4096 % 3 == 0 ? 2 : 16));
+    random.fillRange(reinterpret_cast<quint32 *>(noise.data()), noise.size() / 4);
+    for (int i = 0; i < 64; ++i)
+        repeated += noise.left(4096);
+    const bool written = tools::patch(varied, 8 << 20, text) && tools::patch(varied, 12 << 20, wave)
+                         && tools::patch(varied, 16 << 20, symbols)
+                         && tools::patch(varied, 20 << 20, noise)
+                         && tools::patch(varied, 24 << 20, repeated);
+    if (written)
+        m_varied = varied;
+    return m_varied;
+}
+
+void TestEmulatorContainers::qemuImgMade_data()
+{
+    QTest::addColumn<QString>("qemuFormat");
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<int>("format");
+    QTest::addColumn<QString>("formatText");
+    QTest::addColumn<QStringList>("geometries");
+
+    const QStringList ide = texts({"VMDK-Beschreibung (ddb.geometry) 2080/16/63"});
+    const auto vmdk = [](const char *subformat) {
+        return QStringList{QStringLiteral("-o"),
+                           QStringLiteral("subformat=") + QLatin1String(subformat)};
+    };
+    QTest::newRow("VMDK monolithicSparse")
+        << text("vmdk") << vmdk("monolithicSparse") << int(Format::Vmdk)
+        << text("VMDK (monolithicSparse)") << ide;
+    QTest::newRow("VMDK monolithicFlat")
+        << text("vmdk") << vmdk("monolithicFlat") << int(Format::Vmdk)
+        << text("VMDK (monolithicFlat)") << ide;
+    QTest::newRow("VMDK twoGbMaxExtentSparse")
+        << text("vmdk") << vmdk("twoGbMaxExtentSparse") << int(Format::Vmdk)
+        << text("VMDK (twoGbMaxExtentSparse)") << ide;
+    QTest::newRow("VMDK streamOptimized")
+        << text("vmdk") << vmdk("streamOptimized") << int(Format::Vmdk)
+        << text("VMDK (streamOptimized)") << ide;
+    QTest::newRow("VDI dynamic") << text("vdi") << QStringList() << int(Format::Vdi)
+                                 << text("VDI, dynamisch") << QStringList();
+    QTest::newRow("VDI static") << text("vdi") << words("-o static=on") << int(Format::Vdi)
+                                << text("VDI, feste Größe") << QStringList();
+    QTest::newRow("VHDX dynamic") << text("vhdx") << QStringList() << int(Format::Vhdx)
+                                  << text("VHDX, dynamisch") << QStringList();
+    QTest::newRow("VHDX fixed") << text("vhdx") << words("-o subformat=fixed") << int(Format::Vhdx)
+                                << text("VHDX, feste Größe") << QStringList();
+    QTest::newRow("QED") << text("qed") << QStringList() << int(Format::Qed) << text("QED")
+                         << QStringList();
+}
+
+// An empty 1 GiB disk of each kind: its size as qemu-img reads it, and the
+// geometries the container records (qemu-img writes VDI's as 0/0/0).
+void TestEmulatorContainers::qemuImgMade()
+{
+    QFETCH(QString, qemuFormat);
+    QFETCH(QStringList, options);
+    QFETCH(int, format);
+    QFETCH(QString, formatText);
+    QFETCH(QStringList, geometries);
+
+    const QString file = path(QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'-')
+                              + u'.' + qemuFormat);
+    QVERIFY(tools::qemuImg(QStringList{QStringLiteral("create"), QStringLiteral("-q"),
+                                       QStringLiteral("-f"), qemuFormat}
+                           + options + QStringList{file, QStringLiteral("1G")}));
+    const image::Inspection inspection = inspectPath(file);
+    QCOMPARE(int(inspection.format), format);
+    QCOMPARE(image::formatText(inspection), formatText);
+    QCOMPARE(qint64(inspection.diskBytes), Gigabyte);
+    QCOMPARE(tools::qemuVirtualSize(file, qemuFormat), qint64(inspection.diskBytes));
+    QCOMPARE(geometriesFound(inspection), geometries);
+    QCOMPARE(hasFinding(inspection, FindingKind::ContainerGeometryUnusable), qemuFormat == u"vdi");
+    for (const image::Finding &finding : inspection.findings)
+        QVERIFY2(finding.kind == FindingKind::ContainerGeometryUnusable
+                     || finding.kind == FindingKind::ContainerGeometryBytes,
+                 qPrintable(findingTexts(inspection)));
+}
+
+void TestEmulatorContainers::readThroughBlockMap_data()
+{
+    QTest::addColumn<QStringList>("convert");
+    QTest::addColumn<QString>("suffix");
+
+    QTest::newRow("VMDK monolithicSparse") << words("-O vmdk") << text("vmdk");
+    QTest::newRow("VMDK monolithicFlat")
+        << words("-O vmdk -o subformat=monolithicFlat") << text("vmdk");
+    QTest::newRow("VMDK twoGbMaxExtentSparse")
+        << words("-O vmdk -o subformat=twoGbMaxExtentSparse") << text("vmdk");
+    QTest::newRow("VMDK streamOptimized")
+        << words("-O vmdk -o subformat=streamOptimized") << text("vmdk");
+    QTest::newRow("VDI dynamic") << words("-O vdi") << text("vdi");
+    QTest::newRow("VDI static") << words("-O vdi -o static=on") << text("vdi");
+    QTest::newRow("VHDX") << words("-O vhdx") << text("vhdx");
+    QTest::newRow("QED") << words("-O qed") << text("qed");
+    QTest::newRow("CHD default compression") << QStringList() << text("chd");
+    QTest::newRow("CHD uncompressed") << words("-c none") << text("chd");
+}
+
+// The partitioned image converted into each container shows the partition
+// table and boot sector it shows raw: both are read through the block map.
+void TestEmulatorContainers::readThroughBlockMap()
+{
+    QFETCH(QStringList, convert);
+    QFETCH(QString, suffix);
+
+    const QString raw = partitionedRaw();
+    QVERIFY(!raw.isEmpty());
+    const QString file = path(QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'-')
+                              + QStringLiteral("-converted.") + suffix);
+    QVERIFY(convertRaw(raw, file, suffix, convert));
+
+    const image::Inspection plain = inspectPath(raw);
+    const image::Inspection inspection = inspectPath(file);
+    QCOMPARE(qint64(inspection.diskBytes), PartitionedBytes);
+    QVERIFY(inspection.partitionTable);
+    QStringList inside;
+    for (const QString &entry : geometriesFound(inspection)) {
+        if (entry.startsWith(u"Partitionstabelle") || entry.startsWith(u"Bootsektor"))
+            inside << entry;
+    }
+    QCOMPARE(inside, geometriesFound(plain));
+    QVERIFY2(!hasFinding(inspection, FindingKind::ContainerDataDamaged)
+                 && !hasFinding(inspection, FindingKind::ContainerBlockOutside),
+             qPrintable(findingTexts(inspection)));
+}
+
+void TestEmulatorContainers::chdmanMade_data()
+{
+    QTest::addColumn<QStringList>("create");
+    QTest::addColumn<QString>("variant");
+    QTest::addColumn<QString>("geometry");
+
+    QTest::newRow("-chs, uncompressed")
+        << words("-chs 2080,16,63 -c none") << text("v5, none") << text("2080/16/63");
+    QTest::newRow("-chs, default compression")
+        << words("-chs 1000,16,63") << text("v5, none") << text("1000/16/63");
+    QTest::newRow("-i, default compression")
+        << words("-i partitioned") << text("v5, lzma+zlib+huff+flac") << text("256/16/32");
+    QTest::newRow("-i, -chs given") << words("-i partitioned -chs 130,16,63")
+                                    << text("v5, lzma+zlib+huff+flac") << text("130/16/63");
+}
+
+// chdman reads back the size and geometry we read, and the GDDD geometry
+// is compared with the logical size.
+void TestEmulatorContainers::chdmanMade()
+{
+    QFETCH(QStringList, create);
+    QFETCH(QString, variant);
+    QFETCH(QString, geometry);
+
+    const QString file
+        = path(QString::fromLatin1(QTest::currentDataTag())
+                   .replace(QRegularExpression(QStringLiteral("[^A-Za-z]+")), QStringLiteral("-"))
+               + QStringLiteral(".chd"));
+    if (create.contains(QStringLiteral("partitioned")))
+        create.replace(create.indexOf(QStringLiteral("partitioned")), partitionedRaw());
+    QVERIFY(chdman(
+        QStringList{QStringLiteral("createhd"), QStringLiteral("-o"), file, QStringLiteral("-f")}
+        + create));
+    const image::Inspection inspection = inspectPath(file);
+    const ChdInfo info = chdmanInfo(file);
+    QCOMPARE(int(inspection.format), int(Format::Chd));
+    QCOMPARE(inspection.formatVariant, variant);
+    QCOMPARE(qint64(inspection.diskBytes), info.logicalBytes);
+    QCOMPARE(info.geometry, geometry);
+    QVERIFY(
+        geometriesFound(inspection).contains(QStringLiteral("CHD-Metadaten (GDDD) ") + geometry));
+    const auto gddd = std::find_if(inspection.geometries.begin(), inspection.geometries.end(),
+                                   [](const image::RecordedGeometry &g) {
+                                       return g.source == image::GeometrySource::ChdMetadata;
+                                   });
+    QVERIFY(gddd != inspection.geometries.end());
+    QCOMPARE(hasFinding(inspection, FindingKind::ContainerGeometryBytes),
+             qint64(gddd->geometry.sectorCount() * 512) != info.logicalBytes);
+}
+
+void TestEmulatorContainers::builtFromLayout_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("header");
+    QTest::addColumn<qint64>("dataBytes");
+    QTest::addColumn<int>("format");
+    QTest::addColumn<QStringList>("geometries");
+    QTest::addColumn<QList<int>>("findings");
+
+    constexpr quint32 HdiData = 615 * 8 * 17 * 512;
+    QTest::newRow("HDI by its extension")
+        << text("disk.hdi") << hdiHeader(HdiData, 615, 8, 17) << qint64(HdiData) << int(Format::Hdi)
+        << texts({"HDI-Kopf 615/8/17"}) << QList<int>();
+    QTest::newRow("HDI by its fields matching the file")
+        << text("disk.img") << hdiHeader(HdiData, 615, 8, 17) << qint64(HdiData) << int(Format::Hdi)
+        << texts({"HDI-Kopf 615/8/17"}) << QList<int>();
+    QTest::newRow("HDI whose data size is not C x H x S")
+        << text("odd.hdi") << hdiHeader(HdiData, 615, 8, 16) << qint64(HdiData) << int(Format::Hdi)
+        << texts({"HDI-Kopf 615/8/16"})
+        << QList<int>{int(FindingKind::HdiDataSize), int(FindingKind::ContainerGeometryBytes)};
+    QTest::newRow("HDI fields not matching, no extension: raw")
+        << text("odd.img") << hdiHeader(HdiData, 615, 8, 16) << qint64(HdiData) << int(Format::Raw)
+        << QStringList() << QList<int>();
+    QTest::newRow("NHD") << text("disk.nhd") << nhdHeader(306, 4, 17) << qint64(306 * 4 * 17 * 512)
+                         << int(Format::Nhd) << texts({"NHD-Kopf 306/4/17"}) << QList<int>();
+    QTest::newRow("NHD cut short")
+        << text("short.nhd") << nhdHeader(306, 4, 17) << qint64(306 * 4 * 17 * 512 / 2)
+        << int(Format::Nhd) << texts({"NHD-Kopf 306/4/17"})
+        << QList<int>{int(FindingKind::ContainerTablePastEnd)};
+    QTest::newRow("HDX") << text("disk.hdx") << hdxHeader(100, 16, 63)
+                         << qint64(100 * 16 * 63 * 512) << int(Format::Hdx)
+                         << texts({"HDX-Kopf 100/16/63"}) << QList<int>();
+    QTest::newRow("HDX one cylinder more than the data")
+        << text("big.hdx") << hdxHeader(101, 16, 63) << qint64(100 * 16 * 63 * 512)
+        << int(Format::Hdx) << texts({"HDX-Kopf 101/16/63"})
+        << QList<int>{int(FindingKind::ContainerGeometryBytes)};
+    QTest::newRow("HDF with RDB and one PART")
+        << text("amiga.hdf") << rdbBlocks(400, 4, 32, 0xFFFFFFFF)
+        << qint64(400 * 4 * 32 * 512 - 1024) << int(Format::Hdf)
+        << texts({"Rigid Disk Block 400/4/32", "RDB-Partition 1 (Zylinder der Partition) 398/4/32"})
+        << QList<int>();
+    QTest::newRow("HDF whose PART chain loops")
+        << text("loop.hdf") << rdbBlocks(400, 4, 32, 1) << qint64(400 * 4 * 32 * 512 - 1024)
+        << int(Format::Hdf)
+        << texts({"Rigid Disk Block 400/4/32", "RDB-Partition 1 (Zylinder der Partition) 398/4/32"})
+        << QList<int>{int(FindingKind::MetadataLoop)};
+    QTest::newRow("HDF without RDB")
+        << text("bare.hdf") << QByteArray(512, '\0') << qint64(10 << 20) << int(Format::Hdf)
+        << QStringList() << QList<int>();
+}
+
+// No Debian tool writes these: each header is built from the format's
+// published layout.
+void TestEmulatorContainers::builtFromLayout()
+{
+    QFETCH(QString, name);
+    QFETCH(QByteArray, header);
+    QFETCH(qint64, dataBytes);
+    QFETCH(int, format);
+    QFETCH(QStringList, geometries);
+    QFETCH(QList<int>, findings);
+
+    const QString file = path(name);
+    QVERIFY(writeSparse(file, header, dataBytes));
+    const image::Inspection inspection = inspectPath(file);
+    QCOMPARE(int(inspection.format), format);
+    QCOMPARE(geometriesFound(inspection), geometries);
+    QList<int> kinds;
+    for (const image::Finding &finding : inspection.findings) {
+        if (finding.kind != FindingKind::NotWholeCylinders)
+            kinds << int(finding.kind);
+    }
+    std::sort(kinds.begin(), kinds.end());
+    std::sort(findings.begin(), findings.end());
+    QCOMPARE(kinds, findings);
+    for (const image::Finding &finding : inspection.findings)
+        QVERIFY(!image::findingSentence(finding, inspection).isEmpty());
+}
+
+void TestEmulatorContainers::wholeDiskAsWritten_data()
+{
+    readThroughBlockMap_data();
+}
+
+// Every byte of the disk, read through the container, is the byte of the
+// image it was made from: every codec, copy and map entry is read right.
+void TestEmulatorContainers::wholeDiskAsWritten()
+{
+    QFETCH(QStringList, convert);
+    QFETCH(QString, suffix);
+
+    const QString raw = variedRaw();
+    QVERIFY(!raw.isEmpty());
+    const QString file = path(QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'-')
+                              + QStringLiteral("-varied.") + suffix);
+    QVERIFY(convertRaw(raw, file, suffix, convert));
+    if (suffix == u"chd" && convert.isEmpty()) {
+        const QByteArray hunks
+            = tools::run(QStringLiteral("chdman"),
+                         {QStringLiteral("info"), QStringLiteral("-v"), QStringLiteral("-i"), file})
+                  .output;
+        for (const char *codec : {"LZMA", "Deflate", "Huffman", "FLAC", "Copy from self"})
+            QVERIFY2(hunks.contains(codec), codec);
+    }
+
+    const auto original = image::FileSource::open(raw);
+    const auto opened = image::FileSource::open(file);
+    QVERIFY(original.source && opened.source);
+    const QDir folder = QFileInfo(file).dir();
+    const image::OpenBeside beside = [&folder](const QString &name) {
+        return std::unique_ptr<image::ByteSource>(
+            image::FileSource::open(folder.filePath(name)).source.release());
+    };
+    const image::ContainerFormat *format = image::probeContainer(*opened.source);
+    QVERIFY(format);
+    const image::ContainerImage container = format->read(*opened.source, beside);
+    QVERIFY(container.disk);
+    QCOMPARE(qint64(container.disk->size()), PartitionedBytes);
+    std::vector<std::uint8_t> expected(1 << 20), got(1 << 20);
+    for (qint64 at = 0; at < PartitionedBytes; at += qint64(got.size())) {
+        QCOMPARE(original.source->read(std::uint64_t(at), expected), image::ReadStatus::Ok);
+        QCOMPARE(container.disk->read(std::uint64_t(at), got), image::ReadStatus::Ok);
+        QVERIFY2(got == expected, qPrintable(QString::number(at)));
+    }
+}
+
+void TestEmulatorContainers::damaged_data()
+{
+    QTest::addColumn<QStringList>("convert");
+    QTest::addColumn<QString>("suffix");
+    QTest::addColumn<Damage>("damage");
+    QTest::addColumn<int>("finding");
+
+    const auto cut = [](qint64 bytes) {
+        return Damage([bytes](const QString &file) { return QFile::resize(file, bytes); });
+    };
+    const auto le32At = [](qint64 at, quint32 value) {
+        return Damage([at, value](const QString &file) {
+            QByteArray bytes(4, '\0');
+            qToLittleEndian(value, bytes.data());
+            return tools::patch(file, at, bytes);
+        });
+    };
+    const QStringList vmdk = words("-O vmdk");
+    QTest::newRow("VMDK sparse cut inside its grain tables")
+        << vmdk << text("vmdk") << cut(20 * 512) << int(FindingKind::ContainerTablePastEnd);
+    QTest::newRow("VMDK grain directory entry past the end")
+        << vmdk << text("vmdk") << le32At(30 * 512, 0x7FFFFFF0)
+        << int(FindingKind::ContainerBlockOutside);
+    QTest::newRow("VDI cut inside its header")
+        << words("-O vdi") << text("vdi") << cut(300) << int(FindingKind::ContainerCutShort);
+    QTest::newRow("VDI block map entry past the end")
+        << words("-O vdi") << text("vdi") << le32At(0x200, 0x00FFFFFF)
+        << int(FindingKind::ContainerBlockOutside);
+    QTest::newRow("VHDX cut before its tables") << words("-O vhdx") << text("vhdx") << cut(100000)
+                                                << int(FindingKind::ContainerHeaderInvalid);
+    QTest::newRow("QED cut inside its L1 table")
+        << words("-O qed") << text("qed") << cut(65536 + 100)
+        << int(FindingKind::ContainerTablePastEnd);
+    QTest::newRow("QED L1 entry past the end")
+        << words("-O qed") << text("qed") << le32At(65536 + 4, 0x1000)
+        << int(FindingKind::ContainerBlockOutside);
+    QTest::newRow("CHD cut inside its map")
+        << QStringList() << text("chd") << cut(150) << int(FindingKind::ContainerTablePastEnd);
+    QTest::newRow("CHD map entry past the end")
+        << words("-c none") << text("chd") << Damage([](const QString &file) {
+               return tools::patch(file, 124, QByteArray("\x7f\xff\xff\xff", 4));
+           })
+        << int(FindingKind::ContainerBlockOutside);
+    QTest::newRow("CHD whose size claims more hunks than its map holds")
+        << QStringList() << text("chd") << Damage([](const QString &file) {
+               return tools::patch(file, 32, QByteArray("\x00\x20\x00\x00\x00\x00\x00\x00", 8));
+           })
+        << int(FindingKind::ContainerDataDamaged);
+    QTest::newRow("CHD metadata chain that loops")
+        << QStringList() << text("chd") << Damage([](const QString &file) {
+               // The first entry's next offset points back at the entry itself.
+               const QByteArray at = tools::bytesAt(file, 48, 8);
+               return at.size() == 8
+                      && tools::patch(file, qFromBigEndian<qint64>(at.constData()) + 8, at);
+           })
+        << int(FindingKind::MetadataLoop);
+}
+
+// Each damaged copy says what is wrong in German, and its sizes stay
+// within what the file can hold.
+void TestEmulatorContainers::damaged()
+{
+    QFETCH(QStringList, convert);
+    QFETCH(QString, suffix);
+    QFETCH(Damage, damage);
+    QFETCH(int, finding);
+
+    const QString raw = partitionedRaw();
+    QVERIFY(!raw.isEmpty());
+    const QString file
+        = path(QString::fromLatin1(QTest::currentDataTag())
+                   .replace(QRegularExpression(QStringLiteral("[^A-Za-z]+")), QStringLiteral("-"))
+               + u'.' + suffix);
+    QVERIFY(convertRaw(raw, file, suffix, convert));
+    QVERIFY(damage(file));
+    const image::Inspection inspection = inspectPath(file);
+    QVERIFY2(hasFinding(inspection, FindingKind(finding)), qPrintable(findingTexts(inspection)));
+    for (const image::Finding &f : inspection.findings)
+        QVERIFY2(!image::findingSentence(f, inspection).isEmpty(),
+                 qPrintable(QString::number(int(f.kind))));
+}
+
+// A flat VMDK's extent is read only from the image's own folder: a missing
+// one and one named with a folder are named, not opened, not guessed.
+void TestEmulatorContainers::extentsOnlyBesideTheImage()
+{
+    const QString raw = partitionedRaw();
+    QVERIFY(!raw.isEmpty());
+    const QString file = path(QStringLiteral("flat.vmdk"));
+    QVERIFY(tools::qemuImg({QStringLiteral("convert"), QStringLiteral("-f"), QStringLiteral("raw"),
+                            QStringLiteral("-O"), QStringLiteral("vmdk"), QStringLiteral("-o"),
+                            QStringLiteral("subformat=monolithicFlat"), raw, file}));
+    QByteArray descriptor = tools::bytesAt(file, 0, 4096);
+    QVERIFY(descriptor.contains("\"flat-flat.vmdk\""));
+
+    QVERIFY(inspectPath(file).partitionTable);
+
+    const auto rewrite = [&](const QByteArray &text) {
+        QFile out(file);
+        return out.open(QIODevice::WriteOnly | QIODevice::Truncate)
+               && out.write(text) == text.size();
+    };
+    QByteArray elsewhere = descriptor;
+    elsewhere.replace("\"flat-flat.vmdk\"",
+                      QByteArray("\"") + QFile::encodeName(m_dir.path()) + "/flat-flat.vmdk\"");
+    QVERIFY(rewrite(elsewhere));
+    image::Inspection inspection = inspectPath(file);
+    QVERIFY(hasFinding(inspection, FindingKind::ExtentElsewhere));
+    QVERIFY(!inspection.partitionTable);
+
+    QByteArray missing = descriptor;
+    missing.replace("\"flat-flat.vmdk\"", "\"gone-flat.vmdk\"");
+    QVERIFY(rewrite(missing));
+    inspection = inspectPath(file);
+    QVERIFY(hasFinding(inspection, FindingKind::ExtentMissing));
+    QVERIFY(findingTexts(inspection).contains(u"„gone-flat.vmdk“"));
+
+    QByteArray longText = descriptor.left(descriptor.indexOf("# The Disk Data Base"));
+    for (int line = 0; line < 10000; ++line)
+        longText += "# a descriptor of ten thousand lines\n";
+    longText += "ddb.geometry.cylinders = \"9999\"\n";
+    QVERIFY(rewrite(longText));
+    inspection = inspectPath(file);
+    QVERIFY(hasFinding(inspection, FindingKind::DescriptorTooLong));
+    QVERIFY(inspection.partitionTable);
+    QVERIFY(!findingTexts(inspection).contains(u"9999"));
+
+    QVERIFY(QFile::resize(path(QStringLiteral("flat-flat.vmdk")), PartitionedBytes / 2));
+    QVERIFY(rewrite(descriptor));
+    QVERIFY(hasFinding(inspectPath(file), FindingKind::ExtentShort));
+}
+
+QTEST_GUILESS_MAIN(TestEmulatorContainers)
+#include "tst_emulator_containers.moc"
