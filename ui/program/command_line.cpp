@@ -46,6 +46,18 @@ void printHelp()
     print(stdout, german.helpText() + cli::commandList());
 }
 
+// Whether QApplication will find a window system: without one it ends the
+// program before any argument of ours is checked.
+bool displayNamed(const QStringList &arguments)
+{
+    for (const char *variable : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) {
+        if (!qEnvironmentVariableIsEmpty(variable))
+            return true;
+    }
+    return arguments.contains(QLatin1String("-platform"))
+           || arguments.contains(QLatin1String("--platform"));
+}
+
 } // namespace
 
 std::optional<int> answerWithoutWindow(int argc, char *argv[])
@@ -76,6 +88,11 @@ std::optional<int> answerWithoutWindow(int argc, char *argv[])
         print(stdout, QStringLiteral("%1 %2\n").arg(QString::fromUtf8(program::Command),
                                                     QString::fromUtf8(program::Version)));
         return 0;
+    }
+    if (!displayNamed(arguments)) { // an unknown option is still a usage error, said in German
+        QCoreApplication app(argc, argv);
+        toolkit::useGermanQtTexts(app);
+        return rejectUnknown(arguments);
     }
     return std::nullopt;
 }

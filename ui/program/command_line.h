@@ -14,7 +14,9 @@
 namespace commandLine {
 
 // Before QApplication is made: 0 after printing the help or the version, a
-// command's status after running it.
+// command's status after running it, and, where no window system is named
+// (no DISPLAY, WAYLAND_DISPLAY, QT_QPA_PLATFORM or -platform), what
+// rejectUnknown says.
 std::optional<int> answerWithoutWindow(int argc, char *argv[]);
 
 // The arguments QApplication left: 2 after an error on standard error for an
