@@ -89,7 +89,7 @@ const Command ConvertCommand{
     "ABBILD NEU",
     "Schreibt die Platte des Abbilds in einem anderen Format (roh oder VHD), auf Wunsch auf ganze "
     "Zylinder aufgefüllt, wie „Abbild umwandeln“; das Abbild bleibt unberührt.",
-    "convert platte.qcow2 platte.vhd --format vhd --pad-cylinders",
+    "convert platte.img platte.vhd --format vhd --pad-cylinders",
     describe,
     run};
 
