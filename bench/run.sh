@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds and runs the benchmarks: start-up and memory of the program against a
-# bare Qt window on a virtual display, the memory of repeated About boxes, then
-# the image inspection and calculation figures.
+# bare Qt window on a virtual display, the start-up of its commands without one,
+# the memory of repeated About boxes, then the image inspection and calculation
+# figures.
 # Usage: bench/run.sh [RUNS]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -16,6 +17,9 @@ start_xvfb
 echo "== Start-up: the program (to its start-up screen) against a bare Qt window"
 build/bin/startup_bench build/bin/bench_first_frame_program build/bin/bench_first_frame_bare \
     "${1:-21}"
+echo
+echo "== Start-up of the commands without a window (calc, info on a sparse 2 TiB image)"
+build/bin/command_startup_bench build/bin/orbek-prk "${1:-21}"
 echo
 echo "== Memory: the About box opened and closed again and again"
 build/bin/bench_about_box_memory

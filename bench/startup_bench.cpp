@@ -5,6 +5,8 @@
 // executed (counted by callgrind, which repeats exactly), with the ratios
 // program / bare window. Needs a display (DISPLAY) for both.
 // Usage: startup_bench PROGRAM BARE [RUNS]
+#include "process_runs.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -20,18 +22,9 @@
 
 namespace {
 
-struct Run
-{
-    double milliseconds;
-    double peakMegabytes;
-};
-
-long long monotonicNanoseconds()
-{
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec;
-}
+using bench::median;
+using bench::monotonicNanoseconds;
+using bench::Run;
 
 std::optional<Run> runOnce(const std::string &program)
 {
@@ -59,13 +52,6 @@ std::optional<Run> runOnce(const std::string &program)
         return std::nullopt;
     const long long frame = std::atoll(output.c_str());
     return Run{(frame - start) / 1e6, usage.ru_maxrss / 1024.0};
-}
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    const std::size_t n = values.size();
-    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
 // Instructions up to the first frame, from callgrind's totals line.

@@ -7,18 +7,15 @@
 #include <limits>
 
 namespace calc {
-namespace {
 
-std::optional<std::uint32_t> readWhole(const CalculatorView &view, Field field)
+std::optional<std::uint32_t> readGeometryValue(const QString &text)
 {
-    const auto value = textToNumber(view.fieldText(field));
+    const auto value = textToNumber(text);
     if (value && *value >= 1 && std::floor(*value) == *value
         && *value <= std::numeric_limits<std::uint32_t>::max())
         return std::uint32_t(*value);
     return std::nullopt;
 }
-
-} // namespace
 
 FieldGeometry readFieldGeometry(const CalculatorView &view)
 {
@@ -26,7 +23,7 @@ FieldGeometry readFieldGeometry(const CalculatorView &view)
     for (auto [field, value] :
          {std::pair{Field::E_Cyl, &geometry.cylinders}, std::pair{Field::E_Hea, &geometry.heads},
           std::pair{Field::E_Sec, &geometry.sectors}}) {
-        const auto whole = readWhole(view, field);
+        const auto whole = readGeometryValue(view.fieldText(field));
         if (!whole)
             return {std::nullopt, field};
         *value = *whole;

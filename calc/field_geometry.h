@@ -19,4 +19,7 @@ struct FieldGeometry
 
 FieldGeometry readFieldGeometry(const CalculatorView &view);
 
+// One such value: a whole number from 1 to 4294967295, in the user's locale.
+std::optional<std::uint32_t> readGeometryValue(const QString &text);
+
 } // namespace calc

@@ -22,7 +22,7 @@ QString hexText(std::uint64_t value)
         .replace(QStringLiteral("0X"), QStringLiteral("0x"));
 }
 
-enum class Severity { FileFault, Disagreement, Note };
+} // namespace
 
 Severity severity(FindingKind kind)
 {
@@ -107,6 +107,8 @@ Severity severity(FindingKind kind)
     }
     return Severity::FileFault;
 }
+
+namespace {
 
 QString severityLabel(FindingKind kind)
 {
@@ -787,6 +789,8 @@ QString mbrTypeName(std::uint8_t type)
     }
 }
 
+} // namespace
+
 QString guidText(const Guid &guid)
 {
     // The first three fields are stored little-endian.
@@ -799,6 +803,8 @@ QString guidText(const Guid &guid)
     }
     return text.toUpper();
 }
+
+namespace {
 
 QString gptTypeName(const Guid &type)
 {

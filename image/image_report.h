@@ -16,6 +16,11 @@
 // grouped for reading; C/H/S triples are written plainly ("1024/16/63").
 namespace image {
 
+// How much a finding weighs: a fault of the file, a disagreement between
+// what it records, or a note.
+enum class Severity { FileFault, Disagreement, Note };
+Severity severity(FindingKind kind);
+
 std::vector<calc::ReportRow> report(const QString &path, const Inspection &inspection,
                                     const QLocale &locale = QLocale());
 
@@ -26,6 +31,8 @@ QString geometrySourceLabel(const RecordedGeometry &geometry);
 QString geometryChoiceText(const RecordedGeometry &geometry);
 QString geometryText(const calc::WholeGeometry &geometry);
 QString formatText(const Inspection &inspection);
+// A GPT type GUID as people write it: "C12A7328-F81F-11D2-BA4B-00A0C93EC93B".
+QString guidText(const Guid &guid);
 
 // A name read from a file (a parent or backing file) as it may be shown:
 // control, format and bidirectional characters, which could hide or reorder

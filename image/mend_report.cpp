@@ -85,11 +85,6 @@ QString sourceFormatName(Format format)
     return {};
 }
 
-QString rowLine(const PlanRow &row)
-{
-    return german("%1: %2 → %3").arg(row.field, row.before, row.after);
-}
-
 QString withSuffix(const QString &original, const QString &stem, const QString &suffix)
 {
     const QFileInfo info(original);
@@ -106,6 +101,11 @@ QString suffixOf(const QString &original)
 }
 
 } // namespace
+
+QString rowLine(const PlanRow &row)
+{
+    return german("%1: %2 → %3").arg(row.field, row.before, row.after);
+}
 
 std::vector<PlanRow> mendRows(const MendPlan &plan, const QLocale &locale)
 {
@@ -169,6 +169,12 @@ QString mendSummary(const MendPlan &plan)
     return german("Für %1 ändern sich in der Kopie %2 Felder, alles andere bleibt Byte für Byte:")
         .arg(geometry)
         .arg(plan.changes.size());
+}
+
+QString conversionSummary(const ConvertPlan &plan)
+{
+    return plan.writable() ? german("Die neue Datei wird so aussehen:")
+                           : german("So wird nichts geschrieben:");
 }
 
 std::vector<PlanRow> conversionRows(const ConvertPlan &plan, const QLocale &locale)

@@ -23,12 +23,17 @@ struct PlanRow
     QString after;
 };
 
+// One row as a line: "field: before → after".
+QString rowLine(const PlanRow &row);
+
 std::vector<PlanRow> mendRows(const MendPlan &plan, const QLocale &locale = QLocale());
 QString mendRefusalSentence(const MendRefusal &refusal, const MendPlan &plan,
                             const QLocale &locale = QLocale());
 // What the plan does as a whole: how many fields change, or that none does.
 QString mendSummary(const MendPlan &plan);
 
+// What the conversion does as a whole: the new file's look, or that nothing is written.
+QString conversionSummary(const ConvertPlan &plan);
 std::vector<PlanRow> conversionRows(const ConvertPlan &plan, const QLocale &locale = QLocale());
 QString conversionRefusalSentence(const ConvertRefusal &refusal, const QLocale &locale = QLocale());
 // A VHD that QEMU would read as another size than its disk, or nothing.

@@ -90,6 +90,26 @@ QString writtenSentence(const WriteRequest &request, const WriteResult &result,
     return text;
 }
 
+QString plannedSentence(const WriteRequest &request, const WriteResult &checked,
+                        const QLocale &locale)
+{
+    QString text = german("„%1“ würde als %2 angelegt: %3 Platte, Geometrie %4")
+                       .arg(request.path, imageFormatText(request.format),
+                            bytesText(checked.diskBytes, locale), geometryText(request.geometry));
+    if (request.format != ImageFormat::Raw && checked.footerGeometry != request.geometry)
+        text += german(", in der Fußzeile %1").arg(geometryText(checked.footerGeometry));
+    if (checked.fileBytes != checked.diskBytes)
+        text += german("; die Datei wäre %1 groß").arg(bytesText(checked.fileBytes, locale));
+    return text + QLatin1Char('.');
+}
+
+QString unusableValueText(const QString &caption)
+{
+    return german("Für ein Abbild muss im Feld „%1“ eine ganze Zahl von 1 bis 4294967295 stehen.\n"
+                  "Es wurde nichts angelegt.")
+        .arg(caption);
+}
+
 QString derivedGeometryQuestion(const calc::WholeGeometry &geometry, const QLocale &locale)
 {
     const calc::WholeGeometry derived = vhdFooterGeometry(geometry);
@@ -103,7 +123,7 @@ QString derivedGeometryQuestion(const calc::WholeGeometry &geometry, const QLoca
              grouped(diskBytes(geometry).value_or(0), locale));
 }
 
-QString replaceQuestion(const TargetFile &target)
+QString replaceFacts(const TargetFile &target)
 {
     QString text = german("„%1“ gibt es schon.").arg(target.asked);
     if (target.link)
@@ -117,13 +137,23 @@ QString replaceQuestion(const TargetFile &target)
                     .arg(target.links - 1);
     if (target.writeProtected)
         text += german(" Sie ist schreibgeschützt.");
-    return text + german(" Soll sie ersetzt werden?");
+    return text;
+}
+
+QString replaceQuestion(const TargetFile &target)
+{
+    return replaceFacts(target) + german(" Soll sie ersetzt werden?");
+}
+
+QString danglingLinkFacts(const TargetFile &target)
+{
+    return german("„%1“ ist ein Verweis auf „%2“, das es nicht gibt.")
+        .arg(target.asked, target.written);
 }
 
 QString danglingLinkQuestion(const TargetFile &target)
 {
-    return german("„%1“ ist ein Verweis auf „%2“, das es nicht gibt. Soll „%2“ angelegt werden?")
-        .arg(target.asked, target.written);
+    return danglingLinkFacts(target) + german(" Soll „%1“ angelegt werden?").arg(target.written);
 }
 
 QString formatQuestion(const QString &path, ImageFormat named, ImageFormat chosen)

@@ -19,6 +19,11 @@ QString writtenSentence(const WriteRequest &request, const WriteResult &result,
                         const QLocale &locale = QLocale());
 QString writeErrorText(const WriteRequest &request, const WriteResult &result,
                        const QLocale &locale = QLocale());
+// What would be written, from checkImage's result: the plan of a dry run.
+QString plannedSentence(const WriteRequest &request, const WriteResult &checked,
+                        const QLocale &locale = QLocale());
+// Why a geometry value (named by its field's caption) makes no image.
+QString unusableValueText(const QString &caption);
 // The question the box asks before a VHD gets a footer geometry other than
 // the one in the fields (when fitsVhdFooter() is false).
 QString derivedGeometryQuestion(const calc::WholeGeometry &geometry,
@@ -30,6 +35,9 @@ QString derivedGeometryQuestion(const calc::WholeGeometry &geometry,
 // format than the one chosen, and removing what a killed run left.
 QString replaceQuestion(const TargetFile &target);
 QString danglingLinkQuestion(const TargetFile &target);
+// The same facts without the question, where no one is asked (the command line).
+QString replaceFacts(const TargetFile &target);
+QString danglingLinkFacts(const TargetFile &target);
 QString formatQuestion(const QString &path, ImageFormat named, ImageFormat chosen);
 QString leftoverQuestion(const QString &folder, const QStringList &files,
                          const QLocale &locale = QLocale());

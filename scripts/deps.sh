@@ -25,6 +25,8 @@ packages=(
     clang libclang-rt-14-dev libbenchmark-dev valgrind
     # the source format that CI checks
     clang-format
+    # the shell's completion, which the installed completion of the commands is tested in
+    bash-completion
     # peers whose disk images the tests read and check, and who read what the
     # program writes: qemu-img, fdisk, sfdisk, mkfs.fat, mtools; parted's own
     # geometry for files, mkntfs (ntfs-3g) and mkfs.exfat (exfatprogs) for the

@@ -50,6 +50,10 @@ grep -q "^$command: Unbekannte Option 'bogus'\.\$" "$work/err" || fail "no messa
 run -platform offscreen stray
 [[ $status -eq 2 ]] || fail "an argument ended with status $status, not 2"
 grep -q "^$command: Unerwartetes Argument „stray“\.\$" "$work/err" || fail "no message for stray"
+# With no display at all, too: QApplication would end the program before the check.
+run --bogus
+[[ $status -eq 2 ]] || fail "without a display, an unknown option ended with status $status, not 2"
+grep -q "^$command: Unbekannte Option 'bogus'\.\$" "$work/err" || fail "no message for --bogus without a display"
 echo "PASS: an unknown option or an argument is an error with status 2"
 
 # With Qt's options only, the program starts and keeps running until stopped.

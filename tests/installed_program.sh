@@ -18,6 +18,7 @@ expected=(
     usr/share/metainfo/$app_id.metainfo.xml
     usr/share/icons/hicolor/scalable/apps/$app_id.svg
     usr/share/man/man1/$ORBEK_COMMAND.1.gz
+    usr/share/bash-completion/completions/$ORBEK_COMMAND
     usr/share/doc/$ORBEK_COMMAND/copyright
     usr/share/doc/$ORBEK_COMMAND/changelog.gz
 )

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Only the implementations for one system, image/*_posix.cpp and
 # image/*_windows.cpp, talk to the operating system: no other file of calc/,
-# image/ or ui/ includes a header that is not Qt's, the C++ library's, a
+# cli/, image/ or ui/ includes a header that is not Qt's, the C++ library's, a
 # library's the build links, or ours.
 # Usage: system_headers.sh SOURCE_FOLDER
 set -euo pipefail
@@ -11,9 +11,9 @@ platform_room='^image/[a-z_]+_(posix|windows)\.cpp$'
 libraries='^(zlib\.h|zstd\.h|lzma\.h|FLAC/[a-z_]+\.h)$'
 
 # Ours: headers, those generated from .h.in files and Qt Designer's forms.
-ours=$( (find calc image ui -name '*.h' -printf '%f\n'
-         find calc image ui -name '*.h.in' -printf '%f\n' | sed 's/\.in$//'
-         find calc image ui -name '*.ui' -printf 'ui_%f\n' | sed 's/\.ui$/.h/') | sort -u)
+ours=$( (find calc cli image ui -name '*.h' -printf '%f\n'
+         find calc cli image ui -name '*.h.in' -printf '%f\n' | sed 's/\.in$//'
+         find calc cli image ui -name '*.ui' -printf 'ui_%f\n' | sed 's/\.ui$/.h/') | sort -u)
 found=0
 while IFS= read -r file; do
     [[ $file =~ $platform_room ]] && continue
@@ -28,6 +28,6 @@ while IFS= read -r file; do
         echo "$file includes $header: system calls belong in image/*_posix.cpp and image/*_windows.cpp"
         found=1
     done < <(sed -n 's/^[[:space:]]*#[[:space:]]*include[[:space:]]*\([<"][^>"]*[>"]\).*/\1/p' "$file")
-done < <(find calc image ui -type f \( -name '*.cpp' -o -name '*.h' -o -name '*.in' \) | sort)
+done < <(find calc cli image ui -type f \( -name '*.cpp' -o -name '*.h' -o -name '*.in' \) | sort)
 [[ $found == 0 ]] && echo "No file outside image/*_posix.cpp and image/*_windows.cpp includes a system header"
 exit "$found"

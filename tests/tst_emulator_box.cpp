@@ -4,6 +4,7 @@
 // row's lines copied by "Kopieren" and Ctrl+C, a field that will not do
 // explained, and the box left by Tab, Esc and "Schließen".
 #include "emulator_box.h"
+#include "emulator_image.h"
 #include "emulators.h"
 #include "emulators_report.h"
 #include "image_box.h"
@@ -125,7 +126,7 @@ void TestEmulatorBox::opensForTheFieldsGeometry()
         auto *table = fixture::child<QTableWidget>(*box, "table");
         QCOMPARE(table->rowCount(), int(calc::AllEmulators.size()));
         QCOMPARE(fixture::child<QLineEdit>(*box, "pathField")->text(),
-                 EmulatorBox::placeholderPath(SeventeenHeads));
+                 image::placeholderImagePath(SeventeenHeads));
         QVERIFY(fixture::child<QLabel>(*box, "geometry")->text().contains(u"987/17/63"_s));
         const QString qemu = cell(box, calc::Emulator::Qemu, 1);
         QVERIFY2(qemu.contains(u"cyls=1048,heads=16,secs=63,lcyls=987,lheads=17,lsecs=63"_s),
@@ -287,7 +288,7 @@ void TestEmulatorBox::offeredInTheImageBox()
 void TestEmulatorBox::copiesTheChosenRow()
 {
     typeGeometry("615", "4", "17");
-    const calc::EmulatorImage image{EmulatorBox::placeholderPath({615, 4, 17})};
+    const calc::EmulatorImage image{image::placeholderImagePath({615, 4, 17})};
     withBox([&](EmulatorBox *box) {
         auto *table = fixture::child<QTableWidget>(*box, "table");
         table->setFocus();

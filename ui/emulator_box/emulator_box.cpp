@@ -2,50 +2,17 @@
 #include "emulator_box.h"
 #include "ui_emulator_box.h"
 
+#include "emulator_image.h"
 #include "emulators_report.h"
 #include "fit.h"
 #include "image_files.h"
-#include "image_report.h"
-#include "inspection.h"
 
 #include <QClipboard>
-#include <QDir>
-#include <QFileInfo>
 #include <QFontDatabase>
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QStyle>
-
-#include <optional>
-
-namespace {
-
-// The lines name raw, VHD and qcow2 images; other containers are not theirs.
-std::optional<calc::ImageFileFormat> fileFormat(image::Format format)
-{
-    switch (format) {
-    case image::Format::Raw: return calc::ImageFileFormat::Raw;
-    case image::Format::VhdFixed:
-    case image::Format::VhdDynamic:
-    case image::Format::VhdDifferencing: return calc::ImageFileFormat::Vhd;
-    case image::Format::Qcow2: return calc::ImageFileFormat::Qcow2;
-    case image::Format::Vmdk:
-    case image::Format::Vdi:
-    case image::Format::Vhdx:
-    case image::Format::Qed:
-    case image::Format::Chd:
-    case image::Format::Luks:
-    case image::Format::Iso9660:
-    case image::Format::Hdi:
-    case image::Format::Nhd:
-    case image::Format::Hdx:
-    case image::Format::Hdf: return std::nullopt;
-    }
-    return std::nullopt;
-}
-
-} // namespace
 
 EmulatorBox::EmulatorBox(const calc::WholeGeometry &geometry, const QString &imagePath,
                          QWidget *parent)
@@ -56,7 +23,8 @@ EmulatorBox::EmulatorBox(const calc::WholeGeometry &geometry, const QString &ima
 {
     m_ui->setupUi(this);
     m_ui->geometry->setText(calc::geometrySummary(geometry));
-    m_ui->pathField->setText(imagePath.isEmpty() ? placeholderPath(geometry) : imagePath);
+    m_ui->pathField->setText(imagePath.isEmpty() ? image::placeholderImagePath(geometry)
+                                                 : imagePath);
     prepareTable();
     connectControls();
     fillTable();
@@ -65,14 +33,6 @@ EmulatorBox::EmulatorBox(const calc::WholeGeometry &geometry, const QString &ima
 }
 
 EmulatorBox::~EmulatorBox() = default;
-
-QString EmulatorBox::placeholderPath(const calc::WholeGeometry &geometry)
-{
-    return QDir::home().filePath(QStringLiteral("platte-%1-%2-%3.img")
-                                     .arg(geometry.cylinders)
-                                     .arg(geometry.heads)
-                                     .arg(geometry.sectors));
-}
 
 void EmulatorBox::prepareTable()
 {
@@ -103,29 +63,9 @@ void EmulatorBox::connectControls()
 // The image as the path names it: read when the file is there, else raw.
 calc::EmulatorImage EmulatorBox::readImage()
 {
-    calc::EmulatorImage image{m_ui->pathField->text()};
-    if (!QFileInfo::exists(image.path)) {
-        m_ui->format->setText(calc::rawAssumed({}));
-        return image;
-    }
-    const image::FileInspection result = image::inspectFile(image.path);
-    if (!result.inspection) {
-        m_ui->format->setText(
-            calc::rawAssumed(image::openErrorText(image.path, result.error, result.systemError)));
-        return image;
-    }
-    const auto format = fileFormat(result.inspection->format);
-    if (!format) {
-        m_ui->format->setText(
-            calc::rawAssumed(calc::formatNotNamed(image::formatText(*result.inspection))));
-        return image;
-    }
-    image.format = *format;
-    image.diskBytes = result.inspection->diskBytes;
-    if (result.inspection->vhdFooter)
-        image.footerGeometry = result.inspection->vhdFooter->geometry;
-    m_ui->format->setText(calc::imageSummary(image));
-    return image;
+    const image::EmulatorImageReading reading = image::readEmulatorImage(m_ui->pathField->text());
+    m_ui->format->setText(reading.summary);
+    return reading.image;
 }
 
 void EmulatorBox::fillTable()

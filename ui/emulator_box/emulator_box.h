@@ -26,9 +26,6 @@ public:
                 QWidget *parent = nullptr);
     ~EmulatorBox() override;
 
-    // Where no image was opened or written yet: a name in the home folder.
-    static QString placeholderPath(const calc::WholeGeometry &geometry);
-
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 

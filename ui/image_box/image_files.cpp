@@ -123,10 +123,7 @@ std::optional<calc::WholeGeometry> readGeometry(QWidget *parent, const calc::Cal
 {
     const calc::FieldGeometry read = calc::readFieldGeometry(view);
     if (!read.geometry)
-        showError(parent,
-                  QStringLiteral("Für ein Abbild muss im Feld „%1“ eine ganze Zahl von 1 bis "
-                                 "4294967295 stehen.\nEs wurde nichts angelegt.")
-                      .arg(view.fieldCaption(read.unusable)));
+        showError(parent, image::unusableValueText(view.fieldCaption(read.unusable)));
     return read.geometry;
 }
 

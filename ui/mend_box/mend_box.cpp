@@ -86,10 +86,8 @@ void MendBox::replan()
         notes << image::conversionRefusalSentence(refusal);
     if (const QString note = image::qemuSizeNote(m_convertPlan); !note.isEmpty())
         notes << note;
-    const QString summary = m_convertPlan.writable()
-                                ? QStringLiteral("Die neue Datei wird so aussehen:")
-                                : QStringLiteral("So wird nichts geschrieben:");
-    showPlan(summary, image::conversionRows(m_convertPlan), notes, m_convertPlan.writable());
+    showPlan(image::conversionSummary(m_convertPlan), image::conversionRows(m_convertPlan), notes,
+             m_convertPlan.writable());
 }
 
 void MendBox::showPlan(const QString &summary, const std::vector<image::PlanRow> &rows,

@@ -1,15 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "mend_files.h"
 
+#include "field_geometry.h"
 #include "image_copy.h"
 #include "image_files.h"
 #include "image_report.h"
 #include "mend_box.h"
 #include "mend_report.h"
-#include "numbers.h"
-
-#include <cmath>
-#include <limits>
 
 namespace mend_files {
 
@@ -18,11 +15,7 @@ namespace {
 // A field's whole number, or 0, which the plan refuses with a sentence.
 std::uint32_t wholeField(const calc::CalculatorView &view, calc::Field field)
 {
-    const auto value = calc::textToNumber(view.fieldText(field));
-    if (value && *value >= 1 && std::floor(*value) == *value
-        && *value <= std::numeric_limits<std::uint32_t>::max())
-        return std::uint32_t(*value);
-    return 0;
+    return calc::readGeometryValue(view.fieldText(field)).value_or(0);
 }
 
 calc::WholeGeometry fieldGeometry(const calc::CalculatorView &view)

@@ -2,6 +2,7 @@
 #include "command_line.h"
 
 #include "application.h"
+#include "cli.h"
 #include "platform.h"
 #include "program_info.h"
 
@@ -39,6 +40,25 @@ int usageError(const QString &text)
     return UsageError;
 }
 
+void printHelp()
+{
+    QCommandLineParser german;
+    describe(german);
+    print(stdout, german.helpText() + cli::commandList());
+}
+
+// Whether QApplication will find a window system: without one it ends the
+// program before any argument of ours is checked.
+bool displayNamed(const QStringList &arguments)
+{
+    for (const char *variable : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) {
+        if (!qEnvironmentVariableIsEmpty(variable))
+            return true;
+    }
+    return arguments.contains(QLatin1String("-platform"))
+           || arguments.contains(QLatin1String("--platform"));
+}
+
 } // namespace
 
 std::optional<int> answerWithoutWindow(int argc, char *argv[])
@@ -46,6 +66,15 @@ std::optional<int> answerWithoutWindow(int argc, char *argv[])
     QStringList arguments;
     for (int i = 0; i < argc; ++i)
         arguments << QString::fromLocal8Bit(argv[i]);
+    if (cli::startsWithWord(arguments)) {
+        QCoreApplication app(argc, argv); // no window system: only Qt's translation
+        toolkit::useGermanQtTexts(app);
+        if (arguments.size() == 2 && arguments[1] == QLatin1String("help")) {
+            printHelp();
+            return 0;
+        }
+        return cli::run(arguments);
+    }
     QCommandLineParser parser;
     describe(parser);
     parser.parse(arguments); // Qt's own options are unknown here; they are checked later
@@ -53,15 +82,18 @@ std::optional<int> answerWithoutWindow(int argc, char *argv[])
     if (parser.isSet(QStringLiteral("help"))) {
         QCoreApplication app(argc, argv); // for Qt's translation and the command's name
         toolkit::useGermanQtTexts(app);
-        QCommandLineParser german;
-        describe(german);
-        print(stdout, german.helpText());
+        printHelp();
         return 0;
     }
     if (parser.isSet(QStringLiteral("version"))) {
         print(stdout, QStringLiteral("%1 %2\n").arg(QString::fromUtf8(program::Command),
                                                     QString::fromUtf8(program::Version)));
         return 0;
+    }
+    if (!displayNamed(arguments)) { // an unknown option is still a usage error, said in German
+        QCoreApplication app(argc, argv);
+        toolkit::useGermanQtTexts(app);
+        return rejectUnknown(arguments);
     }
     return std::nullopt;
 }

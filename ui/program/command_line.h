@@ -6,13 +6,17 @@
 #include <optional>
 
 // The program's command line. -h/--help and -v/--version answer on standard
-// output and end the program before a window system is needed. Qt's own
+// output and end the program before a window system is needed, and so does a
+// command word as the first argument (cli/: calc, info, ...). Qt's own
 // options (-platform, -style, ...) are QApplication's: it takes them out of
 // the arguments, and whatever is left that the program does not know is an
 // error. Both functions give the exit status when the program is to end.
 namespace commandLine {
 
-// Before QApplication is made: 0 after printing the help or the version.
+// Before QApplication is made: 0 after printing the help or the version, a
+// command's status after running it, and, where no window system is named
+// (no DISPLAY, WAYLAND_DISPLAY, QT_QPA_PLATFORM or -platform), what
+// rejectUnknown says.
 std::optional<int> answerWithoutWindow(int argc, char *argv[]);
 
 // The arguments QApplication left: 2 after an error on standard error for an

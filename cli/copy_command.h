@@ -1,0 +1,35 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "command.h"
+#include "image_copy.h"
+#include "mend_report.h"
+
+#include <functional>
+#include <optional>
+
+// What write-geometry and convert share: the image opened read-only, the
+// plan shown before anything is written, the new file checked as the boxes
+// check it and written through the writer's safe file.
+namespace cli {
+
+struct CopyPlan
+{
+    QString summary;                  // German: what the plan does as a whole
+    std::vector<image::PlanRow> rows; // recorded -> new
+    QStringList refusals;             // German, one sentence each
+    QStringList notes;                // German: what QEMU would see
+    bool writable = false;
+    QJsonObject json; // the plan's figures
+};
+
+// planned: the plan for the opened image; write: its copy to the target.
+Status runCopy(
+    const Invocation &call, const std::function<CopyPlan(const image::FileSource &)> &planned,
+    const std::function<image::CopyResult(const image::FileSource &, const QString &, bool)> &write,
+    const std::function<QString(const QString &, const image::CopyResult &)> &written);
+
+// The two positional arguments, IMAGE and NEW.
+void describeCopy(QCommandLineParser &parser);
+
+} // namespace cli

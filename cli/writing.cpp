@@ -1,0 +1,86 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "writing.h"
+
+#include "safe_file.h"
+#include "write_report.h"
+
+#include <array>
+
+namespace cli {
+namespace {
+
+struct NamedFormat
+{
+    image::ImageFormat format;
+    const char *name;
+};
+
+constexpr std::array<NamedFormat, 3> Formats{{{image::ImageFormat::Raw, "raw"},
+                                              {image::ImageFormat::VhdFixed, "vhd"},
+                                              {image::ImageFormat::VhdDynamic, "vhd-dynamic"}}};
+
+} // namespace
+
+std::optional<image::ImageFormat> formatNamed(const QString &name)
+{
+    for (const NamedFormat &format : Formats) {
+        if (name == QLatin1String(format.name))
+            return format.format;
+    }
+    return std::nullopt;
+}
+
+QString formatId(image::ImageFormat format)
+{
+    for (const NamedFormat &named : Formats) {
+        if (named.format == format)
+            return QString::fromUtf8(named.name);
+    }
+    return {};
+}
+
+void describeWriting(QCommandLineParser &parser)
+{
+    parser.addOption({QStringLiteral("force"),
+                      QStringLiteral("Ersetzt eine Datei, die es schon gibt (auch schreibgeschützt "
+                                     "oder hinter einem Verweis).")});
+    parser.addOption({QStringLiteral("dry-run"),
+                      QStringLiteral("Zeigt nur, was geschrieben würde; schreibt nichts.")});
+}
+
+std::optional<Status> refuseTarget(const Invocation &call, image::WriteRequest &request)
+{
+    const image::TargetFile target = image::inspectTarget(request.path);
+    const image::WriteResult refused = image::checkTarget(target, request);
+    if (refused.error != image::WriteError::None
+        && refused.error != image::WriteError::WriteProtected) {
+        call.error(image::writeErrorText(request, refused));
+        return Status::FileError;
+    }
+    const bool forced = call.isSet(QStringLiteral("force"));
+    if (target.dangling() && !forced) {
+        call.error(image::danglingLinkFacts(target)
+                   + QStringLiteral(" Es wurde nichts angelegt; mit --force wird es angelegt."));
+        return Status::Objection;
+    }
+    if (target.exists && !forced) {
+        call.error(image::replaceFacts(target)
+                   + QStringLiteral(" Es wurde nichts ersetzt; mit --force wird sie ersetzt."));
+        return Status::Objection;
+    }
+    request.replaceWriteProtected = target.exists && target.writeProtected;
+    return std::nullopt;
+}
+
+void printWritten(const Invocation &call, const QString &text, QJsonObject json)
+{
+    if (!call.json()) {
+        printOut(text + QLatin1Char('\n'));
+        return;
+    }
+    json.insert(QStringLiteral("dry_run"), call.isSet(QStringLiteral("dry-run")));
+    json.insert(QStringLiteral("text"), text);
+    printJson(json);
+}
+
+} // namespace cli

@@ -1,0 +1,76 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "emulator_image.h"
+
+#include "image_report.h"
+#include "inspection.h"
+
+#include <emulators_report.h>
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace image {
+namespace {
+
+// The lines name raw, VHD and qcow2 images; other containers are not theirs.
+std::optional<calc::ImageFileFormat> fileFormat(Format format)
+{
+    switch (format) {
+    case Format::Raw: return calc::ImageFileFormat::Raw;
+    case Format::VhdFixed:
+    case Format::VhdDynamic:
+    case Format::VhdDifferencing: return calc::ImageFileFormat::Vhd;
+    case Format::Qcow2: return calc::ImageFileFormat::Qcow2;
+    case Format::Vmdk:
+    case Format::Vdi:
+    case Format::Vhdx:
+    case Format::Qed:
+    case Format::Chd:
+    case Format::Luks:
+    case Format::Iso9660:
+    case Format::Hdi:
+    case Format::Nhd:
+    case Format::Hdx:
+    case Format::Hdf: return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+EmulatorImageReading readEmulatorImage(const QString &path)
+{
+    EmulatorImageReading reading{calc::EmulatorImage{path}, {}};
+    if (!QFileInfo::exists(path)) {
+        reading.summary = calc::rawAssumed({});
+        return reading;
+    }
+    const FileInspection result = inspectFile(path);
+    if (!result.inspection) {
+        reading.failure = openErrorText(path, result.error, result.systemError);
+        reading.summary = calc::rawAssumed(*reading.failure);
+        return reading;
+    }
+    const auto format = fileFormat(result.inspection->format);
+    if (!format) {
+        reading.summary = calc::rawAssumed(calc::formatNotNamed(formatText(*result.inspection)));
+        return reading;
+    }
+    calc::EmulatorImage &image = reading.image;
+    image.format = *format;
+    image.diskBytes = result.inspection->diskBytes;
+    if (result.inspection->vhdFooter)
+        image.footerGeometry = result.inspection->vhdFooter->geometry;
+    reading.summary = calc::imageSummary(image);
+    return reading;
+}
+
+QString placeholderImagePath(const calc::WholeGeometry &geometry)
+{
+    return QDir::home().filePath(QStringLiteral("platte-%1-%2-%3.img")
+                                     .arg(geometry.cylinders)
+                                     .arg(geometry.heads)
+                                     .arg(geometry.sectors));
+}
+
+} // namespace image

@@ -1,0 +1,26 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <emulators.h>
+
+#include <QString>
+
+#include <optional>
+
+// The image the emulators' lines name, as far as the file tells: the
+// "Für Emulatoren" box and `orbek-prk emulators --image` read it the same way.
+namespace image {
+
+struct EmulatorImageReading
+{
+    calc::EmulatorImage image;        // raw where the file is not there or cannot be read
+    QString summary;                  // German: its format and size, or why raw is assumed
+    std::optional<QString> failure{}; // why an existing file could not be read
+};
+
+EmulatorImageReading readEmulatorImage(const QString &path);
+
+// Where no image was opened or written yet: a name in the home folder.
+QString placeholderImagePath(const calc::WholeGeometry &geometry);
+
+} // namespace image

@@ -1,0 +1,755 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The program's commands without a window, run as a child process with no
+// display: standard output (the JSON parsed, the text's key lines),
+// standard error and the exit status.
+#include "calculation_cases.h"
+#include "emulator_image.h"
+#include "emulators.h"
+#include "image_report.h"
+#include "image_tools.h"
+#include "inspection.h"
+#include "numbers.h"
+#include "program_runner.h"
+#include "size_geometries.h"
+
+#include <QCryptographicHash>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QTemporaryDir>
+#include <QTest>
+
+using calc::Option;
+using fake::Texts;
+using runner::Answer;
+using runner::run;
+
+// The images the peers make for the info tests.
+enum class Peer {
+    VhdDynamic,
+    VhdFixed,
+    Qcow2,
+    Vmdk,
+    Vdi,
+    Vhdx,
+    Qed,
+    FdiskMbr,
+    SfdiskGpt,
+    FatSuperfloppy,
+    DamagedVhd
+};
+Q_DECLARE_METATYPE(Peer)
+
+namespace {
+
+// What an answer must hold: whole lines on standard output, the start of a
+// line on standard error (nothing there when empty).
+void checkAnswer(const Answer &answer, int status, const QStringList &outLines,
+                 const QString &errStart)
+{
+    QCOMPARE(answer.status, status);
+    for (const QString &line : outLines) {
+        if (!answer.outLines().contains(line))
+            QFAIL(qPrintable(QStringLiteral("no line \"%1\" in\n%2").arg(line, answer.out)));
+    }
+    if (errStart.isEmpty()) {
+        QCOMPARE(answer.err, QString());
+        return;
+    }
+    if (outLines.isEmpty()) // a usage error answers nothing
+        QVERIFY2(answer.out.isEmpty(), qPrintable(answer.out));
+    for (const QString &line : answer.errLines()) {
+        if (line.startsWith(errStart))
+            return;
+    }
+    QFAIL(qPrintable(QStringLiteral("no line \"%1...\" in\n%2").arg(errStart, answer.err)));
+}
+
+QStringList words(const char *text)
+{
+    return QString::fromUtf8(text).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+}
+
+} // namespace
+
+class TestCommandLine : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void usage_data();
+    void usage();
+    void calcAgreesWithBerechnen_data();
+    void calcAgreesWithBerechnen();
+    void suggest_data();
+    void suggest();
+    void emulators_data();
+    void emulators();
+    void infoAgreesWithTheBox_data();
+    void infoAgreesWithTheBox();
+    void infoOnSeveralFiles_data();
+    void infoOnSeveralFiles();
+    void create_data();
+    void create();
+    void writeGeometry_data();
+    void writeGeometry();
+    void convert_data();
+    void convert();
+};
+
+void TestCommandLine::usage_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QStringList>("outLines");
+    QTest::addColumn<QString>("errStart");
+
+    const QStringList commands{QStringLiteral("Befehle (ohne Fenster, Antwort auf der "
+                                              "Standardausgabe):")};
+    const QStringList calcHelp{QStringLiteral("Aufruf: orbek-prk calc [Optionen]"),
+                               QStringLiteral("  -c, --cylinders <ZAHL>  Anzahl der Zylinder "
+                                              "(Cylinders).")};
+    const QString none;
+    const auto err = [](const char *text) { return QString::fromUtf8(text); };
+
+    QTest::newRow("--help lists the commands") << words("--help") << 0 << commands << none;
+    QTest::newRow("help alone is --help") << words("help") << 0 << commands << none;
+    QTest::newRow("help calc") << words("help calc") << 0 << calcHelp << none;
+    QTest::newRow("calc --help") << words("calc --help") << 0 << calcHelp << none;
+    QTest::newRow("suggest -h") << words("suggest -h") << 0
+                                << QStringList{QStringLiteral(
+                                       "Aufruf: orbek-prk suggest [Optionen] GRÖSSE")}
+                                << none;
+    QTest::newRow("an unknown command") << words("frobnicate") << 2 << QStringList()
+                                        << err("orbek-prk: Unbekannter Befehl „frobnicate“.");
+    QTest::newRow("help on an unknown command")
+        << words("help frobnicate") << 2 << QStringList()
+        << err("orbek-prk: Unbekannter Befehl „frobnicate“.");
+    QTest::newRow("an unknown option") << words("calc --bogus") << 2 << QStringList()
+                                       << err("orbek-prk calc: Unbekannte Option 'bogus'.");
+    QTest::newRow("a missing value") << words("calc -H 16 -s 63 --cylinders") << 2 << QStringList()
+                                     << err("orbek-prk calc: Nach '--cylinders' fehlt der Wert.");
+    QTest::newRow("calc with two values") << words("calc -c 1 -H 2") << 2 << QStringList()
+                                          << err("orbek-prk calc: Genau drei der Werte angeben");
+    QTest::newRow("calc with four values")
+        << words("calc -c 1 -H 2 -s 3 -b 4") << 2 << QStringList()
+        << err("orbek-prk calc: Genau drei der Werte angeben");
+    QTest::newRow("calc with both capacities")
+        << words("calc -H 2 -s 3 -b 4 -m 5") << 2 << QStringList()
+        << err("orbek-prk calc: Die Kapazität nur einmal angeben");
+    QTest::newRow("calc with an argument")
+        << words("calc -c 1 -H 2 -s 3 more") << 2 << QStringList()
+        << err("orbek-prk calc: Unerwartetes Argument „more“.");
+    QTest::newRow("emulators without a geometry")
+        << words("emulators") << 2 << QStringList()
+        << err("orbek-prk emulators: Genau eine Geometrie C/H/S angeben.");
+    QTest::newRow("emulators with heads and sectors only")
+        << words("emulators 16/63") << 2 << QStringList()
+        << err("orbek-prk emulators: „16/63“ ist keine Geometrie der Form C/H/S.");
+    QTest::newRow("emulators with 0 heads")
+        << words("emulators 1024/0/63") << 2 << QStringList()
+        << err("orbek-prk emulators: Für die Zeilen der Emulatoren muss im Feld „Heads“ eine "
+               "ganze Zahl von 1 bis 4294967295 stehen.");
+    QTest::newRow("emulators with an image that is a folder")
+        << words("emulators 1024/16/63 --image /") << 3 << QStringList{QStringLiteral("QEMU 7.2")}
+        << err("orbek-prk emulators: ");
+    QTest::newRow("info without a file") << words("info") << 2 << QStringList()
+                                         << err("orbek-prk info: Mindestens eine Datei angeben.");
+    QTest::newRow("info on a folder") << words("info /") << 3 << QStringList()
+                                      << err("orbek-prk info: „/“ ist ein Ordner, kein Abbild.");
+    QTest::newRow("suggest without a size") << words("suggest") << 2 << QStringList()
+                                            << err("orbek-prk suggest: Genau eine Größe angeben.");
+    QTest::newRow("suggest with an unreadable size")
+        << words("suggest 12abc") << 2 << QStringList()
+        << err("orbek-prk suggest: Die Größe ist keine Zahl.");
+    QTest::newRow("suggest with no size at all")
+        << words("suggest 0") << 2 << QStringList()
+        << err("orbek-prk suggest: Die Größe muss größer als 0 sein.");
+}
+
+void TestCommandLine::usage()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(int, status);
+    QFETCH(QStringList, outLines);
+    QFETCH(QString, errStart);
+    checkAnswer(run(arguments), status, outLines, errStart);
+}
+
+void TestCommandLine::calcAgreesWithBerechnen_data()
+{
+    fake::addCalculationCases();
+}
+
+// The three values the main window's mode reads, as options.
+static QStringList calcArguments(Option mode, Option unit, const Texts &before)
+{
+    const auto option = [&](const char *name, std::size_t field) {
+        return QStringLiteral("--%1=%2").arg(QString::fromUtf8(name), before[field]);
+    };
+    const QString capacity = unit == Option::O_MB ? option("megabytes", 4) : option("bytes", 3);
+    switch (mode) {
+    case Option::O_cyl: return {option("heads", 1), option("sectors", 2), capacity};
+    case Option::O_Hea: return {option("cylinders", 0), option("sectors", 2), capacity};
+    case Option::O_Sec: return {option("cylinders", 0), option("heads", 1), capacity};
+    case Option::O_cap:
+    case Option::O_B:
+    case Option::O_MB: break;
+    }
+    return {option("cylinders", 0), option("heads", 1), option("sectors", 2)};
+}
+
+void TestCommandLine::calcAgreesWithBerechnen()
+{
+    QFETCH(QString, locale);
+    QFETCH(Option, mode);
+    QFETCH(Option, unit);
+    QFETCH(Texts, before);
+    QFETCH(Texts, after);
+    QFETCH(QString, message);
+
+    const QStringList arguments
+        = QStringList{QStringLiteral("calc")} + calcArguments(mode, unit, before);
+    const Answer text = run(arguments, locale);
+    const Answer json = run(arguments + QStringList{QStringLiteral("--json")}, locale);
+    if (!message.isEmpty()) {
+        for (const Answer &answer : {text, json})
+            QCOMPARE(answer.err,
+                     QStringLiteral("orbek-prk calc: %1\nBerechnung abgebrochen!\n").arg(message));
+        QCOMPARE(text.status, 2);
+        QCOMPARE(json.status, 2);
+        QCOMPARE(json.out, QString());
+        return;
+    }
+    if (std::find(after.begin(), after.end(), QString()) != after.end()) {
+        QCOMPARE(text.status, 1); // the window leaves the result empty
+        QVERIFY(text.err.startsWith(QStringLiteral("orbek-prk calc: Kein Ergebnis")));
+        return;
+    }
+    QCOMPARE(text.status, 0);
+    QCOMPARE(text.err, QString());
+    const QStringList captions{QStringLiteral("Cylinders"), QStringLiteral("Heads"),
+                               QStringLiteral("Sectors"), QStringLiteral("Capacity (Bytes)"),
+                               QStringLiteral("Capacity (MB)")};
+    const QStringList keys{QStringLiteral("cylinders"), QStringLiteral("heads"),
+                           QStringLiteral("sectors"), QStringLiteral("bytes"),
+                           QStringLiteral("megabytes")};
+    QCOMPARE(json.status, 0);
+    const QJsonObject answer = json.json().object();
+    for (std::size_t i = 0; i < after.size(); ++i) {
+        const int at = int(i);
+        // What the window writes, written the same way (the fields given are read back as typed).
+        if (!before[i].isEmpty() && before[i] == after[i])
+            QVERIFY(text.outLines().contains(captions[at] + QStringLiteral(": ") + after[i]));
+        const auto number = calc::textToNumber(after[i], QLocale(locale));
+        QVERIFY(number);
+        QCOMPARE(answer.value(keys[at]).toDouble(), *number);
+    }
+}
+
+void TestCommandLine::suggest_data()
+{
+    QTest::addColumn<QString>("size");
+    QTest::addColumn<double>("bytes");
+    QTest::addColumn<QString>("locale");
+
+    QTest::newRow("a billion bytes") << QStringLiteral("1000000000") << 1e9 << u"C"_qs;
+    QTest::newRow("in exponent form") << QStringLiteral("1e10") << 1e10 << u"C"_qs;
+    QTest::newRow("with bytes past the last sector") << QStringLiteral("1000") << 1000.0 << u"C"_qs;
+    QTest::newRow("past 2 TiB") << QStringLiteral("3000000000000") << 3e12 << u"C"_qs;
+    QTest::newRow("more sectors than 2^63 - 1") << QStringLiteral("9e21") << 9e21 << u"C"_qs;
+    QTest::newRow("40 GB with a blank") << QStringLiteral("40 GB") << 40e9 << u"C"_qs;
+    QTest::newRow("40GB without") << QStringLiteral("40GB") << 40e9 << u"C"_qs;
+    QTest::newRow("in sectors") << QStringLiteral("78165360s") << 78165360.0 * 512 << u"C"_qs;
+    QTest::newRow("in TiB, lower case") << QStringLiteral("2tib") << 2199023255552.0 << u"C"_qs;
+    QTest::newRow("German: 1,5TiB") << QStringLiteral("1,5TiB") << 1649267441664.0 << u"de_DE"_qs;
+}
+
+void TestCommandLine::suggest()
+{
+    QFETCH(QString, size);
+    QFETCH(double, bytes);
+    QFETCH(QString, locale);
+
+    const Answer answer = run({QStringLiteral("suggest"), size, QStringLiteral("--json")}, locale);
+    QCOMPARE(answer.status, 0);
+    QCOMPARE(answer.err, QString());
+    const QJsonObject document = answer.json().object();
+    QCOMPARE(
+        document.value(QStringLiteral("size")).toObject().value(QStringLiteral("bytes")).toDouble(),
+        bytes);
+    const calc::DiskSize diskSize = *calc::sizeFromBytes(bytes).size;
+    // Counts past what a JSON integer holds exactly are strings of their digits.
+    const QJsonValue sectors = document[u"size"][u"sectors"];
+    QCOMPARE(sectors.isString() ? sectors.toString() : QString::number(sectors.toInteger()),
+             QString::number(diskSize.sectors));
+    const auto expected = calc::suggest(diskSize);
+    const QJsonArray rules = document.value(QStringLiteral("rules")).toArray();
+    QCOMPARE(rules.size(), qsizetype(expected.size()));
+    for (qsizetype i = 0; i < rules.size(); ++i) {
+        const QJsonObject rule = rules[i].toObject();
+        const auto &geometry = expected[std::size_t(i)].result.geometry;
+        QCOMPARE(rule.value(QStringLiteral("cylinders")).isNull(), !geometry);
+        if (!geometry)
+            continue;
+        QCOMPARE(rule.value(QStringLiteral("cylinders")).toInteger(), geometry->cylinders);
+        QCOMPARE(rule.value(QStringLiteral("heads")).toInteger(), geometry->heads);
+        QCOMPARE(rule.value(QStringLiteral("sectors")).toInteger(), geometry->sectors);
+        QCOMPARE(rule.value(QStringLiteral("bytes")).toInteger(),
+                 qint64(expected[std::size_t(i)].result.capacitySectors * 512));
+        const QJsonValue difference = rule[u"difference"];
+        const bool fewer = difference.isString() ? difference.toString().startsWith(u'-')
+                                                 : difference.toInteger() < 0;
+        QCOMPARE(fewer, expected[std::size_t(i)].unusedSectors > 0);
+    }
+
+    const Answer text = run({QStringLiteral("suggest"), size}, locale);
+    QCOMPARE(text.status, 0);
+    QVERIFY(text.out.startsWith(QStringLiteral("Größe: ")));
+    QVERIFY(text.outLines().contains(
+        QStringLiteral("ATA-Geometrie (16 Köpfe, 63 Sektoren, höchstens 16383 Zylinder)")));
+}
+
+void TestCommandLine::emulators_data()
+{
+    QTest::addColumn<QString>("geometry");
+    QTest::addColumn<qint64>("imageBytes"); // -1: no --image; 0: a file that is not there
+
+    QTest::newRow("no image named") << QStringLiteral("1024/16/63") << qint64(-1);
+    QTest::newRow("a file not yet there") << QStringLiteral("1024/16/63") << qint64(0);
+    QTest::newRow("past several limits") << QStringLiteral("65535/255/255") << qint64(-1);
+    QTest::newRow("a raw image larger than the geometry")
+        << QStringLiteral("20/16/63") << qint64(10 << 20);
+}
+
+void TestCommandLine::emulators()
+{
+    QFETCH(QString, geometry);
+    QFETCH(qint64, imageBytes);
+
+    QTemporaryDir folder;
+    QStringList arguments{QStringLiteral("emulators"), geometry, QStringLiteral("--json")};
+    const QStringList values = geometry.split(QLatin1Char('/'));
+    const calc::WholeGeometry whole{values[0].toUInt(), values[1].toUInt(), values[2].toUInt()};
+    calc::EmulatorImage image{image::placeholderImagePath(whole)};
+    if (imageBytes >= 0) {
+        image.path = folder.filePath(QStringLiteral("platte mit Blank.img"));
+        arguments << QStringLiteral("--image") << image.path;
+    }
+    if (imageBytes > 0) {
+        QFile file(image.path);
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.resize(imageBytes));
+        image.diskBytes = std::uint64_t(imageBytes);
+    }
+    const Answer answer = run(arguments);
+    QCOMPARE(answer.status, 0);
+    QCOMPARE(answer.err, QString());
+    const QJsonObject document = answer.json().object();
+    QCOMPARE(document[QStringLiteral("geometry")][QStringLiteral("bytes")].toInteger(),
+             qint64(whole.sectorCount() * 512));
+    const auto expected = calc::emulatorRows(whole, image);
+    const QJsonArray emulators = document[QStringLiteral("emulators")].toArray();
+    QCOMPARE(emulators.size(), qsizetype(expected.size()));
+    for (qsizetype i = 0; i < emulators.size(); ++i) {
+        const QJsonObject row = emulators[i].toObject();
+        QCOMPARE(row[QStringLiteral("lines")].toVariant().toStringList(),
+                 expected[std::size_t(i)].lines);
+        QCOMPARE(row[QStringLiteral("nearest")].isNull(), !expected[std::size_t(i)].nearest);
+        QVERIFY(!row[QStringLiteral("verdict")].toString().isEmpty());
+    }
+
+    arguments.removeAll(QStringLiteral("--json"));
+    const Answer text = run(arguments);
+    QCOMPARE(text.status, 0);
+    for (const QString &line : expected.front().linesToUse())
+        QVERIFY(text.outLines().contains(QStringLiteral("    ") + line));
+}
+
+static bool makeImage(Peer peer, const QString &path)
+{
+    const QString size = QStringLiteral("100M");
+    switch (peer) {
+    case Peer::VhdDynamic:
+        return tools::qemuImg({u"create"_qs, u"-q"_qs, u"-f"_qs, u"vpc"_qs, path, size});
+    case Peer::VhdFixed:
+        return tools::qemuImg({u"create"_qs, u"-q"_qs, u"-f"_qs, u"vpc"_qs, u"-o"_qs,
+                               u"subformat=fixed"_qs, path, size});
+    case Peer::Qcow2:
+        return tools::qemuImg({u"create"_qs, u"-q"_qs, u"-f"_qs, u"qcow2"_qs, path, u"1G"_qs});
+    case Peer::Vmdk:
+    case Peer::Vdi:
+    case Peer::Vhdx:
+    case Peer::Qed: {
+        const QString format = peer == Peer::Vmdk   ? u"vmdk"_qs
+                               : peer == Peer::Vdi  ? u"vdi"_qs
+                               : peer == Peer::Vhdx ? u"vhdx"_qs
+                                                    : u"qed"_qs;
+        return tools::qemuImg({u"create"_qs, u"-q"_qs, u"-f"_qs, format, path, size});
+    }
+    case Peer::FdiskMbr: return tools::makeSparse(path, 64 << 20) && tools::partition(path, 16, 63);
+    case Peer::SfdiskGpt: return tools::makeSparse(path, 64 << 20) && tools::partitionGpt(path);
+    case Peer::FatSuperfloppy: return tools::makeFat(path, u"4/32"_qs, 20000);
+    case Peer::DamagedVhd: // a byte of the footer's checksum changed
+        return makeImage(Peer::VhdFixed, path)
+               && tools::patch(path, QFileInfo(path).size() - 512 + 64, QByteArray(1, '\x5A'));
+    }
+    return false;
+}
+
+void TestCommandLine::infoAgreesWithTheBox_data()
+{
+    QTest::addColumn<Peer>("peer");
+    QTest::addColumn<QString>("format");
+    QTest::addColumn<QString>("qemuFormat"); // whose virtual size qemu-img reads; empty: the file's
+    QTest::addColumn<int>("status");         // -1: as the findings of the image's format weigh
+
+    QTest::newRow("qemu-img: dynamic VHD")
+        << Peer::VhdDynamic << u"vhd-dynamic"_qs << u"vpc"_qs << 0;
+    QTest::newRow("qemu-img: fixed VHD") << Peer::VhdFixed << u"vhd-fixed"_qs << u"vpc"_qs << 0;
+    QTest::newRow("qemu-img: qcow2") << Peer::Qcow2 << u"qcow2"_qs << u"qcow2"_qs << 0;
+    QTest::newRow("qemu-img: VMDK") << Peer::Vmdk << u"vmdk"_qs << u"vmdk"_qs << -1;
+    QTest::newRow("qemu-img: VDI") << Peer::Vdi << u"vdi"_qs << u"vdi"_qs << -1;
+    QTest::newRow("qemu-img: VHDX") << Peer::Vhdx << u"vhdx"_qs << u"vhdx"_qs << -1;
+    QTest::newRow("qemu-img: QED") << Peer::Qed << u"qed"_qs << u"qed"_qs << -1;
+    QTest::newRow("fdisk: MBR for 16/63") << Peer::FdiskMbr << u"raw"_qs << QString() << 0;
+    QTest::newRow("sfdisk: GPT") << Peer::SfdiskGpt << u"raw"_qs << QString() << 0;
+    QTest::newRow("mkfs.fat: superfloppy of 4/32")
+        << Peer::FatSuperfloppy << u"raw"_qs << QString() << 0;
+    QTest::newRow("a VHD footer's checksum damaged")
+        << Peer::DamagedVhd << u"vhd-fixed"_qs << QString() << 1;
+}
+
+void TestCommandLine::infoAgreesWithTheBox()
+{
+    QFETCH(Peer, peer);
+    QFETCH(QString, format);
+    QFETCH(QString, qemuFormat);
+    QFETCH(int, status);
+
+    QTemporaryDir folder;
+    const QString path = folder.filePath(u"abbild"_qs);
+    QVERIFY(makeImage(peer, path));
+    const image::FileInspection read = image::inspectFile(path); // as the box reads it
+    QVERIFY(read.inspection);
+    if (status < 0)
+        status = std::any_of(read.inspection->findings.begin(), read.inspection->findings.end(),
+                             [](const image::Finding &finding) {
+                                 return image::severity(finding.kind) != image::Severity::Note;
+                             });
+    const Answer answer = run({u"info"_qs, u"--json"_qs, path});
+    QCOMPARE(answer.status, status);
+    QCOMPARE(answer.err, QString());
+    const QJsonArray files = answer.json().array();
+    QCOMPARE(files.size(), 1);
+    const QJsonObject info = files[0].toObject();
+    QCOMPARE(info[u"path"].toString(), path);
+    QCOMPARE(info[u"format"].toString(), format);
+    const qint64 expectedSize
+        = qemuFormat.isEmpty() ? QFileInfo(path).size() : tools::qemuVirtualSize(path, qemuFormat);
+    if (!read.inspection->diskSizeRead) // a container only named: its size is not read
+        QVERIFY(info[u"virtual_size"].isNull());
+    else if (peer != Peer::DamagedVhd)
+        QCOMPARE(info[u"virtual_size"].toInteger(), expectedSize);
+    QCOMPARE(info[u"sector_size"].toInteger(), 512);
+    const auto rows = image::report(path, *read.inspection); // the box's rows
+    const QJsonArray jsonRows = info[u"rows"].toArray();
+    QCOMPARE(jsonRows.size(), qsizetype(rows.size()));
+    QStringList values;
+    for (qsizetype i = 0; i < jsonRows.size(); ++i) {
+        QCOMPARE(jsonRows[i][u"label"].toString(), rows[std::size_t(i)].label);
+        QCOMPARE(jsonRows[i][u"value"].toString(), rows[std::size_t(i)].value);
+        values << rows[std::size_t(i)].value;
+    }
+    // Every geometry the JSON gives is one the box lists, every finding one it says.
+    const QJsonArray geometries = info[u"geometries"].toArray();
+    QCOMPARE(geometries.size(), qsizetype(read.inspection->geometries.size()));
+    for (const QJsonValue &geometry : geometries) {
+        const QString chs = u"%1/%2/%3"_qs.arg(geometry[u"cylinders"].toInteger())
+                                .arg(geometry[u"heads"].toInteger())
+                                .arg(geometry[u"sectors"].toInteger());
+        QVERIFY2(std::any_of(values.begin(), values.end(),
+                             [&](const QString &value) { return value.startsWith(chs); }),
+                 qPrintable(chs));
+    }
+    bool objection = false;
+    for (const QJsonValue &finding : info[u"findings"].toArray()) {
+        QVERIFY(values.contains(finding[u"text"].toString()));
+        objection |= finding[u"severity"].toString() != u"note"_qs;
+    }
+    QCOMPARE(objection, status == 1);
+
+    const Answer text = run({u"info"_qs, path});
+    QCOMPARE(text.status, status);
+    QVERIFY(text.outLines().contains(u"  Format: "_qs + image::formatText(*read.inspection)));
+}
+
+void TestCommandLine::infoOnSeveralFiles_data()
+{
+    QTest::addColumn<QStringList>("files"); // "good", "damaged" or "missing", in order
+    QTest::addColumn<int>("status");
+
+    QTest::newRow("two good ones") << words("good good") << 0;
+    QTest::newRow("a damaged one after a good one") << words("good damaged") << 1;
+    QTest::newRow("a missing one first") << words("missing damaged") << 3;
+    QTest::newRow("a missing one amid the others") << words("damaged missing good") << 3;
+}
+
+void TestCommandLine::infoOnSeveralFiles()
+{
+    QFETCH(QStringList, files);
+    QFETCH(int, status);
+
+    QTemporaryDir folder;
+    QStringList paths;
+    for (const QString &file : files)
+        paths << folder.filePath(file);
+    QVERIFY(makeImage(Peer::VhdDynamic, folder.filePath(u"good"_qs)));
+    QVERIFY(makeImage(Peer::DamagedVhd, folder.filePath(u"damaged"_qs)));
+
+    const Answer answer = run(QStringList{u"info"_qs, u"--json"_qs} + paths);
+    QCOMPARE(answer.status, status); // the highest of the files' statuses
+    const QJsonArray answers = answer.json().array();
+    QCOMPARE(answers.size(), paths.size());
+    for (qsizetype i = 0; i < answers.size(); ++i) {
+        QCOMPARE(answers[i][u"path"].toString(), paths[i]);
+        QCOMPARE(answers[i][u"error"].toString(),
+                 files[i] == u"missing"_qs ? u"not-found"_qs : QString());
+    }
+    const QString missing = folder.filePath(u"missing"_qs);
+    QCOMPARE(answer.err, files.contains(u"missing"_qs)
+                             ? u"orbek-prk info: „%1“ gibt es nicht.\n"_qs.arg(missing)
+                             : QString());
+}
+
+namespace {
+
+// The arguments with %1 as the target and %2 as the image read.
+QStringList withPaths(const QStringList &arguments, const QString &target,
+                      const QString &image = {})
+{
+    QStringList filled;
+    for (const QString &argument : arguments)
+        filled << QString(argument).replace(u"%1"_qs, target).replace(u"%2"_qs, image);
+    return filled;
+}
+
+QByteArray checksum(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    hash.addData(&file);
+    return hash.result();
+}
+
+const QByteArray OldContent = "alter Inhalt";
+
+} // namespace
+
+void TestCommandLine::create_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<bool>("existing"); // the target holds OldContent before
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("qemuFormat"); // what qemu-img reads back; empty: nothing written
+    QTest::addColumn<qint64>("bytes");
+    QTest::addColumn<QString>("errStart");
+
+    const qint64 small = 100 * 16 * 63 * 512;
+    QTest::newRow("raw") << u"platte.img"_qs << words("create %1 -g 100/16/63") << false << 0
+                         << u"raw"_qs << small << QString();
+    QTest::newRow("a VHD by its name")
+        << u"platte.vhd"_qs << words("create %1 --geometry 100/16/63") << false << 0 << u"vpc"_qs
+        << small << QString();
+    QTest::newRow("a dynamic VHD")
+        << u"platte.vhd"_qs << words("create %1 -g 100/16/63 --format vhd-dynamic") << false << 0
+        << u"vpc"_qs << small << QString();
+    QTest::newRow("an existing file is kept")
+        << u"platte.img"_qs << words("create %1 -g 100/16/63") << true << 1 << QString()
+        << qint64(0) << u"orbek-prk create: „%1“ gibt es schon."_qs;
+    QTest::newRow("an existing file replaced with --force")
+        << u"platte.img"_qs << words("create %1 -g 100/16/63 --force") << true << 0 << u"raw"_qs
+        << small << QString();
+    QTest::newRow("a dry run writes nothing")
+        << u"platte.img"_qs << words("create %1 -g 100/16/63 --dry-run") << false << 0 << QString()
+        << qint64(0) << QString();
+    QTest::newRow("a footer that cannot hold the geometry")
+        << u"platte.vhd"_qs << words("create %1 -g 100/300/63") << false << 1 << QString()
+        << qint64(0) << u"orbek-prk create: Die Geometrie 100/300/63 passt nicht"_qs;
+    QTest::newRow("the footer's geometry derived from the size")
+        << u"platte.vhd"_qs << words("create %1 -g 100/300/63 --footer-from-size") << false << 0
+        << u"vpc"_qs << qint64(1875 * 16 * 63 * 512) << QString();
+    QTest::newRow("an unknown format")
+        << u"platte.img"_qs << words("create %1 -g 100/16/63 --format qcow2") << false << 2
+        << QString() << qint64(0) << u"orbek-prk create: Unbekanntes Format „qcow2“"_qs;
+    QTest::newRow("no heads") << u"platte.img"_qs << words("create %1 -g 100/0/63") << false << 2
+                              << QString() << qint64(0)
+                              << u"orbek-prk create: Für ein Abbild muss im Feld „Heads“"_qs;
+    QTest::newRow("a folder that is not there")
+        << u"fehlt/platte.img"_qs << words("create %1 -g 100/16/63") << false << 3 << QString()
+        << qint64(0) << u"orbek-prk create: „%1“ wurde nicht angelegt"_qs;
+}
+
+void TestCommandLine::create()
+{
+    QFETCH(QString, name);
+    QFETCH(QStringList, arguments);
+    QFETCH(bool, existing);
+    QFETCH(int, status);
+    QFETCH(QString, qemuFormat);
+    QFETCH(qint64, bytes);
+    QFETCH(QString, errStart);
+
+    QTemporaryDir folder;
+    const QString target = folder.filePath(name);
+    if (existing)
+        QVERIFY(tools::patch(target, 0, OldContent));
+    const QByteArray before = checksum(target);
+    const Answer answer = run(withPaths(arguments, target) << u"--json"_qs);
+    QCOMPARE(answer.status, status);
+    if (errStart.isEmpty())
+        QCOMPARE(answer.err, QString());
+    else
+        QVERIFY2(answer.err.startsWith(QString(errStart).replace(u"%1"_qs, target)),
+                 qPrintable(answer.err));
+    if (qemuFormat.isEmpty()) { // nothing written: what was there is still there
+        QCOMPARE(QFileInfo::exists(target), existing);
+        QCOMPARE(checksum(target), before);
+        return;
+    }
+    const QJsonObject json = answer.json().object();
+    QCOMPARE(json[u"path"].toString(), target);
+    QCOMPARE(json[u"bytes"].toInteger(), bytes);
+    QCOMPARE(tools::qemuVirtualSize(target, qemuFormat), bytes); // the peer reads it back
+}
+
+void TestCommandLine::writeGeometry_data()
+{
+    QTest::addColumn<QStringList>("arguments"); // %2 the image made by fdisk for 16/63, %1 the copy
+    QTest::addColumn<bool>("existing");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<bool>("written");
+    QTest::addColumn<QString>("errStart");
+
+    QTest::newRow("16/63 becomes 255/63")
+        << words("write-geometry %2 %1 --geometry 255/63") << false << 0 << true << QString();
+    QTest::newRow("the same geometry: nothing to change")
+        << words("write-geometry %2 %1 -g 16/63") << false << 0 << false << QString();
+    QTest::newRow("a dry run writes nothing")
+        << words("write-geometry %2 %1 -g 255/63 --dry-run") << false << 0 << false << QString();
+    QTest::newRow("an existing copy is kept")
+        << words("write-geometry %2 %1 -g 255/63") << true << 1 << false
+        << u"orbek-prk write-geometry: „%1“ gibt es schon."_qs;
+    QTest::newRow("an existing copy replaced with --force")
+        << words("write-geometry %2 %1 -g 255/63 --force") << true << 0 << true << QString();
+    QTest::newRow("the image itself as the copy")
+        << words("write-geometry %2 %2 -g 255/63 --force") << false << 3 << false
+        << u"orbek-prk write-geometry: "_qs;
+    QTest::newRow("heads past a CHS address")
+        << words("write-geometry %2 %1 -g 256/63") << false << 1 << false << QString();
+    QTest::newRow("no geometry") << words("write-geometry %2 %1") << false << 2 << false
+                                 << u"orbek-prk write-geometry: Die Geometrie fehlt"_qs;
+}
+
+void TestCommandLine::writeGeometry()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(bool, existing);
+    QFETCH(int, status);
+    QFETCH(bool, written);
+    QFETCH(QString, errStart);
+
+    QTemporaryDir folder;
+    const QString image = folder.filePath(u"fdisk.img"_qs);
+    const QString target = folder.filePath(u"kopie.img"_qs);
+    QVERIFY(tools::makeSparse(image, 64 << 20) && tools::partition(image, 16, 63));
+    const QByteArray original = checksum(image);
+    if (existing)
+        QVERIFY(tools::patch(target, 0, OldContent));
+    const Answer answer = run(withPaths(arguments, target, image) << u"--json"_qs);
+    QCOMPARE(answer.status, status);
+    if (errStart.isEmpty())
+        QCOMPARE(answer.err, QString());
+    else
+        QVERIFY2(answer.err.startsWith(QString(errStart).replace(u"%1"_qs, target)),
+                 qPrintable(answer.err));
+    QCOMPARE(checksum(image), original); // never touched
+    if (!written) {
+        if (existing)
+            QCOMPARE(tools::bytesAt(target, 0, 100), OldContent);
+        else
+            QVERIFY(!QFileInfo::exists(target));
+        return;
+    }
+    const QJsonObject json = answer.json().object();
+    QVERIFY(json[u"written"].toBool());
+    QCOMPARE(json[u"format"].toString(), u"raw"_qs);
+    QVERIFY(!json[u"changes"].toArray().isEmpty());
+    // The copy's partition table now implies the geometry asked for.
+    const Answer info = run({u"info"_qs, u"--json"_qs, target});
+    bool found = false;
+    for (const QJsonValue &geometry : info.json().array()[0][u"geometries"].toArray()) {
+        if (geometry[u"source"].toString() == u"partition-table"_qs)
+            found = geometry[u"heads"].toInteger() == 255 && geometry[u"sectors"].toInteger() == 63;
+    }
+    QVERIFY(found);
+}
+
+void TestCommandLine::convert_data()
+{
+    QTest::addColumn<QStringList>("arguments"); // %2 a 100 MiB qcow2 image, %1 the new file
+    QTest::addColumn<bool>("existing");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("qemuFormat"); // empty: nothing written
+    QTest::addColumn<qint64>("bytes");
+
+    const qint64 whole = 100 << 20;
+    QTest::newRow("qcow2 to raw") << words("convert %2 %1 --format raw") << false << 0 << u"raw"_qs
+                                  << whole;
+    QTest::newRow("qcow2 to a VHD of a geometry")
+        << words("convert %2 %1 --format vhd -g 203/16/63") << false << 0 << u"vpc"_qs
+        << qint64(203 * 16 * 63 * 512);
+    QTest::newRow("padded to the geometry's whole cylinders")
+        << words("convert %2 %1 --format vhd-dynamic -g 204/16/63 --pad-cylinders") << false << 0
+        << u"vpc"_qs << qint64(204 * 16 * 63 * 512);
+    QTest::newRow("a VHD footer without a geometry")
+        << words("convert %2 %1 --format vhd") << false << 1 << QString() << qint64(0);
+    QTest::newRow("an existing file is kept")
+        << words("convert %2 %1 --format raw") << true << 1 << QString() << qint64(0);
+    QTest::newRow("a dry run") << words("convert %2 %1 --format raw --dry-run") << false << 0
+                               << QString() << qint64(0);
+    QTest::newRow("no format") << words("convert %2 %1") << false << 2 << QString() << qint64(0);
+}
+
+void TestCommandLine::convert()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(bool, existing);
+    QFETCH(int, status);
+    QFETCH(QString, qemuFormat);
+    QFETCH(qint64, bytes);
+
+    QTemporaryDir folder;
+    const QString image = folder.filePath(u"quelle.qcow2"_qs);
+    const QString target = folder.filePath(u"neu"_qs);
+    QVERIFY(tools::qemuImg({u"create"_qs, u"-q"_qs, u"-f"_qs, u"qcow2"_qs, image, u"100M"_qs}));
+    const QByteArray original = checksum(image);
+    if (existing)
+        QVERIFY(tools::patch(target, 0, OldContent));
+    const Answer answer = run(withPaths(arguments, target, image));
+    QCOMPARE(answer.status, status);
+    QCOMPARE(checksum(image), original);
+    if (qemuFormat.isEmpty()) {
+        QCOMPARE(QFileInfo::exists(target), existing);
+        if (existing)
+            QCOMPARE(tools::bytesAt(target, 0, 100), OldContent);
+        return;
+    }
+    QCOMPARE(answer.err, QString());
+    QVERIFY(answer.out.contains(target));
+    QCOMPARE(tools::qemuVirtualSize(target, qemuFormat), bytes);
+}
+
+QTEST_APPLESS_MAIN(TestCommandLine)
+#include "tst_cli.moc"
