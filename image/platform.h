@@ -123,8 +123,8 @@ int lastError();
 QString errorName(int error);
 
 // Writes text to stdout or stderr in the encoding its terminal shows: the
-// locale's on Linux; on Windows a console's own (wide characters), else its
-// code page.
+// locale's on Linux; on Windows a console's own (wide characters), and UTF-8
+// where it is redirected to a pipe or a file.
 void print(std::FILE *stream, const QString &text);
 
 // The largest file this process may write (ulimit -f), 0 for no limit.

@@ -299,20 +299,16 @@ void print(std::FILE *stream, const QString &text)
 {
     const HANDLE out = GetStdHandle(stream == stderr ? STD_ERROR_HANDLE : STD_OUTPUT_HANDLE);
     const std::wstring wideText = text.toStdWString();
+    std::fflush(stream); // what the C library holds comes first
     DWORD mode = 0;
     if (GetConsoleMode(out, &mode)) {
         DWORD written = 0;
         WriteConsoleW(out, wideText.data(), DWORD(wideText.size()), &written, nullptr);
         return;
     }
-    // Redirected: in the code page the console shows, as cmd.exe's own output.
-    const UINT codePage = GetConsoleOutputCP() != 0 ? GetConsoleOutputCP() : GetACP();
-    const int bytes = WideCharToMultiByte(codePage, 0, wideText.data(), int(wideText.size()),
-                                          nullptr, 0, nullptr, nullptr);
-    std::string encoded(std::size_t(std::max(bytes, 0)), '\0');
-    WideCharToMultiByte(codePage, 0, wideText.data(), int(wideText.size()), encoded.data(), bytes,
-                        nullptr, nullptr);
-    std::fwrite(encoded.data(), 1, encoded.size(), stream);
+    // Redirected to a pipe or a file: UTF-8, as the JSON answers are.
+    const QByteArray encoded = text.toUtf8();
+    std::fwrite(encoded.constData(), 1, std::size_t(encoded.size()), stream);
     std::fflush(stream);
 }
 
