@@ -82,6 +82,16 @@ function(orbek_windows_package)
     install(FILES ${ORBEK_FONTS} DESTINATION fonts)
     install(FILES ${PROJECT_BINARY_DIR}/qt.conf DESTINATION .)
     install(FILES ${PROJECT_SOURCE_DIR}/packaging/copyright DESTINATION . RENAME copyright.txt)
+    # The licences of what is shipped with it, as Debian states them.
+    foreach(shipped qt:libqt6core6 qt-translations:qt6-translations-l10n
+            fonts-liberation:fonts-liberation mingw-runtime:gcc-mingw-w64-base
+            winpthreads:mingw-w64-common zlib:libz-mingw-w64 zstd:libzstd1 lzma:liblzma5
+            flac:libflac12)
+        string(REPLACE ":" ";" names ${shipped})
+        list(GET names 0 name)
+        list(GET names 1 package)
+        install(FILES /usr/share/doc/${package}/copyright DESTINATION licenses RENAME ${name}.txt)
+    endforeach()
     # Qt's and MinGW's DLLs come with their symbols: stripped, the zip is half as large.
     install(CODE "file(GLOB_RECURSE dlls \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/*.dll\")
         execute_process(COMMAND ${CMAKE_STRIP} --strip-unneeded \${dlls} COMMAND_ERROR_IS_FATAL ANY)")
