@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "image_report.h"
 
+#include "platform.h"
 #include "qcow2.h"
 #include "report_text.h"
 
@@ -1098,7 +1099,13 @@ QString openErrorText(const QString &path, OpenError error, int systemError)
     switch (error) {
     case OpenError::None: return {};
     case OpenError::NotFound: return german("„%1“ gibt es nicht.").arg(path);
-    case OpenError::NotPermitted: return german("„%1“ darf nicht gelesen werden.").arg(path);
+    case OpenError::NotPermitted:
+        if (platform::isDrive(path))
+            return german("„%1“ darf nicht gelesen werden: ein Laufwerk liest nur, wer die Rechte "
+                          "dazu hat (unter Windows das Programm als Administrator gestartet, "
+                          "unter Linux in der Gruppe „disk“).")
+                .arg(path);
+        return german("„%1“ darf nicht gelesen werden.").arg(path);
     case OpenError::IsDirectory: return german("„%1“ ist ein Ordner, kein Abbild.").arg(path);
     case OpenError::NotAnImage:
         return german("„%1“ ist weder eine Datei noch ein Blockgerät.").arg(path);

@@ -77,6 +77,9 @@ struct OpenedFile
 // reader and writer; its access time and contents stay as they were.
 OpenedFile openReadOnly(const QString &path);
 
+// Whether path names a drive rather than a file (/dev/sda, \\.\PhysicalDrive0).
+bool isDrive(const QString &path);
+
 // Reads or writes the whole range at offset or fails with an errno value;
 // got is set to what was read before the end of the file.
 int readAt(const File &file, std::uint64_t offset, std::span<std::uint8_t> into, std::size_t &got);

@@ -66,6 +66,11 @@ int File::close()
     return error;
 }
 
+bool isDrive(const QString &path)
+{
+    return path.startsWith(QLatin1String("/dev/"));
+}
+
 OpenedFile openReadOnly(const QString &path)
 {
     OpenedFile opened;

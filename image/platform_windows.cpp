@@ -67,11 +67,6 @@ OVERLAPPED at(std::uint64_t offset)
     return where;
 }
 
-bool isDrive(const QString &path)
-{
-    return path.startsWith(QLatin1String("\\\\.\\")) || path.startsWith(QLatin1String("//./"));
-}
-
 int driveSize(HANDLE drive, OpenedFile &opened)
 {
     GET_LENGTH_INFORMATION length = {};
@@ -106,6 +101,11 @@ int File::close()
     if (!isOpen())
         return 0;
     return CloseHandle(reinterpret_cast<HANDLE>(release())) ? 0 : lastError();
+}
+
+bool isDrive(const QString &path)
+{
+    return path.startsWith(QLatin1String("\\\\.\\")) || path.startsWith(QLatin1String("//./"));
 }
 
 OpenedFile openReadOnly(const QString &path)

@@ -4,6 +4,7 @@
 // back, a discarded or killed writer leaves nothing but what was there, holes
 // are found around the data, and the images written read back as written.
 #include "byte_source.h"
+#include "image_report.h"
 #include "image_writer.h"
 #include "inspection.h"
 #include "platform.h"
@@ -15,6 +16,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -80,6 +82,7 @@ private Q_SLOTS:
     void discardLeavesWhatWasThere();
     void killedWriterLeavesWhatWasThere();
     void openingSaysWhatIsThere();
+    void aRefusedDriveSaysWhy();
     void holesAroundTheData();
     void sameFile();
     void imagesReadBack_data();
@@ -164,6 +167,22 @@ void TestPlatform::openingSaysWhatIsThere()
     QCOMPARE(opened.source->size(), 1u);
     std::array<std::uint8_t, 2> two{};
     QCOMPARE(opened.source->read(0, two), image::ReadStatus::PastEnd);
+}
+
+// Reading a drive takes rights a file does not: the message says which.
+void TestPlatform::aRefusedDriveSaysWhy()
+{
+#ifdef Q_OS_WIN
+    const QString drive = QStringLiteral("\\\\.\\PhysicalDrive0");
+#else
+    const QString drive = QStringLiteral("/dev/sda");
+#endif
+    QVERIFY(image::platform::isDrive(drive));
+    QVERIFY(!image::platform::isDrive(m_target));
+    const QString text = image::openErrorText(drive, image::OpenError::NotPermitted, EACCES);
+    QVERIFY2(text.contains(QStringLiteral("als Administrator")), qPrintable(text));
+    QVERIFY(!image::openErrorText(m_target, image::OpenError::NotPermitted, EACCES)
+                 .contains(QStringLiteral("Administrator")));
 }
 
 // A system may count more as data than was written, never less.
