@@ -52,8 +52,8 @@ if [[ ${1:-} == windows ]]; then
         libz-mingw-w64-dev
         # the tests and the program under Wine on a virtual display
         wine64 xvfb xauth x11-utils xdotool imagemagick
-        # the zip and the installer
-        zip nsis
+        # the installer (cpack makes the zip itself), and unzipping it for the check
+        nsis unzip
     )
 fi
 
