@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "console.h"
 
+#include "platform.h"
+
 #include <QJsonDocument>
 
 #include <cmath>
@@ -21,13 +23,13 @@ int exitCode(Status status)
 
 void printOut(const QString &text)
 {
-    std::fputs(text.toLocal8Bit().constData(), stdout);
+    image::platform::print(stdout, text);
 }
 
 void printError(const QString &text)
 {
     std::fflush(stdout); // the lines keep their order where both streams go to one place
-    std::fputs(text.toLocal8Bit().constData(), stderr);
+    image::platform::print(stderr, text);
 }
 
 void printJson(const QJsonValue &document)

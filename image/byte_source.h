@@ -2,6 +2,7 @@
 #pragma once
 
 #include "finding.h"
+#include "platform.h"
 
 #include <QString>
 
@@ -89,8 +90,8 @@ enum class OpenError {
 
 enum class FileKind { RegularFile, BlockDevice };
 
-// A file or block device, opened O_RDONLY and never written or locked; the
-// size of a block device comes from the kernel.
+// A file or block device, opened read-only and never written or locked; the
+// size of a block device comes from the system.
 class FileSource : public ByteSource
 {
 public:
@@ -102,31 +103,37 @@ public:
     };
     static Opened open(const QString &path);
 
-    ~FileSource() override;
     FileSource(const FileSource &) = delete;
     FileSource &operator=(const FileSource &) = delete;
 
     std::uint64_t size() const override { return m_size; }
     FileKind kind() const { return m_kind; }
-    int descriptor() const { return m_fd; }
+    const platform::File &file() const { return m_file; }
     // A block device's logical sector size (BLKSSZGET); 0 for a file, which does not say.
     std::uint32_t deviceSectorBytes() const { return m_sectorBytes; }
+    // What the system reports of a drive's geometry, where it does (Windows).
+    const std::optional<calc::WholeGeometry> &reportedGeometry() const
+    {
+        return m_reportedGeometry;
+    }
     ReadStatus read(std::uint64_t offset, std::span<std::uint8_t> into) const override;
     std::uint64_t nextData(std::uint64_t offset) const override;
     std::uint64_t nextHole(std::uint64_t offset) const override;
 
 private:
-    FileSource(int fd, std::uint64_t size, FileKind kind, std::uint32_t sectorBytes)
-        : m_fd(fd)
-        , m_size(size)
+    FileSource(platform::OpenedFile opened, FileKind kind)
+        : m_file(std::move(opened.file))
+        , m_size(opened.size)
         , m_kind(kind)
-        , m_sectorBytes(sectorBytes)
+        , m_sectorBytes(opened.sectorBytes)
+        , m_reportedGeometry(opened.reportedGeometry)
     {}
 
-    int m_fd;
+    platform::File m_file;
     std::uint64_t m_size;
     FileKind m_kind;
     std::uint32_t m_sectorBytes;
+    std::optional<calc::WholeGeometry> m_reportedGeometry;
 };
 
 // Reads into from a disk that a container maps in units of unitBytes (qcow2

@@ -28,6 +28,8 @@ enum class GeometrySource {
     HdxHeader,
     RdbHeader,
     RdbPartition,
+    // what the operating system reports for a drive (Windows does)
+    System,
 };
 
 enum class FindingKind {

@@ -1,15 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "image_copy.h"
 
-#include <QFile>
+#include "platform.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <linux/fs.h>
-#include <sys/ioctl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <vector>
 
 namespace image {
@@ -18,9 +14,11 @@ namespace {
 
 constexpr std::size_t ChunkBytes = 1 << 20;
 
-WriteFailure systemFailure()
+std::optional<WriteFailure> systemFailure(int error)
 {
-    return {writeErrorFor(errno), errno};
+    if (error == 0)
+        return std::nullopt;
+    return WriteFailure{writeErrorFor(error), error};
 }
 
 const WriteFailure Unreadable{WriteError::SourceUnreadable, EIO};
@@ -31,31 +29,21 @@ bool allZeros(std::span<const std::uint8_t> bytes)
            || (bytes[0] == 0 && std::memcmp(bytes.data(), bytes.data() + 1, bytes.size() - 1) == 0);
 }
 
-std::optional<WriteFailure> writeAll(int fd, std::uint64_t at, std::span<const std::uint8_t> bytes)
+std::optional<WriteFailure> writeAll(const platform::File &file, std::uint64_t at,
+                                     std::span<const std::uint8_t> bytes)
 {
-    while (!bytes.empty()) {
-        const ssize_t written = ::pwrite(fd, bytes.data(), bytes.size(), off_t(at));
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written < 0)
-            return systemFailure();
-        at += std::uint64_t(written);
-        bytes = bytes.subspan(std::size_t(written));
-    }
-    return std::nullopt;
+    return systemFailure(platform::writeAt(file, at, bytes));
 }
 
-std::optional<WriteFailure> resize(int fd, std::uint64_t bytes)
+std::optional<WriteFailure> setSize(const platform::File &file, std::uint64_t bytes)
 {
-    if (::ftruncate(fd, off_t(bytes)) != 0)
-        return systemFailure();
-    return std::nullopt;
+    return systemFailure(platform::resize(file, bytes));
 }
 
 // The whole file's blocks shared with the new one, where the file system can.
-bool cloneFile(int fd, const FileSource &source)
+bool cloneFile(const platform::File &file, const FileSource &source)
 {
-    return source.kind() == FileKind::RegularFile && ::ioctl(fd, FICLONE, source.descriptor()) == 0;
+    return source.kind() == FileKind::RegularFile && platform::shareBlocks(file, source.file());
 }
 
 // Copies what a source holds into a new file: its data, chunk by chunk,
@@ -68,10 +56,10 @@ public:
         , m_result(result)
         , m_total(total)
     {}
-    std::optional<WriteFailure> copyData(const ByteSource &from, int fd);
+    std::optional<WriteFailure> copyData(const ByteSource &from, const platform::File &file);
     // A copy made another way (a reflink) says so once, as done.
     std::optional<WriteFailure> copied() const { return reported(m_total); }
-    std::optional<WriteFailure> writeDynamicVhd(const ByteSource &from, int fd,
+    std::optional<WriteFailure> writeDynamicVhd(const ByteSource &from, const platform::File &file,
                                                 const ConvertPlan &plan);
 
 private:
@@ -81,7 +69,7 @@ private:
             return WriteFailure{WriteError::Cancelled};
         return std::nullopt;
     }
-    std::optional<WriteFailure> writeData(int fd, std::uint64_t at,
+    std::optional<WriteFailure> writeData(const platform::File &file, std::uint64_t at,
                                           std::span<const std::uint8_t> bytes);
 
     const WriteProgress &m_progress;
@@ -90,16 +78,16 @@ private:
     std::vector<std::uint8_t> m_buffer;
 };
 
-std::optional<WriteFailure> Copier::writeData(int fd, std::uint64_t at,
+std::optional<WriteFailure> Copier::writeData(const platform::File &file, std::uint64_t at,
                                               std::span<const std::uint8_t> bytes)
 {
     if (allZeros(bytes))
         return std::nullopt;
     m_result.dataBytes += bytes.size();
-    return writeAll(fd, at, bytes);
+    return writeAll(file, at, bytes);
 }
 
-std::optional<WriteFailure> Copier::copyData(const ByteSource &from, int fd)
+std::optional<WriteFailure> Copier::copyData(const ByteSource &from, const platform::File &file)
 {
     m_buffer.resize(ChunkBytes);
     const std::uint64_t size = from.size();
@@ -113,7 +101,7 @@ std::optional<WriteFailure> Copier::copyData(const ByteSource &from, int fd)
             const std::span<std::uint8_t> bytes(m_buffer.data(), piece);
             if (from.read(at, bytes) != ReadStatus::Ok)
                 return Unreadable;
-            if (auto failure = writeData(fd, at, bytes))
+            if (auto failure = writeData(file, at, bytes))
                 return failure;
             at += piece;
             if (auto cancelled = reported(at))
@@ -126,7 +114,8 @@ std::optional<WriteFailure> Copier::copyData(const ByteSource &from, int fd)
 // A footer copy, the dynamic header and the block allocation table first;
 // then, one after the other, only the blocks that hold data other than
 // zeros, each behind its sector bitmap; the footer last.
-std::optional<WriteFailure> Copier::writeDynamicVhd(const ByteSource &from, int fd,
+std::optional<WriteFailure> Copier::writeDynamicVhd(const ByteSource &from,
+                                                    const platform::File &file,
                                                     const ConvertPlan &plan)
 {
     const std::uint64_t blocks = (plan.diskBytes + VhdBlockBytes - 1) / VhdBlockBytes;
@@ -146,9 +135,9 @@ std::optional<WriteFailure> Copier::writeDynamicVhd(const ByteSource &from, int 
             return Unreadable;
         if (!allZeros(m_buffer)) {
             table[block] = std::uint32_t(next / SectorSize);
-            if (auto failure = writeAll(fd, next, bitmap))
+            if (auto failure = writeAll(file, next, bitmap))
                 return failure;
-            if (auto failure = writeData(fd, next + bitmap.size(), m_buffer))
+            if (auto failure = writeData(file, next + bitmap.size(), m_buffer))
                 return failure;
             next += bitmap.size() + VhdBlockBytes;
         }
@@ -170,7 +159,7 @@ std::optional<WriteFailure> Copier::writeDynamicVhd(const ByteSource &from, int 
           std::pair{VhdDynamicHeaderAt, std::span<const std::uint8_t>(headerBytes)},
           std::pair{VhdDynamicTableAt, std::span<const std::uint8_t>(tableBytesOut)},
           std::pair{next, std::span<const std::uint8_t>(footer)}}) {
-        if (auto failure = writeAll(fd, at, bytes))
+        if (auto failure = writeAll(file, at, bytes))
             return failure;
     }
     m_result.fileBytes = next + SectorSize;
@@ -178,15 +167,16 @@ std::optional<WriteFailure> Copier::writeDynamicVhd(const ByteSource &from, int 
 }
 
 // The plan's bytes over the copy, each where the plan found the old ones.
-std::optional<WriteFailure> applyChanges(int fd, const std::vector<MendChange> &changes)
+std::optional<WriteFailure> applyChanges(const platform::File &file,
+                                         const std::vector<MendChange> &changes)
 {
     for (const MendChange &change : changes) {
         std::vector<std::uint8_t> found(change.before.size());
-        if (::pread(fd, found.data(), found.size(), off_t(change.fileOffset))
-                != ssize_t(found.size())
+        std::size_t got = 0;
+        if (platform::readAt(file, change.fileOffset, found, got) != 0 || got != found.size()
             || found != change.before)
             return Unreadable;
-        if (auto failure = writeAll(fd, change.fileOffset, change.after))
+        if (auto failure = writeAll(file, change.fileOffset, change.after))
             return failure;
     }
     return std::nullopt;
@@ -201,20 +191,21 @@ CopyResult finished(CopyResult result, const std::optional<WriteFailure> &failur
     return result;
 }
 
-std::optional<WriteFailure> copyDisk(int fd, const FileSource &source, const ConvertPlan &plan,
-                                     const ByteSource &disk, Copier &copier, CopyResult &result)
+std::optional<WriteFailure> copyDisk(const platform::File &file, const FileSource &source,
+                                     const ConvertPlan &plan, const ByteSource &disk,
+                                     Copier &copier, CopyResult &result)
 {
-    result.cloned = plan.source == Format::Raw && cloneFile(fd, source);
-    if (auto failure = resize(fd, plan.diskBytes))
+    result.cloned = plan.source == Format::Raw && cloneFile(file, source);
+    if (auto failure = setSize(file, plan.diskBytes))
         return failure;
-    if (auto failure = result.cloned ? copier.copied() : copier.copyData(disk, fd))
+    if (auto failure = result.cloned ? copier.copied() : copier.copyData(disk, file))
         return failure;
     result.fileBytes = plan.diskBytes;
     if (plan.request.format == ImageFormat::Raw)
         return std::nullopt;
     result.fileBytes += SectorSize;
     return writeAll(
-        fd, plan.diskBytes,
+        file, plan.diskBytes,
         makeVhdFooter(newVhdFooter(ImageFormat::VhdFixed, plan.diskBytes, *plan.footerGeometry)));
 }
 
@@ -233,11 +224,7 @@ std::optional<WriteFailure> writeNew(const QString &target, bool replaceWritePro
 
 bool isSameFile(const QString &path, const FileSource &file)
 {
-    struct stat target = {};
-    struct stat source = {};
-    return ::stat(QFile::encodeName(path).constData(), &target) == 0
-           && ::fstat(file.descriptor(), &source) == 0 && target.st_dev == source.st_dev
-           && target.st_ino == source.st_ino;
+    return platform::sameFile(path, file.file());
 }
 
 CopyResult writeMended(const FileSource &source, const MendPlan &plan, const QString &target,
@@ -250,17 +237,17 @@ CopyResult writeMended(const FileSource &source, const MendPlan &plan, const QSt
     if (!plan.writable())
         return finished(result, WriteFailure{WriteError::GeometryInvalid});
     Copier copier(progress, result, source.size());
-    const auto failure
-        = writeNew(target, replaceWriteProtected, [&](int fd) -> std::optional<WriteFailure> {
-              result.cloned = cloneFile(fd, source);
-              if (!result.cloned) {
-                  if (auto failure = resize(fd, source.size()))
-                      return failure;
-                  if (auto failure = copier.copyData(source, fd))
-                      return failure;
-              }
-              return applyChanges(fd, plan.changes);
-          });
+    const auto failure = writeNew(target, replaceWriteProtected,
+                                  [&](const platform::File &file) -> std::optional<WriteFailure> {
+                                      result.cloned = cloneFile(file, source);
+                                      if (!result.cloned) {
+                                          if (auto failure = setSize(file, source.size()))
+                                              return failure;
+                                          if (auto failure = copier.copyData(source, file))
+                                              return failure;
+                                      }
+                                      return applyChanges(file, plan.changes);
+                                  });
     return finished(result, failure);
 }
 
@@ -275,10 +262,10 @@ CopyResult writeConverted(const FileSource &source, const ConvertPlan &plan, con
     if (!plan.writable() || !opened.disk || (needsFooter && !plan.footerGeometry))
         return finished(result, Unreadable);
     Copier copier(progress, result, opened.disk->size());
-    const auto failure = writeNew(target, replaceWriteProtected, [&](int fd) {
+    const auto failure = writeNew(target, replaceWriteProtected, [&](const platform::File &file) {
         if (plan.request.format == ImageFormat::VhdDynamic)
-            return copier.writeDynamicVhd(*opened.disk, fd, plan);
-        return copyDisk(fd, source, plan, *opened.disk, copier, result);
+            return copier.writeDynamicVhd(*opened.disk, file, plan);
+        return copyDisk(file, source, plan, *opened.disk, copier, result);
     });
     return finished(result, failure);
 }

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "image_report.h"
 
+#include "platform.h"
 #include "qcow2.h"
 #include "report_text.h"
 
@@ -188,6 +189,7 @@ QString sourceName(GeometrySource source)
     case GeometrySource::HdxHeader: return german("des HDX-Kopfes");
     case GeometrySource::RdbHeader: return german("des Rigid Disk Blocks");
     case GeometrySource::RdbPartition: return german("eines PART-Blocks");
+    case GeometrySource::System: return german("der Laufwerksangabe von Windows");
     }
     return {};
 }
@@ -977,6 +979,7 @@ QString geometrySourceLabel(const RecordedGeometry &geometry)
     case GeometrySource::RdbHeader: return german("Rigid Disk Block");
     case GeometrySource::RdbPartition:
         return german("RDB-Partition %1 (Zylinder der Partition)").arg(geometry.partition);
+    case GeometrySource::System: return german("Laufwerksangabe von Windows");
     }
     return {};
 }
@@ -1096,7 +1099,13 @@ QString openErrorText(const QString &path, OpenError error, int systemError)
     switch (error) {
     case OpenError::None: return {};
     case OpenError::NotFound: return german("„%1“ gibt es nicht.").arg(path);
-    case OpenError::NotPermitted: return german("„%1“ darf nicht gelesen werden.").arg(path);
+    case OpenError::NotPermitted:
+        if (platform::isDrive(path))
+            return german("„%1“ darf nicht gelesen werden: ein Laufwerk liest nur, wer die Rechte "
+                          "dazu hat (unter Windows das Programm als Administrator gestartet, "
+                          "unter Linux in der Gruppe „disk“).")
+                .arg(path);
+        return german("„%1“ darf nicht gelesen werden.").arg(path);
     case OpenError::IsDirectory: return german("„%1“ ist ein Ordner, kein Abbild.").arg(path);
     case OpenError::NotAnImage:
         return german("„%1“ ist weder eine Datei noch ein Blockgerät.").arg(path);

@@ -3,23 +3,17 @@
 
 #include "program_info.h"
 
+#include "platform.h"
 #include "safe_file.h"
 #include "vhd.h"
 
-#include <QFile>
+#include <QFileInfo>
 #include <QRandomGenerator>
 
 #include <algorithm>
 #include <cerrno>
 #include <ctime>
-#include <fcntl.h>
-#include <linux/magic.h>
 #include <span>
-#include <sys/resource.h>
-#include <sys/stat.h>
-#include <sys/statfs.h>
-#include <sys/statvfs.h>
-#include <unistd.h>
 #include <utility>
 #include <vector>
 
@@ -29,8 +23,6 @@ namespace {
 
 constexpr std::size_t ChunkBytes = 1 << 20;
 constexpr std::time_t VhdEpoch = 946684800; // 2000-01-01 00:00:00 UTC
-constexpr std::uint32_t ExfatMagic = 0x2011BAB0;
-constexpr std::uint64_t FatLargestFile = 0xFFFFFFFF;
 constexpr std::uint64_t DynamicHeaderAt = VhdDynamicHeaderAt;
 constexpr std::uint64_t DynamicTableAt = VhdDynamicTableAt;
 
@@ -47,8 +39,10 @@ WriteError writeErrorFor(int error)
     case EPERM: return WriteError::NotPermitted;
     case ENODEV: return WriteError::IsDevice;
     case EROFS: return WriteError::ReadOnlyFileSystem;
-    case ENOSPC:
+    case ENOSPC: return WriteError::NoSpace;
+#ifdef EDQUOT // not on Windows, where a full quota is ENOSPC
     case EDQUOT: return WriteError::NoSpace;
+#endif
     case EFBIG: return WriteError::FileSystemLimit;
     case EISDIR: return WriteError::IsDirectory;
     default: return WriteError::Failed;
@@ -57,9 +51,11 @@ WriteError writeErrorFor(int error)
 
 namespace {
 
-Failure systemFailure()
+std::optional<Failure> systemFailure(int error)
 {
-    return {writeErrorFor(errno), errno};
+    if (error == 0)
+        return std::nullopt;
+    return Failure{writeErrorFor(error), error};
 }
 
 std::uint64_t fileBytesFor(ImageFormat format, std::uint64_t disk)
@@ -72,42 +68,28 @@ std::uint64_t fileBytesFor(ImageFormat format, std::uint64_t disk)
     return disk;
 }
 
-bool holesPossible(int fd, std::uint64_t &limitBytes)
-{
-    struct statfs info = {};
-    if (::fstatfs(fd, &info) != 0)
-        return true;
-    if (info.f_type == MSDOS_SUPER_MAGIC)
-        limitBytes = FatLargestFile;
-    return info.f_type != MSDOS_SUPER_MAGIC && std::uint32_t(info.f_type) != ExfatMagic;
-}
-
 // Writes the whole range, the pattern over and over, or fails.
-std::optional<Failure> writeRepeated(int fd, std::uint64_t at, std::uint64_t length,
-                                     std::span<const std::uint8_t> pattern,
+std::optional<Failure> writeRepeated(const platform::File &file, std::uint64_t at,
+                                     std::uint64_t length, std::span<const std::uint8_t> pattern,
                                      const WriteProgress &progress = {}, std::uint64_t total = 0)
 {
     std::uint64_t done = 0;
     while (done < length) {
         const std::size_t piece
             = std::size_t(std::min<std::uint64_t>(length - done, pattern.size()));
-        const ssize_t written = ::pwrite(fd, pattern.data(), piece, off_t(at + done));
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written < 0)
-            return systemFailure();
-        if (written == 0) // no progress and no reason: it would loop for ever
-            return Failure{WriteError::Failed, EIO};
-        done += std::uint64_t(written);
+        if (auto failure = systemFailure(platform::writeAt(file, at + done, pattern.first(piece))))
+            return failure;
+        done += piece;
         if (progress && !progress(at + done, total))
             return Failure{WriteError::Cancelled};
     }
     return std::nullopt;
 }
 
-std::optional<Failure> writeBytes(int fd, std::uint64_t at, std::span<const std::uint8_t> bytes)
+std::optional<Failure> writeBytes(const platform::File &file, std::uint64_t at,
+                                  std::span<const std::uint8_t> bytes)
 {
-    return writeRepeated(fd, at, bytes.size(), bytes);
+    return writeRepeated(file, at, bytes.size(), bytes);
 }
 
 // The contents of one image, written into an open temporary file.
@@ -119,11 +101,11 @@ public:
         , m_progress(progress)
         , m_result(result)
     {}
-    std::optional<Failure> write(int fd);
+    std::optional<Failure> write(const platform::File &file);
 
 private:
-    std::optional<Failure> writeDisk(int fd);
-    std::optional<Failure> writeDynamic(int fd);
+    std::optional<Failure> writeDisk(const platform::File &file);
+    std::optional<Failure> writeDynamic(const platform::File &file);
     VhdFooter footer() const;
 
     const WriteRequest &m_request;
@@ -136,26 +118,26 @@ VhdFooter ImageFile::footer() const
     return newVhdFooter(m_request.format, m_result.diskBytes, m_result.footerGeometry);
 }
 
-std::optional<Failure> ImageFile::writeDisk(int fd)
+std::optional<Failure> ImageFile::writeDisk(const platform::File &file)
 {
-    std::uint64_t limit = 0;
-    m_result.sparse = holesPossible(fd, limit) && !m_request.fill;
-    if (limit != 0 && m_result.fileBytes > limit) {
-        m_result.limitBytes = limit;
+    const platform::Volume volume = platform::volumeOf(file);
+    m_result.sparse = volume.holes && !m_request.fill;
+    if (volume.largestFile != 0 && m_result.fileBytes > volume.largestFile) {
+        m_result.limitBytes = volume.largestFile;
         return Failure{WriteError::FileSystemLimit, EFBIG};
     }
     if (m_result.sparse) {
-        if (::ftruncate(fd, off_t(m_result.diskBytes)) != 0)
-            return systemFailure();
-        return std::nullopt;
+        platform::askForHoles(file);
+        return systemFailure(platform::resize(file, m_result.diskBytes));
     }
     const std::vector<std::uint8_t> zeros(ChunkBytes, 0);
-    return writeRepeated(fd, 0, m_result.diskBytes, zeros, m_progress, m_result.diskBytes);
+    return writeRepeated(file, 0, m_result.diskBytes, zeros, m_progress, m_result.diskBytes);
 }
 
-std::optional<Failure> ImageFile::writeDynamic(int fd)
+std::optional<Failure> ImageFile::writeDynamic(const platform::File &file)
 {
     m_result.sparse = true;
+    platform::askForHoles(file);
     const Sector footerBytes = makeVhdFooter(footer());
     VhdDynamicHeader header;
     header.tableOffset = DynamicTableAt;
@@ -164,23 +146,23 @@ std::optional<Failure> ImageFile::writeDynamic(int fd)
     const std::uint64_t tableBytes = vhdDynamicTableBytes(m_result.diskBytes);
     const std::vector<std::uint8_t> unallocated(std::min<std::uint64_t>(tableBytes, ChunkBytes),
                                                 0xFF);
-    if (auto failure = writeBytes(fd, 0, footerBytes))
+    if (auto failure = writeBytes(file, 0, footerBytes))
         return failure;
-    if (auto failure = writeBytes(fd, DynamicHeaderAt, makeVhdDynamicHeader(header)))
+    if (auto failure = writeBytes(file, DynamicHeaderAt, makeVhdDynamicHeader(header)))
         return failure;
-    if (auto failure = writeRepeated(fd, DynamicTableAt, tableBytes, unallocated))
+    if (auto failure = writeRepeated(file, DynamicTableAt, tableBytes, unallocated))
         return failure;
-    return writeBytes(fd, DynamicTableAt + tableBytes, footerBytes);
+    return writeBytes(file, DynamicTableAt + tableBytes, footerBytes);
 }
 
-std::optional<Failure> ImageFile::write(int fd)
+std::optional<Failure> ImageFile::write(const platform::File &file)
 {
     if (m_request.format == ImageFormat::VhdDynamic)
-        return writeDynamic(fd);
-    if (auto failure = writeDisk(fd))
+        return writeDynamic(file);
+    if (auto failure = writeDisk(file))
         return failure;
     if (m_request.format == ImageFormat::VhdFixed)
-        return writeBytes(fd, m_result.diskBytes, makeVhdFooter(footer()));
+        return writeBytes(file, m_result.diskBytes, makeVhdFooter(footer()));
     return std::nullopt;
 }
 
@@ -197,17 +179,6 @@ std::optional<Failure> targetFailure(const TargetFile &target, const WriteReques
     return std::nullopt;
 }
 
-// What the written file takes now, and what its file system has left.
-void measureSpace(int fd, WriteResult &result)
-{
-    struct stat status = {};
-    if (::fstat(fd, &status) == 0)
-        result.allocatedBytes = std::uint64_t(status.st_blocks) * 512;
-    struct statvfs space = {};
-    if (::fstatvfs(fd, &space) == 0)
-        result.freeBytes = std::uint64_t(space.f_bavail) * space.f_frsize;
-}
-
 } // namespace
 
 // The whole file in a SafeFile, flushed, then in place of the target.
@@ -222,9 +193,12 @@ std::optional<WriteFailure> writeNewFile(const WriteRequest &request, const File
     SafeFile file(target);
     if (!file.open())
         return Failure{writeErrorFor(file.error()), file.error()};
-    if (auto failure = contents(file.fd()))
+    if (auto failure = contents(file.file()))
         return failure;
-    measureSpace(file.fd(), result);
+    const platform::Space space
+        = platform::spaceOf(file.file(), QFileInfo(target.written).absolutePath());
+    result.allocatedBytes = space.allocatedBytes;
+    result.freeBytes = space.freeBytes;
     if (!file.commit())
         return Failure{writeErrorFor(file.error()), file.error()};
     result.ownerChanged = file.ownerChanged();
@@ -258,10 +232,9 @@ std::optional<Failure> checkRequest(const WriteRequest &request, WriteResult &re
         if (!fitsVhdFooter(g) && !request.acceptDerivedVhdGeometry)
             return Failure{WriteError::NeedsDerivedGeometry};
     }
-    struct rlimit limit = {};
-    if (::getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY
-        && result.fileBytes > limit.rlim_cur) {
-        result.limitBytes = limit.rlim_cur;
+    if (const std::uint64_t limit = platform::processFileLimit();
+        limit != 0 && result.fileBytes > limit) {
+        result.limitBytes = limit;
         return Failure{WriteError::FileSizeLimit, EFBIG};
     }
     return std::nullopt;
@@ -347,7 +320,10 @@ WriteResult writeImage(const WriteRequest &request, const WriteProgress &progres
     auto failure = checkRequest(request, result);
     if (!failure)
         failure = writeNewFile(
-            request, [&](int fd) { return ImageFile(request, progress, result).write(fd); },
+            request,
+            [&](const platform::File &file) {
+                return ImageFile(request, progress, result).write(file);
+            },
             result);
     return withFailure(std::move(result), failure);
 }

@@ -114,9 +114,9 @@ struct WriteFailure
 };
 WriteError writeErrorFor(int systemError);
 
-// The contents of a new file, written into the open descriptor of a file
+// The contents of a new file, written into the open file
 // that is not yet in its place.
-using FileContents = std::function<std::optional<WriteFailure>(int fd)>;
+using FileContents = std::function<std::optional<WriteFailure>(const platform::File &file)>;
 
 // Writes a new file at request.path as every image is written: the target
 // checked (request.source, write protection, ...), then a SafeFile filled by

@@ -21,7 +21,8 @@ bool isContainerSource(GeometrySource source)
     switch (source) {
     case GeometrySource::VhdFooter:
     case GeometrySource::PartitionTable:
-    case GeometrySource::BootSector: return false;
+    case GeometrySource::BootSector:
+    case GeometrySource::System: return false;
     case GeometrySource::VmdkDescriptor:
     case GeometrySource::VmdkBiosDescriptor:
     case GeometrySource::VmdkCowdHeader:
@@ -488,6 +489,19 @@ void Inspector::compareGeometries()
     }
 }
 
+// The geometry the system reports for a drive: one more record, with the
+// bytes its whole cylinders leave over.
+void addSystemGeometry(Inspection &inspection, const calc::WholeGeometry &reported)
+{
+    RecordedGeometry entry;
+    entry.source = GeometrySource::System;
+    entry.geometry = reported;
+    const std::uint64_t whole = std::uint64_t(reported.cylinders) * reported.heads
+                                * reported.sectors * inspection.sectorBytes;
+    entry.bytesLeft = whole < inspection.diskBytes ? inspection.diskBytes - whole : 0;
+    inspection.geometries.push_back(entry);
+}
+
 } // namespace
 
 Inspection inspect(const ByteSource &file, FileKind kind, std::uint32_t deviceSectorBytes,
@@ -508,9 +522,12 @@ FileInspection inspectFile(const QString &path)
             return nullptr;
         return std::move(FileSource::open(folder.filePath(fileName)).source);
     };
-    return {OpenError::None, 0,
-            inspect(*opened.source, opened.source->kind(), opened.source->deviceSectorBytes(),
-                    beside, QFileInfo(path).fileName())};
+    Inspection inspection
+        = inspect(*opened.source, opened.source->kind(), opened.source->deviceSectorBytes(), beside,
+                  QFileInfo(path).fileName());
+    if (const auto &reported = opened.source->reportedGeometry())
+        addSystemGeometry(inspection, *reported);
+    return {OpenError::None, 0, std::move(inspection)};
 }
 
 } // namespace image

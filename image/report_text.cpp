@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "report_text.h"
 
+#include "platform.h"
+
 #include <cerrno>
-#include <cstring>
 
 namespace image {
 
@@ -10,7 +11,9 @@ QString systemErrorText(int error)
 {
     switch (error) {
     case ENOSPC: return german("Auf dem Datenträger ist nicht genug Platz frei.");
+#ifdef EDQUOT // not on Windows, where a full quota is ENOSPC
     case EDQUOT: return german("Das Speicherkontingent (Quota) dieses Benutzers ist erschöpft.");
+#endif
     case EACCES: return german("Die Zugriffsrechte erlauben es diesem Benutzer nicht.");
     case EPERM: return german("Das Betriebssystem erlaubt diesem Benutzer diesen Vorgang nicht.");
     case EROFS: return german("Das Dateisystem ist nur zum Lesen eingehängt.");
@@ -26,9 +29,10 @@ QString systemErrorText(int error)
     case EEXIST: return german("Dort wurde inzwischen eine andere Datei angelegt.");
     case ENODEV: return german("Dort liegt ein Gerät oder eine besondere Datei.");
     }
-    const char *name = ::strerrorname_np(error);
-    return german("Das System meldet den Fehler %1 (%2).")
-        .arg(name ? QString::fromLatin1(name) : QString(), QString::number(error));
+    const QString name = platform::errorName(error);
+    if (name.isEmpty())
+        return german("Das System meldet den Fehler %1.").arg(error);
+    return german("Das System meldet den Fehler %1 (%2).").arg(name, QString::number(error));
 }
 
 } // namespace image

@@ -1,10 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "platform.h"
+
 #include <QString>
 #include <QStringList>
 
-#include <sys/types.h>
+#include <cstdint>
 
 // Writing a file so that nothing is lost: the new content goes into a file
 // beside the target that has no name until it is complete (O_TMPFILE), or,
@@ -24,9 +26,9 @@ struct TargetFile
     bool link = false;                     // asked is a symbolic link (to written)
     bool writeProtected = false;           // no w bit although the process may write (root)
     bool otherOwnerInStickyFolder = false; // the folder's sticky bit forbids replacing
-    nlink_t links = 0;                     // names of the file replaced
-    dev_t device = 0;
-    ino_t inode = 0;
+    std::uint64_t links = 0;               // names of the file replaced
+    std::uint64_t device = 0;              // the file system and the file's number on it
+    std::uint64_t inode = 0;
 
     bool dangling() const { return link && !exists; }
     bool sameFileAs(const QString &path) const;
@@ -39,7 +41,7 @@ TargetFile inspectTarget(const QString &path);
 
 // The mode a new file gets: 0666 less the process's umask, read without
 // changing it.
-mode_t newFileMode();
+std::uint32_t newFileMode();
 
 // A new file beside a target, open for writing; destroyed uncommitted it
 // leaves nothing behind.
@@ -57,7 +59,7 @@ public:
 
     // Opens the new file; false with error() set when it cannot.
     bool open();
-    int fd() const { return m_fd; }
+    const platform::File &file() const { return m_file; }
     bool unnamed() const { return m_named.isEmpty(); }
 
     // Flushes the file, gives it the old file's owner, group and rwx bits
@@ -74,6 +76,7 @@ public:
     bool ownerChanged() const { return m_ownerChanged; }
 
 private:
+    int descriptor() const;
     bool fail();
     bool linkUnnamed(const QByteArray &name);
     bool takeOwnerAndMode();
@@ -82,7 +85,7 @@ private:
     Naming m_naming;
     QByteArray m_folder;
     QByteArray m_named; // the temporary name, when the file has one
-    int m_fd = -1;
+    platform::File m_file;
     int m_error = 0;
     bool m_ownerChanged = false;
 };

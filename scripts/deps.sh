@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian 12 packages that building, running and testing need,
 # but only those that are missing. Uses apt-get as root, through sudo otherwise.
+# Usage: deps.sh [windows]   (windows: those of the Windows build instead)
 set -euo pipefail
 
 packages=(
@@ -41,6 +42,20 @@ packages=(
     # comes from mame-tools above
     genisoimage
 )
+if [[ ${1:-} == windows ]]; then
+    packages=(
+        # the cross compiler (posix threads, as Qt needs) and its resource compiler
+        g++-mingw-w64-x86-64-posix mingw-w64-tools
+        # Qt's and the compression libraries' sources from Debian, Qt's host
+        # tools (moc, uic, rcc) for the cross build; zlib for Windows as it is
+        dpkg-dev qt6-base-dev qt6-base-dev-tools cmake ninja-build pkg-config
+        libz-mingw-w64-dev
+        # the tests and the program under Wine on a virtual display
+        wine64 xvfb xauth x11-utils xdotool imagemagick
+        # the installer (cpack makes the zip itself), and unzipping it for the check
+        nsis unzip
+    )
+fi
 
 missing=()
 for package in "${packages[@]}"; do

@@ -17,6 +17,17 @@
 // empty result.
 namespace tools {
 
+// The peers are Linux programs: on Windows a test that needs one skips, saying
+// so; the Linux build runs it.
+#ifdef Q_OS_WIN
+#define SKIP_WITHOUT_LINUX_PEER(peer) \
+    QSKIP(peer " is a Linux program: this test runs in the Linux build")
+#else
+#define SKIP_WITHOUT_LINUX_PEER(peer) \
+    do { \
+    } while (false)
+#endif
+
 struct Run
 {
     bool ok = false;

@@ -83,7 +83,7 @@ int writeNamed(const QStringList &args)
     if (!file.open())
         return 1;
     const char text[] = "the new file\n";
-    if (::write(file.fd(), text, sizeof text - 1) != sizeof text - 1)
+    if (::write(int(file.file().native()), text, sizeof text - 1) != sizeof text - 1)
         return 1;
     if (g_wait)
         announceAndWait();

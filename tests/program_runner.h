@@ -40,8 +40,11 @@ inline Answer run(const QStringList &arguments, const QString &locale = QStringL
         return answer;
     }
     answer.status = process.exitCode();
-    answer.out = QString::fromUtf8(process.readAllStandardOutput());
-    answer.err = QString::fromUtf8(process.readAllStandardError());
+    // A Windows program's text output ends its lines with CR LF.
+    answer.out = QString::fromUtf8(process.readAllStandardOutput())
+                     .replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    answer.err = QString::fromUtf8(process.readAllStandardError())
+                     .replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     return answer;
 }
 

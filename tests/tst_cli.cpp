@@ -201,6 +201,10 @@ static QStringList calcArguments(Option mode, Option unit, const Texts &before)
 void TestCommandLine::calcAgreesWithBerechnen()
 {
     QFETCH(QString, locale);
+#ifdef Q_OS_WIN
+    if (locale != u"C"_qs)
+        QSKIP("a Windows program takes its locale from the user's settings, not from LC_ALL");
+#endif
     QFETCH(Option, mode);
     QFETCH(Option, unit);
     QFETCH(Texts, before);
@@ -269,6 +273,10 @@ void TestCommandLine::suggest()
     QFETCH(QString, size);
     QFETCH(double, bytes);
     QFETCH(QString, locale);
+#ifdef Q_OS_WIN
+    if (locale != u"C"_qs)
+        QSKIP("a Windows program takes its locale from the user's settings, not from LC_ALL");
+#endif
 
     const Answer answer = run({QStringLiteral("suggest"), size, QStringLiteral("--json")}, locale);
     QCOMPARE(answer.status, 0);
@@ -420,6 +428,7 @@ void TestCommandLine::infoAgreesWithTheBox_data()
 
 void TestCommandLine::infoAgreesWithTheBox()
 {
+    SKIP_WITHOUT_LINUX_PEER("qemu-img");
     QFETCH(Peer, peer);
     QFETCH(QString, format);
     QFETCH(QString, qemuFormat);
@@ -495,6 +504,7 @@ void TestCommandLine::infoOnSeveralFiles_data()
 
 void TestCommandLine::infoOnSeveralFiles()
 {
+    SKIP_WITHOUT_LINUX_PEER("qemu-img");
     QFETCH(QStringList, files);
     QFETCH(int, status);
 
@@ -593,6 +603,7 @@ void TestCommandLine::create_data()
 
 void TestCommandLine::create()
 {
+    SKIP_WITHOUT_LINUX_PEER("qemu-img");
     QFETCH(QString, name);
     QFETCH(QStringList, arguments);
     QFETCH(bool, existing);
@@ -654,6 +665,7 @@ void TestCommandLine::writeGeometry_data()
 
 void TestCommandLine::writeGeometry()
 {
+    SKIP_WITHOUT_LINUX_PEER("qemu-img");
     QFETCH(QStringList, arguments);
     QFETCH(bool, existing);
     QFETCH(int, status);
@@ -724,6 +736,7 @@ void TestCommandLine::convert_data()
 
 void TestCommandLine::convert()
 {
+    SKIP_WITHOUT_LINUX_PEER("qemu-img");
     QFETCH(QStringList, arguments);
     QFETCH(bool, existing);
     QFETCH(int, status);

@@ -183,6 +183,7 @@ void TestEmulatorBox::followsTheImagesFormat()
     QFETCH(QString, qemuLine);
     QFETCH(QString, formatText);
     QFETCH(QString, dosBoxVerdict);
+    SKIP_WITHOUT_LINUX_PEER("qemu-img");
     const QString path = m_folder.filePath(u"peer."_s + qemuImgFormat);
     QVERIFY(tools::qemuImg({u"create"_s, u"-q"_s, u"-f"_s, qemuImgFormat, path, u"504M"_s}));
     typeGeometry("1024", "16", "63");
@@ -261,6 +262,7 @@ void TestEmulatorBox::offeredForAWrittenImage()
 void TestEmulatorBox::offeredInTheImageBox()
 {
     const QString path = m_folder.filePath(u"peer.vhd"_s);
+    SKIP_WITHOUT_LINUX_PEER("qemu-img");
     QVERIFY(tools::qemuImg({u"create"_s, u"-q"_s, u"-f"_s, u"vpc"_s, path, u"504M"_s}));
     const image::FileInspection read = image::inspectFile(path);
     QVERIFY(read.inspection);

@@ -99,7 +99,7 @@ class TestEmulators : public QObject
 
 private Q_SLOTS:
     void initTestCase();
-    void init() { QLocale::setDefault(QLocale::c()); }
+    void init();
 
     void linesFollowEachOrder_data();
     void linesFollowEachOrder();
@@ -136,6 +136,17 @@ private:
 void TestEmulators::initTestCase()
 {
     QVERIFY(m_dir.isValid());
+}
+
+void TestEmulators::init()
+{
+    QLocale::setDefault(QLocale::c());
+    // The functions that start an emulator or chdman are named after it.
+    const QByteArray function = QTest::currentTestFunction();
+    for (const char *peer : {"qemu", "bochs", "dosBox", "chdman"}) {
+        if (function.startsWith(peer))
+            SKIP_WITHOUT_LINUX_PEER("the emulator");
+    }
 }
 
 QString TestEmulators::imageOf(std::uint64_t bytes, const QString &name)

@@ -189,6 +189,9 @@ void TestHelpAndAbout::shippedFilesLinkToTopics()
 
 void TestHelpAndAbout::searchFoldersInOrder()
 {
+#ifdef Q_OS_WIN
+    QSKIP("the XDG data folders are Linux's; on Windows the help lies beside the program");
+#endif
     QTemporaryDir data;
     const QString home = data.filePath(QStringLiteral("home"));
     const QString first = data.filePath(QStringLiteral("first"));
@@ -222,7 +225,9 @@ void TestHelpAndAbout::findFileTakesFirstReadable()
     QCOMPARE(help::findFile(name, folders), QDir(folders[2]).filePath(name));
     QFile(QDir(folders[1]).filePath(name)).open(QIODevice::WriteOnly);
     QCOMPARE(help::findFile(name, folders), QDir(folders[1]).filePath(name));
+#ifndef Q_OS_WIN // where file names are told apart by case
     QVERIFY(help::findFile(QStringLiteral("orbek-prk.hlp"), folders).isEmpty()); // exact name
+#endif
 }
 
 void TestHelpAndAbout::missingFileIsReported()
@@ -282,17 +287,24 @@ void TestHelpAndAbout::findGoesThroughHits()
     QFETCH(int, hit);
     QFETCH(QString, status);
 
-    // A help file of known text, found in the user's data folder.
+    // A help file of known text, found in the user's data folder (on Windows,
+    // which has no XDG folders, beside the program, under a name of this run).
+#ifdef Q_OS_WIN
+    const QDir folder(QCoreApplication::applicationDirPath());
+    const QString name = QStringLiteral("SUCHE-%1.HLP").arg(QCoreApplication::applicationPid());
+    const auto restore = qScopeGuard([&] { QFile::remove(folder.filePath(name)); });
+#else
     QTemporaryDir data;
     const QDir folder(data.filePath(QStringLiteral("orbek-prk/help")));
     QVERIFY(folder.mkpath(QStringLiteral(".")));
     const QString name = QStringLiteral("SUCHE.HLP");
+    qputenv("XDG_DATA_HOME", data.path().toLocal8Bit());
+    const auto restore = qScopeGuard([] { qunsetenv("XDG_DATA_HOME"); });
+#endif
     QFile file(folder.filePath(name));
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.write("<p>Eins Kopf. Zwei Kopf. Drei Kopf.</p>");
     file.close();
-    qputenv("XDG_DATA_HOME", data.path().toLocal8Bit());
-    const auto restore = qScopeGuard([] { qunsetenv("XDG_DATA_HOME"); });
 
     help::HelpWindow *window = openHelp(name);
     QVERIFY(window);

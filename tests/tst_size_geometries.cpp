@@ -387,6 +387,9 @@ void TestSizeGeometries::qemuImgWritesTheseFooters_data()
 void TestSizeGeometries::qemuImgWritesTheseFooters()
 {
     QFETCH(qint64, bytes);
+#ifdef Q_OS_WIN
+    QSKIP("qemu-img is a Linux program: this test runs in the Linux build");
+#endif
     QVERIFY2(!QStandardPaths::findExecutable(QStringLiteral("qemu-img")).isEmpty(),
              "qemu-img is missing (Debian package qemu-utils)");
     QTemporaryDir folder;

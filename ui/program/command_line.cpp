@@ -3,6 +3,7 @@
 
 #include "application.h"
 #include "cli.h"
+#include "platform.h"
 #include "program_info.h"
 
 #include <QCommandLineParser>
@@ -30,7 +31,7 @@ void describe(QCommandLineParser &parser)
 
 void print(std::FILE *stream, const QString &text)
 {
-    std::fputs(text.toLocal8Bit().constData(), stream);
+    image::platform::print(stream, text);
 }
 
 int usageError(const QString &text)

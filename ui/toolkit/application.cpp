@@ -4,6 +4,8 @@
 #include "program_info.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFontDatabase>
 #include <QHash>
 #include <QImageReader>
 #include <QLibraryInfo>
@@ -63,10 +65,28 @@ QPalette withEveryColourSet(QPalette palette)
     return palette;
 }
 
+// The fonts shipped beside the program where the system has none of its own
+// (the Windows build, under Wine in particular).
+void addShippedFonts()
+{
+    const QDir folder(QCoreApplication::applicationDirPath() + QStringLiteral("/fonts"));
+    const QStringList files = folder.entryList({QStringLiteral("*.ttf")}, QDir::Files);
+    for (const QString &file : files)
+        QFontDatabase::addApplicationFont(folder.filePath(file));
+    // A system without even Arial (Wine) has no dialog face either, and Qt's
+    // default font would fall back to a serif one.
+    if (!files.isEmpty() && !QFontDatabase::hasFamily(QStringLiteral("Arial"))) {
+        QFont dialogFont(QStringLiteral("Liberation Sans"));
+        dialogFont.setPointSizeF(QApplication::font().pointSizeF());
+        QApplication::setFont(dialogFont);
+    }
+}
+
 } // namespace
 
 void prepareApplication(QApplication &app)
 {
+    addShippedFonts();
     // Liberation Sans has the metrics the windows were drawn with; fontconfig
     // would otherwise pick a wider generic sans and clip captions.
     QFont::insertSubstitution(DesignFontFamily, QStringLiteral("Liberation Sans"));

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+// SafeFile on Linux: O_TMPFILE, linkat, renameat2, flock and signal handlers.
 #include "safe_file.h"
 
 #include "program_info.h"
@@ -251,7 +252,7 @@ TargetFile inspectTarget(const QString &path)
     return target;
 }
 
-mode_t newFileMode()
+std::uint32_t newFileMode()
 {
     return 0666 & ~processUmask();
 }
@@ -267,6 +268,11 @@ SafeFile::~SafeFile()
     discard();
 }
 
+int SafeFile::descriptor() const
+{
+    return int(m_file.native());
+}
+
 bool SafeFile::fail()
 {
     m_error = errno;
@@ -277,15 +283,15 @@ bool SafeFile::fail()
 bool SafeFile::open()
 {
     if (m_naming == Naming::UnnamedWherePossible)
-        m_fd = ::open(m_folder.constData(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
-    if (m_fd < 0 && m_naming == Naming::UnnamedWherePossible && errno != EOPNOTSUPP
+        m_file = platform::File(::open(m_folder.constData(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600));
+    if (!m_file.isOpen() && m_naming == Naming::UnnamedWherePossible && errno != EOPNOTSUPP
         && errno != EISDIR && errno != EINVAL)
         return fail();
-    while (m_fd < 0) {
+    while (!m_file.isOpen()) {
         m_named = freshName(m_folder);
-        m_fd
-            = ::open(m_named.constData(), O_CREAT | O_EXCL | O_RDWR | O_CLOEXEC | O_NOFOLLOW, 0600);
-        if (m_fd < 0 && errno != EEXIST) {
+        m_file = platform::File(
+            ::open(m_named.constData(), O_CREAT | O_EXCL | O_RDWR | O_CLOEXEC | O_NOFOLLOW, 0600));
+        if (!m_file.isOpen() && errno != EEXIST) {
             m_named.clear();
             return fail();
         }
@@ -293,7 +299,7 @@ bool SafeFile::open()
     if (!m_named.isEmpty())
         registerTemporary(m_named);
     // Held while this run lives: a later run takes only unlocked files for leftovers.
-    ::flock(m_fd, LOCK_EX | LOCK_NB);
+    ::flock(descriptor(), LOCK_EX | LOCK_NB);
     return true;
 }
 
@@ -302,18 +308,18 @@ bool SafeFile::takeOwnerAndMode()
     struct stat old = {};
     const QByteArray written = QFile::encodeName(m_target.written);
     const bool replacing = m_target.exists && ::stat(written.constData(), &old) == 0;
-    if (replacing && ::fchown(m_fd, old.st_uid, old.st_gid) != 0) {
-        ::fchown(m_fd, uid_t(-1), old.st_gid); // the group, where this user is in it
+    if (replacing && ::fchown(descriptor(), old.st_uid, old.st_gid) != 0) {
+        ::fchown(descriptor(), uid_t(-1), old.st_gid); // the group, where this user is in it
         m_ownerChanged = old.st_uid != ::geteuid();
     }
-    return ::fchmod(m_fd, replacing ? old.st_mode & 0777 : newFileMode()) == 0;
+    return ::fchmod(descriptor(), replacing ? old.st_mode & 0777 : newFileMode()) == 0;
 }
 
 // Gives the unnamed file the target's name when there was none, else a
 // temporary name to rename from.
 bool SafeFile::linkUnnamed(const QByteArray &written)
 {
-    const QByteArray self = "/proc/self/fd/" + QByteArray::number(m_fd);
+    const QByteArray self = "/proc/self/fd/" + QByteArray::number(descriptor());
     if (!m_target.exists) {
         // Someone else's new file there (EEXIST) is not replaced unasked.
         return ::linkat(AT_FDCWD, self.constData(), AT_FDCWD, written.constData(),
@@ -339,13 +345,11 @@ bool SafeFile::linkUnnamed(const QByteArray &written)
 bool SafeFile::commit()
 {
     const QByteArray written = QFile::encodeName(m_target.written);
-    if (m_fd < 0 || ::fsync(m_fd) != 0 || !takeOwnerAndMode())
+    if (!m_file.isOpen() || ::fsync(descriptor()) != 0 || !takeOwnerAndMode())
         return fail();
     if (unnamed() && !linkUnnamed(written))
         return fail();
-    const int fd = m_fd;
-    m_fd = -1;
-    if (::close(fd) != 0)
+    if (m_file.close() != 0)
         return fail();
     if (!m_named.isEmpty()) {
         if (!renameOver(m_named, written, !m_target.exists))
@@ -364,9 +368,7 @@ bool SafeFile::commit()
 
 void SafeFile::discard()
 {
-    if (m_fd >= 0)
-        ::close(m_fd);
-    m_fd = -1;
+    m_file.close();
     if (!m_named.isEmpty()) {
         ::unlink(m_named.constData());
         unregisterTemporary(m_named);
