@@ -60,6 +60,8 @@ CopyPlan planned(const image::MendPlan &plan)
     CopyPlan copy{image::mendSummary(plan), image::mendRows(plan), {}, {}, plan.writable(), {}};
     for (const image::MendRefusal &refusal : plan.refusals)
         copy.refusals << image::mendRefusalSentence(refusal, plan);
+    if (const QString note = image::derivedCylindersNote(plan); !note.isEmpty())
+        copy.notes << note;
     if (const QString note = image::qemuSizeNote(plan); !note.isEmpty())
         copy.notes << note;
     QJsonObject geometry = jsonGeometry(plan.geometry);
