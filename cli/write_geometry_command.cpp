@@ -80,8 +80,8 @@ void describe(QCommandLineParser &parser)
 {
     describeCopy(parser);
     parser.addOption(valueOption({QStringLiteral("g"), QStringLiteral("geometry")},
-                                 "Köpfe und Sektoren je Spur (H/S); C/H/S, wo eine VHD-Fußzeile "
-                                 "die Zylinder trägt.",
+                                 "Köpfe und Sektoren je Spur (H/S); C/H/S für die Zylinder einer "
+                                 "VHD-Fußzeile (ohne: so viele, wie die Platte fasst).",
                                  "H/S"));
 }
 
