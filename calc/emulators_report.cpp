@@ -65,7 +65,7 @@ QString refusesSentence(const EmulatorRow &row, const QString &name)
 {
     const EmulatorVerdict &v = row.verdict;
     return QStringLiteral("%1 nimmt höchstens %2 und bricht bei %3 mit „%4“ ab; die Zeilen nennen "
-                          "statt dessen die nächste Geometrie, die es nimmt: %5%6.")
+                          "stattdessen die nächste Geometrie, die es nimmt: %5%6.")
         .arg(name, valueCount(v.value, v.limit), QString::number(v.given),
              refusalMessage(row.emulator, v.value, v.given),
              geometryText(row.nearest.value_or(WholeGeometry{})), biosClause(row));
@@ -75,7 +75,7 @@ QString refusesLargerSentence(const EmulatorRow &row, const QString &name, const
 {
     const EmulatorVerdict &v = row.verdict;
     return QStringLiteral("%1 bricht mit „%2“ ab, denn die Geometrie ist %3 größer als das Abbild; "
-                          "die Zeilen nennen statt dessen die größte, die hineinpasst: %4%5.")
+                          "die Zeilen nennen stattdessen die größte, die hineinpasst: %4%5.")
         .arg(name, QString::fromUtf8(emulatorFacts(row.emulator).largerRefusal),
              bytes(difference(v), locale), geometryText(row.nearest.value_or(WholeGeometry{})),
              biosClause(row));

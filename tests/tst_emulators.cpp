@@ -374,13 +374,13 @@ void TestEmulators::sentences_data()
     QTest::newRow("QEMU, 17 heads")
         << Qemu << SeventeenHeads << SeventeenHeads
         << u"QEMU 7.2 nimmt höchstens 16 Köpfe und bricht bei 17 mit „heads must be between 1 "
-           "and 16“ ab; die Zeilen nennen statt dessen die nächste Geometrie, die es nimmt: "
+           "and 16“ ab; die Zeilen nennen stattdessen die nächste Geometrie, die es nimmt: "
            "1048/16/63, und das BIOS sieht über lcyls/lheads/lsecs die gegebene Geometrie."_s;
     QTest::newRow("Bochs, larger than the image")
         << Bochs << OneCylinderMore << Classic
         << u"Bochs 2.7 bricht mit „>>PANIC<< ata0-0: specified geometry doesn't fit on disk "
            "image“ ab, denn die Geometrie ist 516.096 Byte größer als das Abbild; die Zeilen "
-           "nennen statt dessen die größte, die hineinpasst: 1024/16/63."_s;
+           "nennen stattdessen die größte, die hineinpasst: 1024/16/63."_s;
     QTest::newRow("86Box MFM cuts down")
         << Box86Mfm << WholeGeometry{615, 17, 17} << WholeGeometry{615, 17, 17}
         << u"86Box 5.0, MFM nimmt höchstens 15 Köpfe und kürzt 17 ohne Meldung darauf: es sieht "
