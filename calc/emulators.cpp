@@ -106,16 +106,6 @@ constexpr EmulatorFacts Chdman{
     .formatNames = {"raw", nullptr, nullptr},
 };
 
-std::uint32_t valueOf(const WholeGeometry &geometry, GeometryValue value)
-{
-    switch (value) {
-    case Cylinders: return geometry.cylinders;
-    case Heads: return geometry.heads;
-    case Sectors: return geometry.sectors;
-    }
-    Q_UNREACHABLE();
-}
-
 bool isShellSafe(const QString &text)
 {
     return !text.isEmpty() && std::all_of(text.begin(), text.end(), [](QChar c) {
@@ -255,6 +245,7 @@ EmulatorVerdict sizeVerdict(const EmulatorFacts &facts, const WholeGeometry &geo
 {
     EmulatorVerdict verdict;
     verdict.format = image.format;
+    verdict.geometry = geometry;
     verdict.geometryBytes = geometry.sectorCount() * SectorBytes;
     if (!image.diskBytes || *image.diskBytes == verdict.geometryBytes)
         return verdict;
@@ -272,6 +263,16 @@ EmulatorVerdict sizeVerdict(const EmulatorFacts &facts, const WholeGeometry &geo
 }
 
 } // namespace
+
+std::uint32_t valueOf(const WholeGeometry &geometry, GeometryValue value)
+{
+    switch (value) {
+    case Cylinders: return geometry.cylinders;
+    case Heads: return geometry.heads;
+    case Sectors: return geometry.sectors;
+    }
+    Q_UNREACHABLE();
+}
 
 const EmulatorFacts &emulatorFacts(Emulator emulator)
 {

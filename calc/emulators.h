@@ -111,6 +111,9 @@ struct EmulatorFacts
 
 const EmulatorFacts &emulatorFacts(Emulator emulator);
 
+// The cylinders, heads or sectors of a geometry.
+std::uint32_t valueOf(const WholeGeometry &geometry, GeometryValue value);
+
 enum class VerdictKind {
     Takes,               // as it is
     Refuses,             // a value past its limit
@@ -129,6 +132,7 @@ struct EmulatorVerdict
     GeometryValue value = GeometryValue::Cylinders; // the first value past the limit
     std::uint32_t given = 0;                        // that value as given
     std::uint32_t limit = 0;                        // and its limit
+    WholeGeometry geometry;                         // the geometry as given
     WholeGeometry seen;                             // what a cutting emulator sees
     std::uint64_t geometryBytes = 0;
     std::uint64_t imageBytes = 0;

@@ -61,6 +61,31 @@ QString biosClause(const EmulatorRow &row)
     return {};
 }
 
+// "a", "a und b", "a, b und c".
+QString listed(QStringList items)
+{
+    const QString last = items.takeLast();
+    return items.isEmpty() ? last
+                           : items.join(QStringLiteral(", ")) + QStringLiteral(" und ") + last;
+}
+
+// Every value past the limit, each with its limit.
+QString cutsDownSentence(const EmulatorVerdict &v, const QString &name)
+{
+    QStringList limits;
+    QStringList given;
+    for (GeometryValue value :
+         {GeometryValue::Cylinders, GeometryValue::Heads, GeometryValue::Sectors}) {
+        const std::uint32_t seen = valueOf(v.seen, value);
+        if (valueOf(v.geometry, value) != seen) {
+            limits << valueCount(value, seen);
+            given << QString::number(valueOf(v.geometry, value));
+        }
+    }
+    return QStringLiteral("%1 nimmt höchstens %2 und kürzt %3 ohne Meldung darauf: es sieht %4.")
+        .arg(name, listed(limits), listed(given), geometryText(v.seen));
+}
+
 QString refusesSentence(const EmulatorRow &row, const QString &name)
 {
     const EmulatorVerdict &v = row.verdict;
@@ -162,11 +187,7 @@ QString verdictSentence(const EmulatorRow &row, const QLocale &locale)
     case VerdictKind::Takes:
         return QStringLiteral("%1 nimmt die Geometrie so, wie sie steht.").arg(name);
     case VerdictKind::Refuses: return refusesSentence(row, name);
-    case VerdictKind::CutsDown:
-        return QStringLiteral(
-                   "%1 nimmt höchstens %2 und kürzt %3 ohne Meldung darauf: es sieht %4.")
-            .arg(name, valueCount(v.value, v.limit), QString::number(v.given),
-                 geometryText(v.seen));
+    case VerdictKind::CutsDown: return cutsDownSentence(v, name);
     case VerdictKind::RefusesLarger: return refusesLargerSentence(row, name, locale);
     case VerdictKind::SizeDiffers:
         return QStringLiteral("%1 nimmt die Geometrie, doch das Abbild ist %2 %3 als sie.")

@@ -385,6 +385,14 @@ void TestEmulators::sentences_data()
         << Box86Mfm << WholeGeometry{615, 17, 17} << WholeGeometry{615, 17, 17}
         << u"86Box 5.0, MFM nimmt höchstens 15 Köpfe und kürzt 17 ohne Meldung darauf: es sieht "
            "615/15/17."_s;
+    QTest::newRow("86Box MFM cuts all three")
+        << Box86Mfm << WholeGeometry{2080, 16, 63} << WholeGeometry{2080, 16, 63}
+        << u"86Box 5.0, MFM nimmt höchstens 2047 Zylinder, 15 Köpfe und 26 Sektoren je Spur und "
+           "kürzt 2080, 16 und 63 ohne Meldung darauf: es sieht 2047/15/26."_s;
+    QTest::newRow("86Box XTA cuts two")
+        << Box86Xta << WholeGeometry{2080, 255, 63} << WholeGeometry{2080, 255, 63}
+        << u"86Box 5.0, XTA nimmt höchstens 1023 Zylinder und 16 Köpfe und kürzt 2080 und 255 "
+           "ohne Meldung darauf: es sieht 1023/16/63."_s;
     QTest::newRow("DOSBox, image larger")
         << DosBox << Mfm << Classic
         << u"DOSBox 0.74 nimmt die Geometrie, doch das Abbild ist 507.070.464 Byte größer als "
