@@ -2,6 +2,7 @@
 #include "emulators.h"
 
 #include <algorithm>
+#include <tuple>
 
 namespace calc {
 namespace {
@@ -197,19 +198,26 @@ WholeGeometry cutDown(const WholeGeometry &geometry, const WholeGeometry &limit)
 }
 
 // The nearest geometry within the limit and the image: heads and sectors cut
-// to the limit, as many cylinders as the sectors fill.
-WholeGeometry nearestGeometry(const EmulatorFacts &facts, const WholeGeometry &geometry,
-                              const EmulatorImage &image)
+// to the limit, as many cylinders as the sectors fill, and what held fewer.
+std::pair<WholeGeometry, NearestBound> nearestGeometry(const EmulatorFacts &facts,
+                                                       const WholeGeometry &geometry,
+                                                       const EmulatorImage &image)
 {
     const WholeGeometry limit
         = facts.limit.value_or(WholeGeometry{UINT32_MAX, UINT32_MAX, UINT32_MAX});
     WholeGeometry nearest = cutDown(geometry, limit);
-    std::uint64_t sectors = geometry.sectorCount();
-    if (image.diskBytes && facts.sizeCheck == SizeCheck::RefusesLarger)
-        sectors = std::min(sectors, *image.diskBytes / SectorBytes);
-    const std::uint64_t cylinders = sectors / (std::uint64_t(nearest.heads) * nearest.sectors);
+    const std::uint64_t perCylinder = std::uint64_t(nearest.heads) * nearest.sectors;
+    std::uint64_t cylinders = geometry.sectorCount() / perCylinder;
+    NearestBound bound = NearestBound::None;
+    if (image.diskBytes && facts.sizeCheck == SizeCheck::RefusesLarger
+        && *image.diskBytes / SectorBytes / perCylinder < cylinders) {
+        cylinders = *image.diskBytes / SectorBytes / perCylinder;
+        bound = NearestBound::ImageSize;
+    }
+    if (cylinders > limit.cylinders)
+        bound = NearestBound::CylinderLimit;
     nearest.cylinders = std::uint32_t(std::clamp<std::uint64_t>(cylinders, 1, limit.cylinders));
-    return nearest;
+    return {nearest, bound};
 }
 
 // The nearest lines; where heads were cut, the BIOS is told the given
@@ -337,7 +345,7 @@ EmulatorRow emulatorRow(Emulator emulator, const WholeGeometry &geometry,
         return row;
     }
     if (verdict.kind == VerdictKind::Refuses || verdict.kind == VerdictKind::RefusesLarger) {
-        row.nearest = nearestGeometry(facts, geometry, image);
+        std::tie(row.nearest, row.nearestBound) = nearestGeometry(facts, geometry, image);
         row.nearestLines = nearestLinesOf(facts, geometry, *row.nearest, image);
     }
     return row;

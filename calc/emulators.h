@@ -139,6 +139,13 @@ struct EmulatorVerdict
     ImageFileFormat format = ImageFileFormat::Raw;
 };
 
+// Why the nearest geometry holds fewer cylinders than the given one's sectors fill.
+enum class NearestBound {
+    None,
+    CylinderLimit, // the emulator's largest number of cylinders
+    ImageSize,     // the image: the emulator refuses a geometry larger than it
+};
+
 struct EmulatorRow
 {
     Emulator emulator = Emulator::Qemu;
@@ -148,6 +155,7 @@ struct EmulatorRow
     // conversion of an image it cannot read; empty otherwise.
     QStringList nearestLines;
     std::optional<WholeGeometry> nearest;
+    NearestBound nearestBound = NearestBound::None;
 
     // What to type: the nearest lines where there are any, else the lines.
     const QStringList &linesToUse() const { return nearestLines.isEmpty() ? lines : nearestLines; }

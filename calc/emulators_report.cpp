@@ -86,14 +86,31 @@ QString cutsDownSentence(const EmulatorVerdict &v, const QString &name)
         .arg(name, listed(limits), listed(given), geometryText(v.seen));
 }
 
+// Why the nearest geometry holds less than the given one, where it does.
+QString boundClause(const EmulatorRow &row)
+{
+    const EmulatorFacts &facts = emulatorFacts(row.emulator);
+    switch (row.nearestBound) {
+    case NearestBound::None: return {};
+    case NearestBound::CylinderLimit:
+        return QStringLiteral("; sie ist kleiner als die gegebene, denn es nimmt höchstens %1")
+            .arg(valueCount(GeometryValue::Cylinders, facts.limit ? facts.limit->cylinders : 0));
+    case NearestBound::ImageSize:
+        return QStringLiteral("; sie ist kleiner als die gegebene, denn es nimmt keine Geometrie, "
+                              "die größer ist als das Abbild");
+    }
+    Q_UNREACHABLE();
+}
+
 QString refusesSentence(const EmulatorRow &row, const QString &name)
 {
     const EmulatorVerdict &v = row.verdict;
     return QStringLiteral("%1 nimmt höchstens %2 und bricht bei %3 mit „%4“ ab; die Zeilen nennen "
-                          "stattdessen die nächste Geometrie, die es nimmt: %5%6.")
+                          "stattdessen die nächste Geometrie, die es nimmt: %5%6%7.")
         .arg(name, valueCount(v.value, v.limit), QString::number(v.given),
              refusalMessage(row.emulator, v.value, v.given),
-             geometryText(row.nearest.value_or(WholeGeometry{})), biosClause(row));
+             geometryText(row.nearest.value_or(WholeGeometry{})), biosClause(row),
+             boundClause(row));
 }
 
 QString refusesLargerSentence(const EmulatorRow &row, const QString &name, const QLocale &locale)

@@ -381,6 +381,26 @@ void TestEmulators::sentences_data()
         << u"Bochs 2.7 bricht mit „>>PANIC<< ata0-0: specified geometry doesn't fit on disk "
            "image“ ab, denn die Geometrie ist 516.096 Byte größer als das Abbild; die Zeilen "
            "nennen stattdessen die größte, die hineinpasst: 1024/16/63."_s;
+    QTest::newRow("Bochs, 255 heads: the same capacity as QEMU's")
+        << Bochs << WholeGeometry{2080, 255, 63} << WholeGeometry{2080, 255, 63}
+        << u"Bochs 2.7 nimmt höchstens 16 Köpfe und bricht bei 255 mit „numerical parameter "
+           "'heads' was set to 255, which is out of range 0 to 16“ ab; die Zeilen nennen "
+           "stattdessen die nächste Geometrie, die es nimmt: 33150/16/63 mit translation=lba für "
+           "das BIOS."_s;
+    QTest::newRow("Bochs, 255 heads on a smaller image: why fewer cylinders")
+        << Bochs << WholeGeometry{2080, 255, 63} << WholeGeometry{2080, 16, 63}
+        << u"Bochs 2.7 nimmt höchstens 16 Köpfe und bricht bei 255 mit „numerical parameter "
+           "'heads' was set to 255, which is out of range 0 to 16“ ab; die Zeilen nennen "
+           "stattdessen die nächste Geometrie, die es nimmt: 2080/16/63 mit translation=lba für "
+           "das BIOS; sie ist kleiner als die gegebene, denn es nimmt keine Geometrie, die größer "
+           "ist als das Abbild."_s;
+    QTest::newRow("Bochs, 255 sectors past its cylinders: why fewer")
+        << Bochs << VhdLargest << VhdLargest
+        << u"Bochs 2.7 nimmt höchstens 63 Sektoren je Spur und bricht bei 255 mit „numerical "
+           "parameter 'spt' was set to 255, which is out of range 0 to 63“ ab; die Zeilen nennen "
+           "stattdessen die nächste Geometrie, die es nimmt: 262143/16/63 mit translation=lba für "
+           "das BIOS; sie ist kleiner als die gegebene, denn es nimmt höchstens 262143 "
+           "Zylinder."_s;
     QTest::newRow("86Box MFM cuts down")
         << Box86Mfm << WholeGeometry{615, 17, 17} << WholeGeometry{615, 17, 17}
         << u"86Box 5.0, MFM nimmt höchstens 15 Köpfe und kürzt 17 ohne Meldung darauf: es sieht "
@@ -499,6 +519,12 @@ void TestEmulators::bochsTakesTheLines_data()
     QTest::newRow("615/4/17") << Mfm << Mfm << VerdictKind::Takes << Mfm;
     QTest::newRow("987/17/63: the nearest with 16 heads")
         << SeventeenHeads << SeventeenHeads << VerdictKind::Refuses << WholeGeometry{1048, 16, 63};
+    QTest::newRow("2080/255/63: the nearest with 16 heads, as many sectors")
+        << WholeGeometry{2080, 255, 63} << WholeGeometry{2080, 255, 63} << VerdictKind::Refuses
+        << WholeGeometry{33150, 16, 63};
+    QTest::newRow("2080/255/63 on 2080/16/63: 16 heads, as many cylinders as fit")
+        << WholeGeometry{2080, 255, 63} << WholeGeometry{2080, 16, 63} << VerdictKind::Refuses
+        << WholeGeometry{2080, 16, 63};
     QTest::newRow("65535/16/255: the nearest with 63 sectors")
         << VhdLargest << VhdLargest << VerdictKind::Refuses << WholeGeometry{262143, 16, 63};
     QTest::newRow("1025/16/63 on 1024/16/63: the largest that fits")
