@@ -135,12 +135,18 @@ QString quotedPath(const QString &path, PathQuoting quoting)
     Q_UNREACHABLE();
 }
 
-// The same path with another suffix: "platte.vhd" gives "platte.img".
-QString withSuffix(const QString &path, const QString &suffix)
+// The path without its suffix: "platte.vhd" gives "platte".
+QString withoutSuffix(const QString &path)
 {
     const qsizetype slash = path.lastIndexOf(u'/');
     const qsizetype dot = path.lastIndexOf(u'.');
-    const QString base = dot > slash + 1 ? path.left(dot) : path;
+    return dot > slash + 1 ? path.left(dot) : path;
+}
+
+// The same path with another suffix: "platte.vhd" gives "platte.img".
+QString withSuffix(const QString &path, const QString &suffix)
+{
+    const QString base = withoutSuffix(path);
     const QString result = base + u'.' + suffix;
     return result == path ? base + QStringLiteral("-roh.") + suffix : result;
 }
@@ -154,14 +160,16 @@ QString fillNumbers(QString text, const std::array<GeometryValue, 3> &order,
     return text;
 }
 
+// The lines for image; an output file is named after the image the user named.
 QStringList linesOf(const EmulatorFacts &facts, const WholeGeometry &geometry,
-                    const EmulatorImage &image, const QString &translation)
+                    const EmulatorImage &image, const QString &translation,
+                    const QString &namedPath)
 {
     QString text = QString::fromUtf8(facts.lineTemplate);
     const char *format = facts.formatNames[std::size_t(image.format)];
     text.replace(QStringLiteral("{path}"), quotedPath(image.path, facts.quoting));
     text.replace(QStringLiteral("{output}"),
-                 quotedPath(withSuffix(image.path, QStringLiteral("chd")), facts.quoting));
+                 quotedPath(withSuffix(namedPath, QStringLiteral("chd")), facts.quoting));
     text.replace(QStringLiteral("{format}"), QString::fromUtf8(format ? format : "raw"));
     text.replace(QStringLiteral("{bus}"), QString::fromUtf8(facts.bus ? facts.bus : ""));
     text.replace(QStringLiteral("{channel}"),
@@ -231,7 +239,7 @@ QStringList nearestLinesOf(const EmulatorFacts &facts, const WholeGeometry &geom
                                 && geometry.sectors <= BiosChsLimit.sectors;
     if (facts.biosView && nearest.heads != geometry.heads && biosHoldsGiven)
         translation = fillNumbers(QString::fromUtf8(facts.biosView), facts.order, geometry);
-    return linesOf(facts, nearest, image, translation);
+    return linesOf(facts, nearest, image, translation, image.path);
 }
 
 // An image the emulator cannot read, converted to a raw one by qemu-img, and
@@ -240,12 +248,13 @@ QStringList conversionLines(const EmulatorFacts &facts, const WholeGeometry &geo
                             const EmulatorImage &image)
 {
     EmulatorImage raw = image;
-    raw.path = withSuffix(image.path, QStringLiteral("img"));
+    raw.path = image.rawCopyPath.isEmpty() ? rawCopyName(image.path, 1) : image.rawCopyPath;
     raw.format = ImageFileFormat::Raw;
     const QString convert = QStringLiteral("qemu-img convert -f %1 -O raw %2 %3")
                                 .arg(QString::fromUtf8(Qemu.formatNames[std::size_t(image.format)]),
                                      shellQuoted(image.path), shellQuoted(raw.path));
-    return QStringList{convert} + linesOf(facts, geometry, raw, plainTranslation(facts, geometry));
+    return QStringList{convert}
+           + linesOf(facts, geometry, raw, plainTranslation(facts, geometry), image.path);
 }
 
 EmulatorVerdict sizeVerdict(const EmulatorFacts &facts, const WholeGeometry &geometry,
@@ -282,6 +291,13 @@ std::uint32_t valueOf(const WholeGeometry &geometry, GeometryValue value)
     Q_UNREACHABLE();
 }
 
+// "-raw" after the name keeps it apart from the image's: there a dot follows.
+QString rawCopyName(const QString &imagePath, int attempt)
+{
+    const QString number = attempt > 1 ? u'-' + QString::number(attempt) : QString();
+    return withoutSuffix(imagePath) + QStringLiteral("-raw") + number + QStringLiteral(".img");
+}
+
 const EmulatorFacts &emulatorFacts(Emulator emulator)
 {
     switch (emulator) {
@@ -302,7 +318,7 @@ QStringList emulatorLines(Emulator emulator, const WholeGeometry &geometry,
                           const EmulatorImage &image)
 {
     const EmulatorFacts &facts = emulatorFacts(emulator);
-    return linesOf(facts, geometry, image, plainTranslation(facts, geometry));
+    return linesOf(facts, geometry, image, plainTranslation(facts, geometry), image.path);
 }
 
 QString refusalMessage(Emulator emulator, GeometryValue value, std::uint32_t given)

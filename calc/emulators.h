@@ -47,7 +47,15 @@ struct EmulatorImage
     ImageFileFormat format = ImageFileFormat::Raw;
     std::optional<std::uint64_t> diskBytes{};      // the disk's size, a container's virtual size
     std::optional<WholeGeometry> footerGeometry{}; // a VHD's
+    // Where an emulator that cannot read the format gets a raw copy: a name
+    // beside the image that is not taken yet; rawCopyName(path, 1) if empty.
+    QString rawCopyPath{};
 };
+
+// A name for a raw copy of the image beside it: "platte.vhd" gives
+// "platte-raw.img" for attempt 1, "platte-raw-2.img" for attempt 2. Never the
+// image's own name, whatever the case of its letters.
+QString rawCopyName(const QString &imagePath, int attempt);
 
 // What an emulator does with a value past its limit.
 enum class OverLimit {

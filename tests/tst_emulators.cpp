@@ -108,6 +108,8 @@ private Q_SLOTS:
     void pathsAreQuoted();
     void formats_data();
     void formats();
+    void rawCopyNames_data();
+    void rawCopyNames();
     void sentences_data();
     void sentences();
 
@@ -335,17 +337,17 @@ void TestEmulators::formats_data()
         << Bochs << F::Vhd << VerdictKind::TakesFooterGeometry << u"mode=vpc"_s;
     QTest::newRow("Bochs reads no qcow2, converted first")
         << Bochs << F::Qcow2 << VerdictKind::FormatUnreadable
-        << u"qemu-img convert -f qcow2 -O raw /d/p.vhd /d/p.img"_s;
+        << u"qemu-img convert -f qcow2 -O raw /d/p.vhd /d/p-raw.img"_s;
     QTest::newRow("DOSBox 0.74 mounts raw images only")
         << DosBox << F::Vhd << VerdictKind::FormatUnreadable
-        << u"qemu-img convert -f vpc -O raw /d/p.vhd /d/p.img\nimgmount 2 /d/p.img"_s;
+        << u"qemu-img convert -f vpc -O raw /d/p.vhd /d/p-raw.img\nimgmount 2 /d/p-raw.img"_s;
     QTest::newRow("DOSBox-X reads a VHD")
         << DosBoxX << F::Vhd << VerdictKind::Takes << u"imgmount 2 /d/p.vhd"_s;
     QTest::newRow("86Box reads a VHD")
         << Box86Ide << F::Vhd << VerdictKind::Takes << u"hdd_01_fn = /d/p.vhd"_s;
     QTest::newRow("chdman reads raw bytes only")
         << Chdman << F::Vhd << VerdictKind::FormatUnreadable
-        << u"chdman createhd -i /d/p.img -o /d/p.chd"_s;
+        << u"chdman createhd -i /d/p-raw.img -o /d/p.chd"_s;
 }
 
 void TestEmulators::formats()
@@ -359,6 +361,33 @@ void TestEmulators::formats()
     QCOMPARE(row.verdict.kind, kind);
     QVERIFY2(row.linesToUse().join(u'\n').contains(inLines),
              qPrintable(row.linesToUse().join(u'\n')));
+}
+
+void TestEmulators::rawCopyNames_data()
+{
+    QTest::addColumn<QString>("image");
+    QTest::addColumn<int>("attempt");
+    QTest::addColumn<QString>("copy");
+    QTest::newRow("a VHD") << u"/d/p.vhd"_s << 1 << u"/d/p-raw.img"_s;
+    QTest::newRow("a VHD, the name taken") << u"/d/p.vhd"_s << 2 << u"/d/p-raw-2.img"_s;
+    QTest::newRow("a VHD named .img: never itself") << u"/d/p.img"_s << 1 << u"/d/p-raw.img"_s;
+    QTest::newRow("no suffix, a dot in the folder") << u"/d.x/p"_s << 1 << u"/d.x/p-raw.img"_s;
+}
+
+// The conversion's target is the name given, never the image, and the
+// emulator's line names that copy.
+void TestEmulators::rawCopyNames()
+{
+    QFETCH(QString, image);
+    QFETCH(int, attempt);
+    QFETCH(QString, copy);
+    QCOMPARE(calc::rawCopyName(image, attempt), copy);
+    calc::EmulatorImage vhd{image, calc::ImageFileFormat::Vhd, bytesOf(Classic), Classic};
+    vhd.rawCopyPath = copy;
+    const calc::EmulatorRow row = calc::emulatorRow(Emulator::DosBox, Classic, vhd);
+    QCOMPARE(row.nearestLines.value(0), u"qemu-img convert -f vpc -O raw %1 %2"_s.arg(image, copy));
+    QVERIFY2(row.nearestLines.value(1).startsWith(u"imgmount 2 "_s + copy + u' '),
+             qPrintable(row.nearestLines.join(u'\n')));
 }
 
 void TestEmulators::sentences_data()
