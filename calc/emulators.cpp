@@ -2,6 +2,7 @@
 #include "emulators.h"
 
 #include <algorithm>
+#include <tuple>
 
 namespace calc {
 namespace {
@@ -106,16 +107,6 @@ constexpr EmulatorFacts Chdman{
     .formatNames = {"raw", nullptr, nullptr},
 };
 
-std::uint32_t valueOf(const WholeGeometry &geometry, GeometryValue value)
-{
-    switch (value) {
-    case Cylinders: return geometry.cylinders;
-    case Heads: return geometry.heads;
-    case Sectors: return geometry.sectors;
-    }
-    Q_UNREACHABLE();
-}
-
 bool isShellSafe(const QString &text)
 {
     return !text.isEmpty() && std::all_of(text.begin(), text.end(), [](QChar c) {
@@ -144,12 +135,18 @@ QString quotedPath(const QString &path, PathQuoting quoting)
     Q_UNREACHABLE();
 }
 
-// The same path with another suffix: "platte.vhd" gives "platte.img".
-QString withSuffix(const QString &path, const QString &suffix)
+// The path without its suffix: "platte.vhd" gives "platte".
+QString withoutSuffix(const QString &path)
 {
     const qsizetype slash = path.lastIndexOf(u'/');
     const qsizetype dot = path.lastIndexOf(u'.');
-    const QString base = dot > slash + 1 ? path.left(dot) : path;
+    return dot > slash + 1 ? path.left(dot) : path;
+}
+
+// The same path with another suffix: "platte.vhd" gives "platte.img".
+QString withSuffix(const QString &path, const QString &suffix)
+{
+    const QString base = withoutSuffix(path);
     const QString result = base + u'.' + suffix;
     return result == path ? base + QStringLiteral("-roh.") + suffix : result;
 }
@@ -163,14 +160,16 @@ QString fillNumbers(QString text, const std::array<GeometryValue, 3> &order,
     return text;
 }
 
+// The lines for image; an output file is named after the image the user named.
 QStringList linesOf(const EmulatorFacts &facts, const WholeGeometry &geometry,
-                    const EmulatorImage &image, const QString &translation)
+                    const EmulatorImage &image, const QString &translation,
+                    const QString &namedPath)
 {
     QString text = QString::fromUtf8(facts.lineTemplate);
     const char *format = facts.formatNames[std::size_t(image.format)];
     text.replace(QStringLiteral("{path}"), quotedPath(image.path, facts.quoting));
     text.replace(QStringLiteral("{output}"),
-                 quotedPath(withSuffix(image.path, QStringLiteral("chd")), facts.quoting));
+                 quotedPath(withSuffix(namedPath, QStringLiteral("chd")), facts.quoting));
     text.replace(QStringLiteral("{format}"), QString::fromUtf8(format ? format : "raw"));
     text.replace(QStringLiteral("{bus}"), QString::fromUtf8(facts.bus ? facts.bus : ""));
     text.replace(QStringLiteral("{channel}"),
@@ -207,19 +206,26 @@ WholeGeometry cutDown(const WholeGeometry &geometry, const WholeGeometry &limit)
 }
 
 // The nearest geometry within the limit and the image: heads and sectors cut
-// to the limit, as many cylinders as the sectors fill.
-WholeGeometry nearestGeometry(const EmulatorFacts &facts, const WholeGeometry &geometry,
-                              const EmulatorImage &image)
+// to the limit, as many cylinders as the sectors fill, and what held fewer.
+std::pair<WholeGeometry, NearestBound> nearestGeometry(const EmulatorFacts &facts,
+                                                       const WholeGeometry &geometry,
+                                                       const EmulatorImage &image)
 {
     const WholeGeometry limit
         = facts.limit.value_or(WholeGeometry{UINT32_MAX, UINT32_MAX, UINT32_MAX});
     WholeGeometry nearest = cutDown(geometry, limit);
-    std::uint64_t sectors = geometry.sectorCount();
-    if (image.diskBytes && facts.sizeCheck == SizeCheck::RefusesLarger)
-        sectors = std::min(sectors, *image.diskBytes / SectorBytes);
-    const std::uint64_t cylinders = sectors / (std::uint64_t(nearest.heads) * nearest.sectors);
+    const std::uint64_t perCylinder = std::uint64_t(nearest.heads) * nearest.sectors;
+    std::uint64_t cylinders = geometry.sectorCount() / perCylinder;
+    NearestBound bound = NearestBound::None;
+    if (image.diskBytes && facts.sizeCheck == SizeCheck::RefusesLarger
+        && *image.diskBytes / SectorBytes / perCylinder < cylinders) {
+        cylinders = *image.diskBytes / SectorBytes / perCylinder;
+        bound = NearestBound::ImageSize;
+    }
+    if (cylinders > limit.cylinders)
+        bound = NearestBound::CylinderLimit;
     nearest.cylinders = std::uint32_t(std::clamp<std::uint64_t>(cylinders, 1, limit.cylinders));
-    return nearest;
+    return {nearest, bound};
 }
 
 // The nearest lines; where heads were cut, the BIOS is told the given
@@ -233,7 +239,7 @@ QStringList nearestLinesOf(const EmulatorFacts &facts, const WholeGeometry &geom
                                 && geometry.sectors <= BiosChsLimit.sectors;
     if (facts.biosView && nearest.heads != geometry.heads && biosHoldsGiven)
         translation = fillNumbers(QString::fromUtf8(facts.biosView), facts.order, geometry);
-    return linesOf(facts, nearest, image, translation);
+    return linesOf(facts, nearest, image, translation, image.path);
 }
 
 // An image the emulator cannot read, converted to a raw one by qemu-img, and
@@ -242,12 +248,13 @@ QStringList conversionLines(const EmulatorFacts &facts, const WholeGeometry &geo
                             const EmulatorImage &image)
 {
     EmulatorImage raw = image;
-    raw.path = withSuffix(image.path, QStringLiteral("img"));
+    raw.path = image.rawCopyPath.isEmpty() ? rawCopyName(image.path, 1) : image.rawCopyPath;
     raw.format = ImageFileFormat::Raw;
     const QString convert = QStringLiteral("qemu-img convert -f %1 -O raw %2 %3")
                                 .arg(QString::fromUtf8(Qemu.formatNames[std::size_t(image.format)]),
                                      shellQuoted(image.path), shellQuoted(raw.path));
-    return QStringList{convert} + linesOf(facts, geometry, raw, plainTranslation(facts, geometry));
+    return QStringList{convert}
+           + linesOf(facts, geometry, raw, plainTranslation(facts, geometry), image.path);
 }
 
 EmulatorVerdict sizeVerdict(const EmulatorFacts &facts, const WholeGeometry &geometry,
@@ -255,6 +262,7 @@ EmulatorVerdict sizeVerdict(const EmulatorFacts &facts, const WholeGeometry &geo
 {
     EmulatorVerdict verdict;
     verdict.format = image.format;
+    verdict.geometry = geometry;
     verdict.geometryBytes = geometry.sectorCount() * SectorBytes;
     if (!image.diskBytes || *image.diskBytes == verdict.geometryBytes)
         return verdict;
@@ -272,6 +280,23 @@ EmulatorVerdict sizeVerdict(const EmulatorFacts &facts, const WholeGeometry &geo
 }
 
 } // namespace
+
+std::uint32_t valueOf(const WholeGeometry &geometry, GeometryValue value)
+{
+    switch (value) {
+    case Cylinders: return geometry.cylinders;
+    case Heads: return geometry.heads;
+    case Sectors: return geometry.sectors;
+    }
+    Q_UNREACHABLE();
+}
+
+// "-raw" after the name keeps it apart from the image's: there a dot follows.
+QString rawCopyName(const QString &imagePath, int attempt)
+{
+    const QString number = attempt > 1 ? u'-' + QString::number(attempt) : QString();
+    return withoutSuffix(imagePath) + QStringLiteral("-raw") + number + QStringLiteral(".img");
+}
 
 const EmulatorFacts &emulatorFacts(Emulator emulator)
 {
@@ -293,7 +318,7 @@ QStringList emulatorLines(Emulator emulator, const WholeGeometry &geometry,
                           const EmulatorImage &image)
 {
     const EmulatorFacts &facts = emulatorFacts(emulator);
-    return linesOf(facts, geometry, image, plainTranslation(facts, geometry));
+    return linesOf(facts, geometry, image, plainTranslation(facts, geometry), image.path);
 }
 
 QString refusalMessage(Emulator emulator, GeometryValue value, std::uint32_t given)
@@ -336,7 +361,7 @@ EmulatorRow emulatorRow(Emulator emulator, const WholeGeometry &geometry,
         return row;
     }
     if (verdict.kind == VerdictKind::Refuses || verdict.kind == VerdictKind::RefusesLarger) {
-        row.nearest = nearestGeometry(facts, geometry, image);
+        std::tie(row.nearest, row.nearestBound) = nearestGeometry(facts, geometry, image);
         row.nearestLines = nearestLinesOf(facts, geometry, *row.nearest, image);
     }
     return row;

@@ -47,7 +47,15 @@ struct EmulatorImage
     ImageFileFormat format = ImageFileFormat::Raw;
     std::optional<std::uint64_t> diskBytes{};      // the disk's size, a container's virtual size
     std::optional<WholeGeometry> footerGeometry{}; // a VHD's
+    // Where an emulator that cannot read the format gets a raw copy: a name
+    // beside the image that is not taken yet; rawCopyName(path, 1) if empty.
+    QString rawCopyPath{};
 };
+
+// A name for a raw copy of the image beside it: "platte.vhd" gives
+// "platte-raw.img" for attempt 1, "platte-raw-2.img" for attempt 2. Never the
+// image's own name, whatever the case of its letters.
+QString rawCopyName(const QString &imagePath, int attempt);
 
 // What an emulator does with a value past its limit.
 enum class OverLimit {
@@ -111,6 +119,9 @@ struct EmulatorFacts
 
 const EmulatorFacts &emulatorFacts(Emulator emulator);
 
+// The cylinders, heads or sectors of a geometry.
+std::uint32_t valueOf(const WholeGeometry &geometry, GeometryValue value);
+
 enum class VerdictKind {
     Takes,               // as it is
     Refuses,             // a value past its limit
@@ -129,10 +140,18 @@ struct EmulatorVerdict
     GeometryValue value = GeometryValue::Cylinders; // the first value past the limit
     std::uint32_t given = 0;                        // that value as given
     std::uint32_t limit = 0;                        // and its limit
+    WholeGeometry geometry;                         // the geometry as given
     WholeGeometry seen;                             // what a cutting emulator sees
     std::uint64_t geometryBytes = 0;
     std::uint64_t imageBytes = 0;
     ImageFileFormat format = ImageFileFormat::Raw;
+};
+
+// Why the nearest geometry holds fewer cylinders than the given one's sectors fill.
+enum class NearestBound {
+    None,
+    CylinderLimit, // the emulator's largest number of cylinders
+    ImageSize,     // the image: the emulator refuses a geometry larger than it
 };
 
 struct EmulatorRow
@@ -144,6 +163,7 @@ struct EmulatorRow
     // conversion of an image it cannot read; empty otherwise.
     QStringList nearestLines;
     std::optional<WholeGeometry> nearest;
+    NearestBound nearestBound = NearestBound::None;
 
     // What to type: the nearest lines where there are any, else the lines.
     const QStringList &linesToUse() const { return nearestLines.isEmpty() ? lines : nearestLines; }

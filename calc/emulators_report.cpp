@@ -61,21 +61,63 @@ QString biosClause(const EmulatorRow &row)
     return {};
 }
 
+// "a", "a und b", "a, b und c".
+QString listed(QStringList items)
+{
+    const QString last = items.takeLast();
+    return items.isEmpty() ? last
+                           : items.join(QStringLiteral(", ")) + QStringLiteral(" und ") + last;
+}
+
+// Every value past the limit, each with its limit.
+QString cutsDownSentence(const EmulatorVerdict &v, const QString &name)
+{
+    QStringList limits;
+    QStringList given;
+    for (GeometryValue value :
+         {GeometryValue::Cylinders, GeometryValue::Heads, GeometryValue::Sectors}) {
+        const std::uint32_t seen = valueOf(v.seen, value);
+        if (valueOf(v.geometry, value) != seen) {
+            limits << valueCount(value, seen);
+            given << QString::number(valueOf(v.geometry, value));
+        }
+    }
+    return QStringLiteral("%1 nimmt höchstens %2 und kürzt %3 ohne Meldung darauf: es sieht %4.")
+        .arg(name, listed(limits), listed(given), geometryText(v.seen));
+}
+
+// Why the nearest geometry holds less than the given one, where it does.
+QString boundClause(const EmulatorRow &row)
+{
+    const EmulatorFacts &facts = emulatorFacts(row.emulator);
+    switch (row.nearestBound) {
+    case NearestBound::None: return {};
+    case NearestBound::CylinderLimit:
+        return QStringLiteral("; sie ist kleiner als die gegebene, denn es nimmt höchstens %1")
+            .arg(valueCount(GeometryValue::Cylinders, facts.limit ? facts.limit->cylinders : 0));
+    case NearestBound::ImageSize:
+        return QStringLiteral("; sie ist kleiner als die gegebene, denn es nimmt keine Geometrie, "
+                              "die größer ist als das Abbild");
+    }
+    Q_UNREACHABLE();
+}
+
 QString refusesSentence(const EmulatorRow &row, const QString &name)
 {
     const EmulatorVerdict &v = row.verdict;
     return QStringLiteral("%1 nimmt höchstens %2 und bricht bei %3 mit „%4“ ab; die Zeilen nennen "
-                          "statt dessen die nächste Geometrie, die es nimmt: %5%6.")
+                          "stattdessen die nächste Geometrie, die es nimmt: %5%6%7.")
         .arg(name, valueCount(v.value, v.limit), QString::number(v.given),
              refusalMessage(row.emulator, v.value, v.given),
-             geometryText(row.nearest.value_or(WholeGeometry{})), biosClause(row));
+             geometryText(row.nearest.value_or(WholeGeometry{})), biosClause(row),
+             boundClause(row));
 }
 
 QString refusesLargerSentence(const EmulatorRow &row, const QString &name, const QLocale &locale)
 {
     const EmulatorVerdict &v = row.verdict;
     return QStringLiteral("%1 bricht mit „%2“ ab, denn die Geometrie ist %3 größer als das Abbild; "
-                          "die Zeilen nennen statt dessen die größte, die hineinpasst: %4%5.")
+                          "die Zeilen nennen stattdessen die größte, die hineinpasst: %4%5.")
         .arg(name, QString::fromUtf8(emulatorFacts(row.emulator).largerRefusal),
              bytes(difference(v), locale), geometryText(row.nearest.value_or(WholeGeometry{})),
              biosClause(row));
@@ -162,11 +204,7 @@ QString verdictSentence(const EmulatorRow &row, const QLocale &locale)
     case VerdictKind::Takes:
         return QStringLiteral("%1 nimmt die Geometrie so, wie sie steht.").arg(name);
     case VerdictKind::Refuses: return refusesSentence(row, name);
-    case VerdictKind::CutsDown:
-        return QStringLiteral(
-                   "%1 nimmt höchstens %2 und kürzt %3 ohne Meldung darauf: es sieht %4.")
-            .arg(name, valueCount(v.value, v.limit), QString::number(v.given),
-                 geometryText(v.seen));
+    case VerdictKind::CutsDown: return cutsDownSentence(v, name);
     case VerdictKind::RefusesLarger: return refusesLargerSentence(row, name, locale);
     case VerdictKind::SizeDiffers:
         return QStringLiteral("%1 nimmt die Geometrie, doch das Abbild ist %2 %3 als sie.")

@@ -36,6 +36,18 @@ std::optional<calc::ImageFileFormat> fileFormat(Format format)
     return std::nullopt;
 }
 
+// The first raw copy's name that names nothing beside the image, not even a
+// dangling link: qemu-img would replace a file there without asking.
+QString unusedRawCopyPath(const QString &imagePath)
+{
+    for (int attempt = 1;; ++attempt) {
+        const QString candidate = calc::rawCopyName(imagePath, attempt);
+        const QFileInfo file(candidate);
+        if (!file.exists() && !file.isSymLink())
+            return candidate;
+    }
+}
+
 } // namespace
 
 EmulatorImageReading readEmulatorImage(const QString &path)
@@ -61,6 +73,8 @@ EmulatorImageReading readEmulatorImage(const QString &path)
     image.diskBytes = result.inspection->diskBytes;
     if (result.inspection->vhdFooter)
         image.footerGeometry = result.inspection->vhdFooter->geometry;
+    if (image.format != calc::ImageFileFormat::Raw)
+        image.rawCopyPath = unusedRawCopyPath(path);
     reading.summary = calc::imageSummary(image);
     return reading;
 }

@@ -26,7 +26,7 @@ for option in --help -h; do
     run "$option"
     [[ $status -eq 0 ]] || fail "$option ended with status $status"
     [[ ! -s $work/err ]] || fail "$option wrote to standard error"
-    grep -q "^Aufruf: .*$command \[Optionen\]\$" "$work/out" || fail "$option: no usage line"
+    grep -q "^Aufruf: $command \[Optionen\]\$" "$work/out" || fail "$option: no usage line"
     for line in '-h, --help  *Zeigt Hilfe' '-v, --version  *Zeigt Versionsinformation an\.'; do
         grep -q -- "$line" "$work/out" || fail "$option: no line \"$line\""
     done

@@ -84,6 +84,8 @@ private Q_SLOTS:
     void suggest();
     void emulators_data();
     void emulators();
+    void emulatorsConvertBesideTheImage_data();
+    void emulatorsConvertBesideTheImage();
     void infoAgreesWithTheBox_data();
     void infoAgreesWithTheBox();
     void infoOnSeveralFiles_data();
@@ -372,6 +374,59 @@ void TestCommandLine::emulators()
     QCOMPARE(text.status, 0);
     for (const QString &line : expected.front().linesToUse())
         QVERIFY(text.outLines().contains(QStringLiteral("    ") + line));
+}
+
+void TestCommandLine::emulatorsConvertBesideTheImage_data()
+{
+    QTest::addColumn<QString>("vhd");
+    QTest::addColumn<QStringList>("taken"); // files there already, each to stay as it is
+    QTest::addColumn<QString>("copy");      // the raw copy the lines convert to
+    QTest::newRow("nothing beside it")
+        << QStringLiteral("a.vhd") << QStringList() << QStringLiteral("a-raw.img");
+    QTest::newRow("a.img and a-raw.img there")
+        << QStringLiteral("a.vhd")
+        << QStringList{QStringLiteral("a.img"), QStringLiteral("a-raw.img")}
+        << QStringLiteral("a-raw-2.img");
+    QTest::newRow("a VHD named a.img, a-raw.img there")
+        << QStringLiteral("a.img") << QStringList{QStringLiteral("a-raw.img")}
+        << QStringLiteral("a-raw-2.img");
+}
+
+// DOSBox 0.74 reads no VHD: its lines convert it first, to a file that is not
+// there yet, and qemu-img run with that very line replaces nothing.
+void TestCommandLine::emulatorsConvertBesideTheImage()
+{
+    QFETCH(QString, vhd);
+    QFETCH(QStringList, taken);
+    QFETCH(QString, copy);
+    SKIP_WITHOUT_LINUX_PEER("qemu-img");
+    QTemporaryDir folder;
+    const QString image = folder.filePath(vhd);
+    QVERIFY(tools::qemuImg({u"create"_qs, u"-q"_qs, u"-f"_qs, u"vpc"_qs, image, u"10M"_qs}));
+    for (const QString &name : std::as_const(taken)) {
+        QFile file(folder.filePath(name));
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(name.toUtf8()) > 0);
+    }
+    const Answer answer
+        = run({u"emulators"_qs, u"20/16/63"_qs, u"--image"_qs, image, u"--json"_qs});
+    QCOMPARE(answer.status, 0);
+    QJsonObject dosBox;
+    for (const QJsonValue row : answer.json().object()[u"emulators"].toArray()) {
+        if (row[u"emulator"] == u"dosbox"_qs)
+            dosBox = row.toObject();
+    }
+    const QStringList lines = dosBox[u"nearest_lines"].toVariant().toStringList();
+    const QString target = folder.filePath(copy);
+    QCOMPARE(lines.value(0), u"qemu-img convert -f vpc -O raw %1 %2"_qs.arg(image, target));
+    QStringList convert = QProcess::splitCommand(lines.value(0));
+    QCOMPARE(convert.takeFirst(), u"qemu-img"_qs);
+    QVERIFY(tools::qemuImg(convert));
+    QCOMPARE(QFileInfo(target).size(), tools::qemuVirtualSize(image, u"vpc"_qs));
+    for (const QString &name : std::as_const(taken)) {
+        QFile file(folder.filePath(name));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), name.toUtf8());
+    }
 }
 
 static bool makeImage(Peer peer, const QString &path)

@@ -168,12 +168,15 @@ void TestEmulatorBox::followsTheImagesFormat_data()
     QTest::addColumn<QString>("qemuLine");
     QTest::addColumn<QString>("formatText");
     QTest::addColumn<QString>("dosBoxVerdict");
+    QTest::addColumn<QString>("dosBoxMounts"); // a raw copy beside the image, not there yet
     QTest::newRow("raw") << u"raw"_s << u"format=raw"_s << u"Format: rohes Abbild"_s
-                         << u"DOSBox 0.74 nimmt die Geometrie so, wie sie steht."_s;
+                         << u"DOSBox 0.74 nimmt die Geometrie so, wie sie steht."_s
+                         << u"peer.raw"_s;
     QTest::newRow("VHD") << u"vpc"_s << u"format=vpc"_s << u"Format: VHD"_s
-                         << u"DOSBox 0.74 liest kein Abbild im Format VHD"_s;
+                         << u"DOSBox 0.74 liest kein Abbild im Format VHD"_s << u"peer-raw.img"_s;
     QTest::newRow("qcow2") << u"qcow2"_s << u"format=qcow2"_s << u"Format: qcow2"_s
-                           << u"DOSBox 0.74 liest kein Abbild im Format qcow2"_s;
+                           << u"DOSBox 0.74 liest kein Abbild im Format qcow2"_s
+                           << u"peer-raw.img"_s;
 }
 
 // The path typed into the field: the format is read from the file and followed.
@@ -183,6 +186,7 @@ void TestEmulatorBox::followsTheImagesFormat()
     QFETCH(QString, qemuLine);
     QFETCH(QString, formatText);
     QFETCH(QString, dosBoxVerdict);
+    QFETCH(QString, dosBoxMounts);
     SKIP_WITHOUT_LINUX_PEER("qemu-img");
     const QString path = m_folder.filePath(u"peer."_s + qemuImgFormat);
     QVERIFY(tools::qemuImg({u"create"_s, u"-q"_s, u"-f"_s, qemuImgFormat, path, u"504M"_s}));
@@ -198,6 +202,9 @@ void TestEmulatorBox::followsTheImagesFormat()
         QVERIFY2(format.startsWith(formatText), qPrintable(format));
         QVERIFY2(cell(box, calc::Emulator::DosBox, 2).startsWith(dosBoxVerdict),
                  qPrintable(cell(box, calc::Emulator::DosBox, 2)));
+        const QString mount = u"imgmount 2 "_s + m_folder.filePath(dosBoxMounts) + u' ';
+        QVERIFY2(cell(box, calc::Emulator::DosBox, 1).contains(mount),
+                 qPrintable(cell(box, calc::Emulator::DosBox, 1)));
     });
 }
 

@@ -108,6 +108,8 @@ private Q_SLOTS:
     void pathsAreQuoted();
     void formats_data();
     void formats();
+    void rawCopyNames_data();
+    void rawCopyNames();
     void sentences_data();
     void sentences();
 
@@ -335,17 +337,17 @@ void TestEmulators::formats_data()
         << Bochs << F::Vhd << VerdictKind::TakesFooterGeometry << u"mode=vpc"_s;
     QTest::newRow("Bochs reads no qcow2, converted first")
         << Bochs << F::Qcow2 << VerdictKind::FormatUnreadable
-        << u"qemu-img convert -f qcow2 -O raw /d/p.vhd /d/p.img"_s;
+        << u"qemu-img convert -f qcow2 -O raw /d/p.vhd /d/p-raw.img"_s;
     QTest::newRow("DOSBox 0.74 mounts raw images only")
         << DosBox << F::Vhd << VerdictKind::FormatUnreadable
-        << u"qemu-img convert -f vpc -O raw /d/p.vhd /d/p.img\nimgmount 2 /d/p.img"_s;
+        << u"qemu-img convert -f vpc -O raw /d/p.vhd /d/p-raw.img\nimgmount 2 /d/p-raw.img"_s;
     QTest::newRow("DOSBox-X reads a VHD")
         << DosBoxX << F::Vhd << VerdictKind::Takes << u"imgmount 2 /d/p.vhd"_s;
     QTest::newRow("86Box reads a VHD")
         << Box86Ide << F::Vhd << VerdictKind::Takes << u"hdd_01_fn = /d/p.vhd"_s;
     QTest::newRow("chdman reads raw bytes only")
         << Chdman << F::Vhd << VerdictKind::FormatUnreadable
-        << u"chdman createhd -i /d/p.img -o /d/p.chd"_s;
+        << u"chdman createhd -i /d/p-raw.img -o /d/p.chd"_s;
 }
 
 void TestEmulators::formats()
@@ -361,6 +363,33 @@ void TestEmulators::formats()
              qPrintable(row.linesToUse().join(u'\n')));
 }
 
+void TestEmulators::rawCopyNames_data()
+{
+    QTest::addColumn<QString>("image");
+    QTest::addColumn<int>("attempt");
+    QTest::addColumn<QString>("copy");
+    QTest::newRow("a VHD") << u"/d/p.vhd"_s << 1 << u"/d/p-raw.img"_s;
+    QTest::newRow("a VHD, the name taken") << u"/d/p.vhd"_s << 2 << u"/d/p-raw-2.img"_s;
+    QTest::newRow("a VHD named .img: never itself") << u"/d/p.img"_s << 1 << u"/d/p-raw.img"_s;
+    QTest::newRow("no suffix, a dot in the folder") << u"/d.x/p"_s << 1 << u"/d.x/p-raw.img"_s;
+}
+
+// The conversion's target is the name given, never the image, and the
+// emulator's line names that copy.
+void TestEmulators::rawCopyNames()
+{
+    QFETCH(QString, image);
+    QFETCH(int, attempt);
+    QFETCH(QString, copy);
+    QCOMPARE(calc::rawCopyName(image, attempt), copy);
+    calc::EmulatorImage vhd{image, calc::ImageFileFormat::Vhd, bytesOf(Classic), Classic};
+    vhd.rawCopyPath = copy;
+    const calc::EmulatorRow row = calc::emulatorRow(Emulator::DosBox, Classic, vhd);
+    QCOMPARE(row.nearestLines.value(0), u"qemu-img convert -f vpc -O raw %1 %2"_s.arg(image, copy));
+    QVERIFY2(row.nearestLines.value(1).startsWith(u"imgmount 2 "_s + copy + u' '),
+             qPrintable(row.nearestLines.join(u'\n')));
+}
+
 void TestEmulators::sentences_data()
 {
     QTest::addColumn<Emulator>("emulator");
@@ -374,17 +403,45 @@ void TestEmulators::sentences_data()
     QTest::newRow("QEMU, 17 heads")
         << Qemu << SeventeenHeads << SeventeenHeads
         << u"QEMU 7.2 nimmt höchstens 16 Köpfe und bricht bei 17 mit „heads must be between 1 "
-           "and 16“ ab; die Zeilen nennen statt dessen die nächste Geometrie, die es nimmt: "
+           "and 16“ ab; die Zeilen nennen stattdessen die nächste Geometrie, die es nimmt: "
            "1048/16/63, und das BIOS sieht über lcyls/lheads/lsecs die gegebene Geometrie."_s;
     QTest::newRow("Bochs, larger than the image")
         << Bochs << OneCylinderMore << Classic
         << u"Bochs 2.7 bricht mit „>>PANIC<< ata0-0: specified geometry doesn't fit on disk "
            "image“ ab, denn die Geometrie ist 516.096 Byte größer als das Abbild; die Zeilen "
-           "nennen statt dessen die größte, die hineinpasst: 1024/16/63."_s;
+           "nennen stattdessen die größte, die hineinpasst: 1024/16/63."_s;
+    QTest::newRow("Bochs, 255 heads: the same capacity as QEMU's")
+        << Bochs << WholeGeometry{2080, 255, 63} << WholeGeometry{2080, 255, 63}
+        << u"Bochs 2.7 nimmt höchstens 16 Köpfe und bricht bei 255 mit „numerical parameter "
+           "'heads' was set to 255, which is out of range 0 to 16“ ab; die Zeilen nennen "
+           "stattdessen die nächste Geometrie, die es nimmt: 33150/16/63 mit translation=lba für "
+           "das BIOS."_s;
+    QTest::newRow("Bochs, 255 heads on a smaller image: why fewer cylinders")
+        << Bochs << WholeGeometry{2080, 255, 63} << WholeGeometry{2080, 16, 63}
+        << u"Bochs 2.7 nimmt höchstens 16 Köpfe und bricht bei 255 mit „numerical parameter "
+           "'heads' was set to 255, which is out of range 0 to 16“ ab; die Zeilen nennen "
+           "stattdessen die nächste Geometrie, die es nimmt: 2080/16/63 mit translation=lba für "
+           "das BIOS; sie ist kleiner als die gegebene, denn es nimmt keine Geometrie, die größer "
+           "ist als das Abbild."_s;
+    QTest::newRow("Bochs, 255 sectors past its cylinders: why fewer")
+        << Bochs << VhdLargest << VhdLargest
+        << u"Bochs 2.7 nimmt höchstens 63 Sektoren je Spur und bricht bei 255 mit „numerical "
+           "parameter 'spt' was set to 255, which is out of range 0 to 63“ ab; die Zeilen nennen "
+           "stattdessen die nächste Geometrie, die es nimmt: 262143/16/63 mit translation=lba für "
+           "das BIOS; sie ist kleiner als die gegebene, denn es nimmt höchstens 262143 "
+           "Zylinder."_s;
     QTest::newRow("86Box MFM cuts down")
         << Box86Mfm << WholeGeometry{615, 17, 17} << WholeGeometry{615, 17, 17}
         << u"86Box 5.0, MFM nimmt höchstens 15 Köpfe und kürzt 17 ohne Meldung darauf: es sieht "
            "615/15/17."_s;
+    QTest::newRow("86Box MFM cuts all three")
+        << Box86Mfm << WholeGeometry{2080, 16, 63} << WholeGeometry{2080, 16, 63}
+        << u"86Box 5.0, MFM nimmt höchstens 2047 Zylinder, 15 Köpfe und 26 Sektoren je Spur und "
+           "kürzt 2080, 16 und 63 ohne Meldung darauf: es sieht 2047/15/26."_s;
+    QTest::newRow("86Box XTA cuts two")
+        << Box86Xta << WholeGeometry{2080, 255, 63} << WholeGeometry{2080, 255, 63}
+        << u"86Box 5.0, XTA nimmt höchstens 1023 Zylinder und 16 Köpfe und kürzt 2080 und 255 "
+           "ohne Meldung darauf: es sieht 1023/16/63."_s;
     QTest::newRow("DOSBox, image larger")
         << DosBox << Mfm << Classic
         << u"DOSBox 0.74 nimmt die Geometrie, doch das Abbild ist 507.070.464 Byte größer als "
@@ -491,6 +548,12 @@ void TestEmulators::bochsTakesTheLines_data()
     QTest::newRow("615/4/17") << Mfm << Mfm << VerdictKind::Takes << Mfm;
     QTest::newRow("987/17/63: the nearest with 16 heads")
         << SeventeenHeads << SeventeenHeads << VerdictKind::Refuses << WholeGeometry{1048, 16, 63};
+    QTest::newRow("2080/255/63: the nearest with 16 heads, as many sectors")
+        << WholeGeometry{2080, 255, 63} << WholeGeometry{2080, 255, 63} << VerdictKind::Refuses
+        << WholeGeometry{33150, 16, 63};
+    QTest::newRow("2080/255/63 on 2080/16/63: 16 heads, as many cylinders as fit")
+        << WholeGeometry{2080, 255, 63} << WholeGeometry{2080, 16, 63} << VerdictKind::Refuses
+        << WholeGeometry{2080, 16, 63};
     QTest::newRow("65535/16/255: the nearest with 63 sectors")
         << VhdLargest << VhdLargest << VerdictKind::Refuses << WholeGeometry{262143, 16, 63};
     QTest::newRow("1025/16/63 on 1024/16/63: the largest that fits")

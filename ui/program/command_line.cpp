@@ -40,11 +40,19 @@ int usageError(const QString &text)
     return UsageError;
 }
 
+// Qt's help text under a usage line that names the command as it is typed,
+// not the path it was started from.
 void printHelp()
 {
     QCommandLineParser german;
     describe(german);
-    print(stdout, german.helpText() + cli::commandList());
+    QString text = german.helpText();
+    text.remove(0, text.indexOf(QLatin1Char('\n')));
+    const QString usage = QCoreApplication::translate("QCommandLineParser", "Usage: %1")
+                              .arg(QStringLiteral("%1 %2").arg(
+                                  QString::fromUtf8(program::Command),
+                                  QCoreApplication::translate("QCommandLineParser", "[options]")));
+    print(stdout, usage + text + cli::commandList());
 }
 
 // Whether QApplication will find a window system: without one it ends the
