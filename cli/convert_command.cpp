@@ -64,7 +64,7 @@ Status run(const Invocation &call)
             return call.usageError(geometry.problem);
         request.fields = *geometry.geometry;
     }
-    request.footer = fields ? image::FooterFrom::Fields : image::FooterFrom::Image;
+    request.footer = fields ? image::FooterFrom::Given : image::FooterFrom::Image;
     if (call.isSet(QStringLiteral("pad-cylinders")))
         request.pad = fields ? image::PadTo::FieldCylinders : image::PadTo::RecordedCylinders;
     image::ConvertPlan plan;

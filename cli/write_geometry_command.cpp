@@ -60,6 +60,8 @@ CopyPlan planned(const image::MendPlan &plan)
     CopyPlan copy{image::mendSummary(plan), image::mendRows(plan), {}, {}, plan.writable(), {}};
     for (const image::MendRefusal &refusal : plan.refusals)
         copy.refusals << image::mendRefusalSentence(refusal, plan);
+    if (const QString note = image::derivedCylindersNote(plan); !note.isEmpty())
+        copy.notes << note;
     if (const QString note = image::qemuSizeNote(plan); !note.isEmpty())
         copy.notes << note;
     QJsonObject geometry = jsonGeometry(plan.geometry);
@@ -78,8 +80,8 @@ void describe(QCommandLineParser &parser)
 {
     describeCopy(parser);
     parser.addOption(valueOption({QStringLiteral("g"), QStringLiteral("geometry")},
-                                 "Köpfe und Sektoren je Spur (H/S); C/H/S, wo eine VHD-Fußzeile "
-                                 "die Zylinder trägt.",
+                                 "Köpfe und Sektoren je Spur (H/S); C/H/S für die Zylinder einer "
+                                 "VHD-Fußzeile (ohne: so viele, wie die Platte fasst).",
                                  "H/S"));
 }
 

@@ -44,6 +44,7 @@ public:
 private:
     void pad(const ByteSource &disk);
     void chooseFooter();
+    void checkDynamicTable();
     void refuse(ConvertRefusalKind kind, std::uint64_t value = 0, std::uint64_t other = 0,
                 int partition = 0)
     {
@@ -73,7 +74,22 @@ void ConversionPlanner::run()
         if (m_plan.diskBytes > calc::VhdLargestBytes)
             refuse(ConvertRefusalKind::VhdTooLarge, m_plan.diskBytes);
         chooseFooter();
+        checkDynamicTable();
     }
+}
+
+// QEMU opens no dynamic VHD whose footer gives more bytes than its table
+// covers.
+void ConversionPlanner::checkDynamicTable()
+{
+    if (m_request.format != ImageFormat::VhdDynamic || !m_plan.footerGeometry)
+        return;
+    const std::uint64_t covered
+        = (m_plan.diskBytes + VhdBlockBytes - 1) / VhdBlockBytes * VhdBlockBytes;
+    const std::uint64_t qemu = qemuVhdBytes(
+        newVhdFooter(ImageFormat::VhdDynamic, m_plan.diskBytes, *m_plan.footerGeometry));
+    if (qemu > covered)
+        refuse(ConvertRefusalKind::DynamicTableTooSmall, qemu, covered);
 }
 
 void ConversionPlanner::pad(const ByteSource &disk)

@@ -22,7 +22,11 @@ enum class PadTo {
     RecordedCylinders, // the next whole cylinder of the geometry the image records
 };
 
-enum class FooterFrom { Fields, Image };
+enum class FooterFrom {
+    Fields, // the geometry in the calculator's fields
+    Given,  // the geometry given on the command line
+    Image,
+};
 
 struct ConvertRequest
 {
@@ -40,6 +44,7 @@ enum class ConvertRefusalKind {
     PadTooLarge,           // value: the cylinders whole cylinders would need (past 32 bits)
     VhdTooLarge,           // value: the disk's bytes
     FooterGeometryInvalid, // value: cylinders, other: heads (past 65535/255/255)
+    DynamicTableTooSmall,  // value: the bytes QEMU takes from the footer, other: the table's
 };
 
 struct ConvertRefusal

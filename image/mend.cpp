@@ -68,6 +68,8 @@ public:
 
 private:
     bool checkGeometry();
+    void deriveCylinders();
+    void checkDynamicTable(const VhdFooter &footer);
     std::optional<Sector> readSector(std::uint64_t sector);
     void readTables(const Sector &mbr);
     void readChain(std::uint64_t extendedStart, int &number);
@@ -126,6 +128,8 @@ bool Planner::checkGeometry()
     if (g.heads < 1 || g.heads > MostHeads || g.sectors < 1 || g.sectors > MostSectors)
         refuse(MendRefusalKind::GeometryInvalid, 0, g.heads, g.sectors);
     const bool vhd = m_disk.format == Format::VhdFixed || m_disk.format == Format::VhdDynamic;
+    if (vhd && m_disk.disk && g.cylinders == 0 && m_plan.refusals.empty())
+        deriveCylinders();
     if (vhd && (g.cylinders < 1 || g.cylinders > MostVhdCylinders))
         refuse(MendRefusalKind::VhdCylindersInvalid, 0, g.cylinders);
     switch (m_disk.format) {
@@ -151,6 +155,17 @@ bool Planner::checkGeometry()
         return false;
     }
     return m_plan.refusals.empty();
+}
+
+// H/S alone for a VHD: the footer's cylinders from the disk's size.
+void Planner::deriveCylinders()
+{
+    const std::uint64_t cylinder
+        = std::uint64_t(m_geometry.heads) * m_geometry.sectors * SectorSize;
+    const std::uint64_t whole = m_disk.disk->size() / cylinder;
+    m_geometry.cylinders = std::uint32_t(std::clamp<std::uint64_t>(whole, 1, MostVhdCylinders));
+    m_plan.geometry = m_geometry;
+    m_plan.cylindersFromSize = true;
 }
 
 void Planner::run()
@@ -348,6 +363,7 @@ void Planner::planFooter()
         return;
     VhdFooter footer = *m_disk.footer;
     footer.geometry = m_geometry;
+    checkDynamicTable(footer);
     const Sector after = makeVhdFooter(footer);
     const std::span<const std::uint8_t> newBytes(after);
     for (const std::uint64_t at : {m_file.size() - SectorSize, std::uint64_t(0)}) {
@@ -374,6 +390,21 @@ void Planner::planFooter()
                                            newBytes.begin() + std::ptrdiff_t(offset + 4)}});
         }
     }
+}
+
+// QEMU opens no dynamic VHD whose footer gives more bytes than its table
+// covers.
+void Planner::checkDynamicTable(const VhdFooter &footer)
+{
+    VhdHeaderBytes bytes = {};
+    if (m_disk.format != Format::VhdDynamic || footer.dataOffset > m_file.size()
+        || m_file.size() - footer.dataOffset < bytes.size()
+        || m_file.read(footer.dataOffset, bytes) != ReadStatus::Ok || !isVhdDynamicHeader(bytes))
+        return;
+    const VhdDynamicHeader header = parseVhdDynamicHeader(bytes);
+    const std::uint64_t covered = std::uint64_t(header.maxTableEntries) * header.blockSize;
+    if (const std::uint64_t qemu = qemuVhdBytes(footer); qemu > covered)
+        refuse(MendRefusalKind::DynamicTableTooSmall, 0, qemu, covered);
 }
 
 } // namespace

@@ -65,6 +65,7 @@ enum class MendRefusalKind {
     PartitionPastEnd,     // value: end in bytes, other: the disk's bytes
     HiddenSectorsDiffer,  // value: hidden sectors, other: the partition's first sector
     CylinderBoundaryLost, // value: first sector, other: sectors per cylinder asked for
+    DynamicTableTooSmall, // value: the bytes QEMU takes from the footer, other: the table's
 };
 
 struct MendRefusal
@@ -83,6 +84,7 @@ struct MendPlan
     std::uint64_t diskBytes = 0;
     std::vector<MendChange> changes;
     std::vector<MendRefusal> refusals;
+    bool cylindersFromSize = false; // a VHD's cylinders, given none: its whole cylinders
 
     bool writable() const { return refusals.empty() && !changes.empty(); }
     // A VHD footer given a geometry whose C x H x S x 512 is not the disk's
@@ -91,7 +93,8 @@ struct MendPlan
 };
 
 // Heads 1 to 255 and sectors 1 to 63 (a CHS address holds no more); the
-// cylinders count only for a VHD's footer.
+// cylinders count only for a VHD's footer, and where they are 0 the footer
+// gets as many whole cylinders as the disk holds (1 to 65535).
 MendPlan planGeometry(const ByteSource &file, const calc::WholeGeometry &geometry);
 
 // The three bytes of a CHS address for the sector at lba: past cylinder 1023

@@ -8,6 +8,8 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <algorithm>
+
 namespace image {
 
 namespace {
@@ -85,6 +87,14 @@ QString sourceFormatName(Format format)
     return {};
 }
 
+QString dynamicTableSentence(std::uint64_t qemuBytes, std::uint64_t tableBytes,
+                             const QLocale &locale)
+{
+    return german("QEMU öffnet diese dynamische VHD nicht: die Geometrie in ihrer Fußzeile ergibt "
+                  "%1, ihre Blocktabelle reicht aber nur für %2.")
+        .arg(bytesText(qemuBytes, locale), bytesText(tableBytes, locale));
+}
+
 QString withSuffix(const QString &original, const QString &stem, const QString &suffix)
 {
     const QFileInfo info(original);
@@ -152,6 +162,8 @@ QString mendRefusalSentence(const MendRefusal &r, const MendPlan &plan, const QL
         return german("Die DOS-Partition %1 beginnt bei Sektor %2 an einer Zylindergrenze, wie DOS "
                       "es verlangt, läge mit %3 Sektoren je Zylinder aber nicht mehr an einer.")
             .arg(partition, grouped(r.value, locale), grouped(r.other, locale));
+    case MendRefusalKind::DynamicTableTooSmall:
+        return dynamicTableSentence(r.value, r.other, locale);
     }
     return {};
 }
@@ -171,11 +183,40 @@ QString mendSummary(const MendPlan &plan)
         .arg(plan.changes.size());
 }
 
+QString derivedCylindersNote(const MendPlan &plan, const QLocale &locale)
+{
+    if (!plan.cylindersFromSize)
+        return {};
+    return german("Die VHD-Fußzeile erhält %1 Zylinder: so viele ganze Zylinder zu %2 Köpfen und "
+                  "%3 Sektoren je Spur fasst die Platte (%4), mindestens 1 und höchstens 65535.")
+        .arg(grouped(plan.geometry.cylinders, locale))
+        .arg(plan.geometry.heads)
+        .arg(plan.geometry.sectors)
+        .arg(bytesText(plan.diskBytes, locale));
+}
+
 QString conversionSummary(const ConvertPlan &plan)
 {
     return plan.writable() ? german("Die neue Datei wird so aussehen:")
                            : german("So wird nichts geschrieben:");
 }
+
+namespace {
+
+QString footerSourceText(const ConvertPlan &plan)
+{
+    switch (plan.request.footer) {
+    case FooterFrom::Fields: return german(" (aus den Feldern)");
+    case FooterFrom::Given: return german(" (angegeben)");
+    case FooterFrom::Image:
+        return plan.recorded
+                   ? german(" (die des Abbilds, aus %1)").arg(geometrySourceLabel(*plan.recorded))
+                   : german(" (aus den Feldern)");
+    }
+    return {};
+}
+
+} // namespace
 
 std::vector<PlanRow> conversionRows(const ConvertPlan &plan, const QLocale &locale)
 {
@@ -189,10 +230,7 @@ std::vector<PlanRow> conversionRows(const ConvertPlan &plan, const QLocale &loca
         size += german(" (aufgefüllt auf %1)").arg(geometryText(plan.padGeometry));
     rows.push_back({german("Größe der Platte"), {}, bytesText(plan.sourceDiskBytes, locale), size});
     if (plan.footerGeometry) {
-        const bool own = plan.request.footer == FooterFrom::Image && plan.recorded;
-        const QString from
-            = own ? german(" (die des Abbilds, aus %1)").arg(geometrySourceLabel(*plan.recorded))
-                  : german(" (aus den Feldern)");
+        const QString from = footerSourceText(plan);
         rows.push_back({german("Geometrie in der VHD-Fußzeile"),
                         {},
                         german("–"),
@@ -236,6 +274,8 @@ QString conversionRefusalSentence(const ConvertRefusal &r, const QLocale &locale
         return german("Die Geometrie mit %1 Zylindern und %2 Köpfen passt nicht in die Fußzeile "
                       "einer VHD (höchstens 65535 Zylinder, 255 Köpfe und 255 Sektoren je Spur).")
             .arg(grouped(r.value, locale), grouped(r.other, locale));
+    case ConvertRefusalKind::DynamicTableTooSmall:
+        return dynamicTableSentence(r.value, r.other, locale);
     }
     return {};
 }
@@ -250,16 +290,32 @@ QString qemuSentence(const calc::WholeGeometry &geometry, std::uint64_t diskByte
     const QString difference = qemu < diskBytes
                                    ? german("%1 weniger").arg(bytesText(diskBytes - qemu, locale))
                                    : german("%1 mehr").arg(bytesText(qemu - diskBytes, locale));
-    return german("QEMU liest diese VHD nach ihrer Geometrie %1 als %2, %3 als die Platte hat; "
-                  "aufgefüllt auf ganze Zylinder („Abbild umwandeln“) sähe es sie ganz.")
-        .arg(geometryText(geometry), bytesText(qemu, locale), difference);
+    const QString reading = german("QEMU liest diese VHD nach ihrer Geometrie %1 als %2, %3 als "
+                                   "die Platte hat")
+                                .arg(geometryText(geometry), bytesText(qemu, locale), difference);
+    // Padding never cuts: to this geometry where it is larger, else to the next whole cylinder.
+    const std::uint64_t cylinder = std::uint64_t(geometry.heads) * geometry.sectors * SectorSize;
+    calc::WholeGeometry padded = geometry;
+    const std::uint64_t cylinders = std::max<std::uint64_t>(
+        geometry.cylinders, diskBytes / cylinder + (diskBytes % cylinder != 0));
+    padded.cylinders = std::uint32_t(std::min<std::uint64_t>(cylinders, ~std::uint32_t(0)));
+    if (cylinders != padded.cylinders || !fitsVhdFooter(padded))
+        return reading + german(".");
+    return reading
+           + german("; die ganze Platte liest QEMU, wenn „Abbild umwandeln“ sie auf %1 auffüllt "
+                    "und diese Geometrie in die Fußzeile schreibt.")
+                 .arg(geometryText(padded));
 }
 
 } // namespace
 
 QString qemuSizeNote(const ConvertPlan &plan, const QLocale &locale)
 {
-    if (!plan.qemuSeesOther())
+    const bool unopened
+        = std::any_of(plan.refusals.begin(), plan.refusals.end(), [](const ConvertRefusal &r) {
+              return r.kind == ConvertRefusalKind::DynamicTableTooSmall;
+          });
+    if (!plan.qemuSeesOther() || unopened)
         return {};
     return qemuSentence(*plan.footerGeometry, plan.diskBytes, locale);
 }

@@ -31,6 +31,8 @@ QString mendRefusalSentence(const MendRefusal &refusal, const MendPlan &plan,
                             const QLocale &locale = QLocale());
 // What the plan does as a whole: how many fields change, or that none does.
 QString mendSummary(const MendPlan &plan);
+// Where a VHD's footer got its cylinders from the disk's size, or nothing.
+QString derivedCylindersNote(const MendPlan &plan, const QLocale &locale = QLocale());
 
 // What the conversion does as a whole: the new file's look, or that nothing is written.
 QString conversionSummary(const ConvertPlan &plan);

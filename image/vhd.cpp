@@ -73,6 +73,21 @@ VhdFooter parseVhdFooter(const Sector &sector)
     return footer;
 }
 
+std::uint64_t qemuVhdBytes(const VhdFooter &footer)
+{
+    using Creator = std::array<char, 4>;
+    static constexpr std::array<Creator, 5> bySize{{{'w', 'i', 'n', ' '},
+                                                    {'q', 'e', 'm', '2'},
+                                                    {'d', '2', 'v', ' '},
+                                                    {'C', 'T', 'X', 'S'},
+                                                    {'t', 'a', 'p', '\0'}}};
+    const bool largest
+        = footer.geometry.sectorCount() == calc::VhdLargestRuleGeometry.sectorCount();
+    if (largest || std::find(bySize.begin(), bySize.end(), footer.creatorApp) != bySize.end())
+        return footer.currentSize;
+    return footer.geometry.sectorCount() * SectorSize;
+}
+
 Sector makeVhdFooter(const VhdFooter &footer)
 {
     using namespace VhdFooterField;

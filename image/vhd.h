@@ -98,6 +98,12 @@ inline constexpr std::size_t VhdHeaderChecksumAt = VhdHeaderField::Checksum;
 // The sector bitmap in front of each block's data.
 std::uint64_t vhdBitmapBytes(std::uint32_t blockSize);
 
+// The disk's bytes as QEMU takes them from a footer: C x H x S x 512, but
+// the footer's current size from Hyper-V and its kin (and qemu-img's own
+// "qem2") and for the largest geometry, 65535/16/255. A dynamic VHD whose
+// table covers fewer bytes QEMU refuses to open ("Page table too small").
+std::uint64_t qemuVhdBytes(const VhdFooter &footer);
+
 // The disk of a dynamic or differencing VHD, read through its BAT, which
 // holds an entry for every block of the disk and lies within the file: an
 // unallocated block reads as zeros (or lies in the parent of a

@@ -94,6 +94,8 @@ private Q_SLOTS:
     void create();
     void writeGeometry_data();
     void writeGeometry();
+    void writeGeometryOnVhd_data();
+    void writeGeometryOnVhd();
     void convert_data();
     void convert();
 };
@@ -763,6 +765,48 @@ void TestCommandLine::writeGeometry()
     QVERIFY(found);
 }
 
+// Heads and sectors alone for a VHD made by qemu-img: the footer gets the
+// disk's whole cylinders, and qemu-img reads that many.
+void TestCommandLine::writeGeometryOnVhd_data()
+{
+    QTest::addColumn<QString>("subformat");
+    QTest::addColumn<QString>("geometry");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("says"); // on standard output
+
+    QTest::newRow("fixed VHD, 255/63: 8 cylinders from the size")
+        << u"fixed"_qs << u"255/63"_qs << 0 << u"erhält 8 Zylinder"_qs;
+    QTest::newRow("dynamic VHD, 255/63: 8 cylinders from the size")
+        << u"dynamic"_qs << u"255/63"_qs << 0 << u"erhält 8 Zylinder"_qs;
+    QTest::newRow("dynamic VHD whose footer would outgrow its table")
+        << u"dynamic"_qs << u"2080/255/63"_qs << 1 << u"QEMU öffnet diese dynamische VHD nicht"_qs;
+}
+
+void TestCommandLine::writeGeometryOnVhd()
+{
+    SKIP_WITHOUT_LINUX_PEER("qemu-img");
+    QFETCH(QString, subformat);
+    QFETCH(QString, geometry);
+    QFETCH(int, status);
+    QFETCH(QString, says);
+
+    QTemporaryDir folder;
+    const QString image = folder.filePath(u"platte.vhd"_qs);
+    const QString target = folder.filePath(u"kopie.vhd"_qs);
+    QVERIFY(tools::qemuImg({u"create"_qs, u"-q"_qs, u"-f"_qs, u"vpc"_qs, u"-o"_qs,
+                            u"subformat="_qs + subformat, image, u"64M"_qs}));
+    const Answer plan
+        = run({u"write-geometry"_qs, image, target, u"-g"_qs, geometry, u"--dry-run"_qs});
+    QVERIFY2(plan.out.contains(says), qPrintable(plan.out));
+    const Answer answer = run({u"write-geometry"_qs, image, target, u"-g"_qs, geometry});
+    QCOMPARE(answer.status, status);
+    if (status != 0) {
+        QVERIFY(!QFileInfo::exists(target));
+        return;
+    }
+    QCOMPARE(tools::qemuVirtualSize(target, u"vpc"_qs), 8 * 255 * 63 * 512);
+}
+
 void TestCommandLine::convert_data()
 {
     QTest::addColumn<QStringList>("arguments"); // %2 a 100 MiB qcow2 image, %1 the new file
@@ -770,23 +814,31 @@ void TestCommandLine::convert_data()
     QTest::addColumn<int>("status");
     QTest::addColumn<QString>("qemuFormat"); // empty: nothing written
     QTest::addColumn<qint64>("bytes");
+    QTest::addColumn<QString>("says"); // on standard output
 
     const qint64 whole = 100 << 20;
     QTest::newRow("qcow2 to raw") << words("convert %2 %1 --format raw") << false << 0 << u"raw"_qs
-                                  << whole;
+                                  << whole << QString();
     QTest::newRow("qcow2 to a VHD of a geometry")
         << words("convert %2 %1 --format vhd -g 203/16/63") << false << 0 << u"vpc"_qs
-        << qint64(203 * 16 * 63 * 512);
+        << qint64(203 * 16 * 63 * 512) << u"203/16/63 (angegeben)"_qs;
     QTest::newRow("padded to the geometry's whole cylinders")
         << words("convert %2 %1 --format vhd-dynamic -g 204/16/63 --pad-cylinders") << false << 0
-        << u"vpc"_qs << qint64(204 * 16 * 63 * 512);
+        << u"vpc"_qs << qint64(204 * 16 * 63 * 512) << QString();
+    QTest::newRow("the advice names the padding that is not refused")
+        << words("convert %2 %1 --format vhd -g 203/16/63 --dry-run") << false << 0 << QString()
+        << qint64(0) << u"wenn „Abbild umwandeln“ sie auf 204/16/63 auffüllt"_qs;
+    QTest::newRow("a dynamic VHD QEMU would not open")
+        << words("convert %2 %1 --format vhd-dynamic -g 203/255/63") << false << 1 << QString()
+        << qint64(0) << u"QEMU öffnet diese dynamische VHD nicht"_qs;
     QTest::newRow("a VHD footer without a geometry")
-        << words("convert %2 %1 --format vhd") << false << 1 << QString() << qint64(0);
+        << words("convert %2 %1 --format vhd") << false << 1 << QString() << qint64(0) << QString();
     QTest::newRow("an existing file is kept")
-        << words("convert %2 %1 --format raw") << true << 1 << QString() << qint64(0);
+        << words("convert %2 %1 --format raw") << true << 1 << QString() << qint64(0) << QString();
     QTest::newRow("a dry run") << words("convert %2 %1 --format raw --dry-run") << false << 0
-                               << QString() << qint64(0);
-    QTest::newRow("no format") << words("convert %2 %1") << false << 2 << QString() << qint64(0);
+                               << QString() << qint64(0) << QString();
+    QTest::newRow("no format") << words("convert %2 %1") << false << 2 << QString() << qint64(0)
+                               << QString();
 }
 
 void TestCommandLine::convert()
@@ -797,6 +849,7 @@ void TestCommandLine::convert()
     QFETCH(int, status);
     QFETCH(QString, qemuFormat);
     QFETCH(qint64, bytes);
+    QFETCH(QString, says);
 
     QTemporaryDir folder;
     const QString image = folder.filePath(u"quelle.qcow2"_qs);
@@ -808,6 +861,7 @@ void TestCommandLine::convert()
     const Answer answer = run(withPaths(arguments, target, image));
     QCOMPARE(answer.status, status);
     QCOMPARE(checksum(image), original);
+    QVERIFY2(answer.out.contains(says), qPrintable(answer.out));
     if (qemuFormat.isEmpty()) {
         QCOMPARE(QFileInfo::exists(target), existing);
         if (existing)

@@ -94,6 +94,8 @@ private Q_SLOTS:
     void imageBeingReadIsRefused();
     void writesTheGeometryIntoACopy();
     void convertsThroughTheBox();
+    void emptyFieldsTakeTheImagesGeometry();
+    void abbildBoxLeadsToTheCopy_data();
     void abbildBoxLeadsToTheCopy();
     void copyCancelledLeavesNothing();
     void leftoverIsOffered();
@@ -822,28 +824,83 @@ void TestImageBoxes::convertsThroughTheBox()
     QCOMPARE(QFileInfo(path).size(), 508559360);
 }
 
-// The Abbild box's button opens the mend box on the image it shows, without
-// a second file dialog.
+// F9 with empty fields: the footer takes the image's own geometry, and no
+// "(0/0/0)" is offered.
+void TestImageBoxes::emptyFieldsTakeTheImagesGeometry()
+{
+    const QString path = m_folder->filePath(QStringLiteral("empty-fields.img"));
+    QVERIFY(tools::makeSparse(path, 508559360));
+    QVERIFY(tools::partition(path, 16, 63));
+    typeGeometry("", "", "");
+    bool imageFooter = false;
+    bool writable = false;
+    QString padText;
+    pickFile(path, {}, [&](QDialog *box) {
+        box->findChild<QRadioButton *>(QStringLiteral("dynamicOption"))->click();
+        imageFooter
+            = box->findChild<QRadioButton *>(QStringLiteral("imageFooterOption"))->isChecked();
+        writable = box->findChild<QPushButton *>(QStringLiteral("writeButton"))->isEnabled();
+        padText = box->findChild<QRadioButton *>(QStringLiteral("fieldPadOption"))->text();
+        QTest::keyClick(box, Qt::Key_Escape);
+    });
+    QTest::keyClick(m_window.get(), Qt::Key_F9);
+    QVERIFY(imageFooter);
+    QVERIFY(writable);
+    QVERIFY2(!padText.contains(QStringLiteral("0/0/0")), qPrintable(padText));
+}
+
+// The Abbild box's buttons open the mend box over it, on the image it shows,
+// without a second file dialog; the Abbild box stays open afterwards, as it
+// does for "Für Emulatoren...".
+void TestImageBoxes::abbildBoxLeadsToTheCopy_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("title");
+    QTest::newRow("Geometrie schreiben...") << QStringLiteral("writeGeometryButton")
+                                            << QStringLiteral("Geometrie ins Abbild schreiben");
+    QTest::newRow("Umwandeln...") << QStringLiteral("convertButton")
+                                  << QStringLiteral("Abbild umwandeln");
+}
+
 void TestImageBoxes::abbildBoxLeadsToTheCopy()
 {
+    QFETCH(QString, button);
+    QFETCH(QString, title);
     const QString path = m_folder->filePath(QStringLiteral("shown.img"));
     QVERIFY(tools::makeSparse(path, 64 * 1024 * 1024));
     QVERIFY(tools::partition(path, 16, 63));
     typeGeometry("", "255", "63");
-    QString title;
+    QString shownTitle;
     QString source;
+    QWidget *over = nullptr;
+    QWidget *abbild = nullptr;
+    bool stayedOpen = false;
     pickFile(path, {}, [&](QDialog *box) {
-        m_dialogs->expectDialog([&](QDialog *mend) {
-            title = mend->windowTitle();
+        // The watch does not run again while its handler runs: the box over
+        // this one is looked for here, until it is the modal one.
+        QTimer nested;
+        nested.callOnTimeout([&] {
+            auto *mend = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+            if (!mend || mend == box)
+                return;
+            nested.stop();
+            shownTitle = mend->windowTitle();
             source = mend->findChild<QLabel *>(QStringLiteral("source"))->text();
+            over = mend->parentWidget();
             QTest::keyClick(mend, Qt::Key_Escape);
         });
-        QTest::mouseClick(box->findChild<QPushButton *>(QStringLiteral("writeGeometryButton")),
-                          Qt::LeftButton);
+        nested.start(10);
+        abbild = box;
+        QTest::mouseClick(box->findChild<QPushButton *>(button), Qt::LeftButton);
+        stayedOpen = box->isVisible();
+        QTest::keyClick(box, Qt::Key_Escape);
     });
     child<QAction>("openImageAction")->trigger();
-    QCOMPARE(title, QStringLiteral("Geometrie ins Abbild schreiben"));
+    QCOMPARE(shownTitle, title);
     QVERIFY2(source.contains(path), qPrintable(source));
+    QVERIFY(over && over == abbild);
+    QVERIFY(stayedOpen);
+    QVERIFY(m_window->isVisible()); // one Esc for each box, none for the program
     QCOMPARE(QDir(m_folder->path()).entryList(QDir::Files),
              QStringList{QStringLiteral("shown.img")});
 }

@@ -267,6 +267,8 @@ private Q_SLOTS:
     void addressPastCylinder1023Clamped();
     void vhdFooterWritten();
     void dynamicVhdWritten();
+    void vhdFooterCylinders_data();
+    void vhdFooterCylinders();
     void nothingToChange();
     void refusals_data();
     void refusals();
@@ -490,6 +492,55 @@ void TestImageMend::dynamicVhdWritten()
     QVERIFY(!findings(copy).count(image::FindingKind::VhdFootersDiffer));
 }
 
+// The cylinders a VHD's footer gets: given, or where only heads and sectors
+// are, the disk's whole cylinders; never more bytes than a dynamic VHD's
+// table covers, which QEMU would refuse to open.
+void TestImageMend::vhdFooterCylinders_data()
+{
+    QTest::addColumn<QString>("subformat");
+    QTest::addColumn<int>("cylinders"); // asked for; 0: none
+    QTest::addColumn<int>("written");   // in the footer; 0: refused
+    QTest::newRow("fixed, none given: the disk's 8 whole cylinders") << "fixed" << 0 << 8;
+    QTest::newRow("dynamic, none given: the disk's 8 whole cylinders") << "dynamic" << 0 << 8;
+    QTest::newRow("dynamic, 2080/255/63 past its table") << "dynamic" << 2080 << 0;
+    QTest::newRow("fixed, 2080/255/63 (QEMU reads it larger)") << "fixed" << 2080 << 2080;
+}
+
+void TestImageMend::vhdFooterCylinders()
+{
+    QFETCH(QString, subformat);
+    QFETCH(int, cylinders);
+    QFETCH(int, written);
+    const QString path = m_folder.filePath(subformat + QStringLiteral(".vhd"));
+    const QString copy
+        = m_folder.filePath(QStringLiteral("%1-%2-255-63.vhd").arg(subformat).arg(cylinders));
+    QVERIFY(
+        tools::qemuImg({QStringLiteral("create"), QStringLiteral("-q"), QStringLiteral("-f"),
+                        QStringLiteral("vpc"), QStringLiteral("-o"),
+                        QStringLiteral("subformat=") + subformat, path, QStringLiteral("64M")}));
+    const image::MendPlan plan = planFor(path, 255, 63, std::uint32_t(cylinders));
+    if (written == 0) {
+        QCOMPARE(plan.refusals.size(), std::size_t(1));
+        QCOMPARE(plan.refusals.front().kind, MendRefusalKind::DynamicTableTooSmall);
+        QVERIFY(image::qemuSizeNote(plan).isEmpty());
+        const QString sentence = image::mendRefusalSentence(plan.refusals.front(), plan);
+        QVERIFY2(sentence.startsWith(QStringLiteral("QEMU öffnet")), qPrintable(sentence));
+        QCOMPARE(mend(path, plan, copy).error, image::WriteError::GeometryInvalid);
+        QVERIFY(!QFileInfo::exists(copy));
+        return;
+    }
+    QVERIFY(plan.refusals.empty());
+    QCOMPARE(plan.geometry.cylinders, std::uint32_t(written));
+    QCOMPARE(plan.cylindersFromSize, cylinders == 0);
+    QCOMPARE(image::derivedCylindersNote(plan).isEmpty(), cylinders != 0);
+    QCOMPARE(mend(path, plan, copy).error, image::WriteError::None);
+    const auto inspected = image::inspectFile(copy).inspection;
+    QVERIFY(inspected && inspected->vhdFooter);
+    QCOMPARE(inspected->vhdFooter->geometry,
+             (calc::WholeGeometry{std::uint32_t(written), 255, 63}));
+    QVERIFY(tools::qemuVirtualSize(copy, QStringLiteral("vpc")) > 0); // qemu-img opens it
+}
+
 void TestImageMend::nothingToChange()
 {
     const QString path = m_folder.filePath(QStringLiteral("same.img"));
@@ -684,6 +735,9 @@ void TestImageMend::qemuReadsFooterGeometry()
     QCOMPARE(*plan.footerGeometry, (calc::WholeGeometry{985, 16, 63}));
     QVERIFY(plan.qemuSeesOther());
     QVERIFY(image::qemuSizeNote(plan).contains(QStringLiteral("weniger")));
+    // The advice names the padding that is then not refused: the next whole cylinder.
+    QVERIFY2(image::qemuSizeNote(plan).contains(QStringLiteral("auf 986/16/63 auffüllt")),
+             qPrintable(image::qemuSizeNote(plan)));
     const QString target = m_folder.filePath(QStringLiteral("uneven.vhd"));
     QCOMPARE(convert(source, plan, target).error, image::WriteError::None);
     QCOMPARE(tools::qemuVirtualSize(target, QStringLiteral("vpc")), std::int64_t(plan.qemuBytes()));
@@ -701,22 +755,28 @@ void TestImageMend::qemuReadsFooterGeometry()
 
 void TestImageMend::conversionRefusals_data()
 {
+    QTest::addColumn<ImageFormat>("format");
     QTest::addColumn<PadTo>("pad");
     QTest::addColumn<calc::WholeGeometry>("fields");
     QTest::addColumn<ConvertRefusalKind>("refusal");
     QTest::addColumn<int>("partition");
     QTest::newRow("900/16/63 would cut partition 1")
-        << PadTo::FieldCylinders << calc::WholeGeometry{900, 16, 63}
+        << ImageFormat::VhdFixed << PadTo::FieldCylinders << calc::WholeGeometry{900, 16, 63}
         << ConvertRefusalKind::PadWouldCut << 1;
-    QTest::newRow("0 cylinders") << PadTo::FieldCylinders << calc::WholeGeometry{0, 16, 63}
+    QTest::newRow("0 cylinders") << ImageFormat::VhdFixed << PadTo::FieldCylinders
+                                 << calc::WholeGeometry{0, 16, 63}
                                  << ConvertRefusalKind::GeometryInvalid << 0;
     QTest::newRow("footer past 65535 cylinders")
-        << PadTo::None << calc::WholeGeometry{70000, 16, 63}
+        << ImageFormat::VhdFixed << PadTo::None << calc::WholeGeometry{70000, 16, 63}
         << ConvertRefusalKind::FooterGeometryInvalid << 0;
+    QTest::newRow("dynamic VHD whose footer gives more than its table covers")
+        << ImageFormat::VhdDynamic << PadTo::None << calc::WholeGeometry{985, 255, 63}
+        << ConvertRefusalKind::DynamicTableTooSmall << 0;
 }
 
 void TestImageMend::conversionRefusals()
 {
+    QFETCH(ImageFormat, format);
     QFETCH(PadTo, pad);
     QFETCH(calc::WholeGeometry, fields);
     QFETCH(ConvertRefusalKind, refusal);
@@ -725,11 +785,13 @@ void TestImageMend::conversionRefusals()
     QVERIFY(tools::makeSparse(source, 508559360));
     QVERIFY(runFdisk(source, 16, 63, OnePartition));
     image::ConvertRequest request;
-    request.format = ImageFormat::VhdFixed;
+    request.format = format;
     request.fields = fields;
     request.pad = pad;
     const image::ConvertPlan plan = planConversion(source, request);
     QVERIFY(!plan.writable());
+    if (refusal == ConvertRefusalKind::DynamicTableTooSmall) // no "QEMU reads it so" then
+        QVERIFY(image::qemuSizeNote(plan).isEmpty());
     QCOMPARE(plan.refusals.front().kind, refusal);
     QCOMPARE(plan.refusals.front().partition, partition);
     QVERIFY(image::conversionRefusalSentence(plan.refusals.front()).endsWith(QLatin1Char('.')));

@@ -25,10 +25,8 @@ ImageBox::ImageBox(const QString &path, const image::Inspection &inspection, QWi
     for (const auto &[button, followUp] :
          {std::pair{m_ui->writeGeometryButton, FollowUp::WriteGeometry},
           std::pair{m_ui->convertButton, FollowUp::Convert}}) {
-        connect(button, &QPushButton::clicked, this, [this, followUp] {
-            m_followUp = followUp;
-            reject();
-        });
+        connect(button, &QPushButton::clicked, this,
+                [this, followUp] { Q_EMIT followUpAsked(followUp); });
     }
     toolkit::showReport(m_ui->table, image::report(path, inspection));
     showWholePath(path);

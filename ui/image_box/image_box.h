@@ -28,9 +28,12 @@ public:
     // cylinders, heads and sectors as the list shows them.
     std::optional<calc::WholeGeometry> chosenGeometry() const;
 
-    // What the box was closed for instead: a mended or converted copy.
-    enum class FollowUp { None, WriteGeometry, Convert };
-    FollowUp followUp() const { return m_followUp; }
+    // A mended or converted copy asked for: its box opens over this one,
+    // which stays open afterwards.
+    enum class FollowUp { WriteGeometry, Convert };
+
+Q_SIGNALS:
+    void followUpAsked(ImageBox::FollowUp followUp);
 
 private:
     void showWholePath(const QString &path);
@@ -38,5 +41,4 @@ private:
 
     std::unique_ptr<Ui::ImageBox> m_ui;
     image::Inspection m_inspection;
-    FollowUp m_followUp = FollowUp::None;
 };

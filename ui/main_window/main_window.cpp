@@ -150,18 +150,19 @@ void MainWindow::openImage()
     m_openedImage = path;
     m_imagePath = path;
     ImageBox box(path, *inspection, this);
+    connect(&box, &ImageBox::followUpAsked, this, [this, &box, path](ImageBox::FollowUp followUp) {
+        switch (followUp) {
+        case ImageBox::FollowUp::WriteGeometry:
+            rememberWritten(mend_files::writeGeometry(&box, *this, path));
+            return;
+        case ImageBox::FollowUp::Convert:
+            rememberWritten(mend_files::convertImage(&box, *this, path));
+            return;
+        }
+    });
     box.exec();
     if (const auto chosen = box.chosenGeometry())
         calculateCapacity(*chosen);
-    switch (box.followUp()) {
-    case ImageBox::FollowUp::None: break;
-    case ImageBox::FollowUp::WriteGeometry:
-        rememberWritten(mend_files::writeGeometry(this, *this, path));
-        break;
-    case ImageBox::FollowUp::Convert:
-        rememberWritten(mend_files::convertImage(this, *this, path));
-        break;
-    }
 }
 
 void MainWindow::rememberWritten(const QString &path)

@@ -26,8 +26,13 @@ MendBox::MendBox(Task task, const QString &path, const image::ByteSource &file,
                                          "eine neue Datei)")
                               .arg(path));
     m_ui->conversionOptions->setVisible(converting);
-    m_ui->fieldPadOption->setText(m_ui->fieldPadOption->text()
-                                  + QStringLiteral(" (%1)").arg(image::geometryText(fields)));
+    // Fields without a usable geometry: the image's own is the choice that can be written.
+    const bool usable = fields.cylinders >= 1 && fields.heads >= 1 && fields.sectors >= 1;
+    if (usable)
+        m_ui->fieldPadOption->setText(m_ui->fieldPadOption->text()
+                                      + QStringLiteral(" (%1)").arg(image::geometryText(fields)));
+    else
+        m_ui->imageFooterOption->setChecked(true);
     groupOptions();
     connect(m_ui->writeButton, &QPushButton::clicked, this, &QDialog::accept);
     connect(m_ui->cancelButton, &QPushButton::clicked, this, &QDialog::reject);
@@ -74,6 +79,8 @@ void MendBox::replan()
         m_mendPlan = image::planGeometry(m_file, m_fields);
         for (const image::MendRefusal &refusal : m_mendPlan.refusals)
             notes << image::mendRefusalSentence(refusal, m_mendPlan);
+        if (const QString note = image::derivedCylindersNote(m_mendPlan); !note.isEmpty())
+            notes << note;
         if (const QString note = image::qemuSizeNote(m_mendPlan); !note.isEmpty())
             notes << note;
         showPlan(image::mendSummary(m_mendPlan), image::mendRows(m_mendPlan), notes,
