@@ -47,7 +47,7 @@ QString geometrySourceId(image::GeometrySource value)
     case image::GeometrySource::HdxHeader: return QStringLiteral("hdx-header");
     case image::GeometrySource::RdbHeader: return QStringLiteral("rdb-header");
     case image::GeometrySource::RdbPartition: return QStringLiteral("rdb-partition");
-    case image::GeometrySource::System: return QStringLiteral("windows-drive");
+    case image::GeometrySource::System: return QStringLiteral("system");
     }
     return {};
 }

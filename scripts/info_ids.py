@@ -30,9 +30,9 @@ src='''// SPDX-License-Identifier: GPL-3.0-or-later
 namespace cli {
 
 '''
-src+=switch('formatId','Format','image::Format',enum_names('image/container.h','Format'))+'\n'
+src+=switch('formatId','Format','image::Format',enum_names('image/containers/container.h','Format'))+'\n'
 src+=switch('geometrySourceId','GeometrySource','image::GeometrySource',enum_names('image/finding.h','GeometrySource'))+'\n'
-src+=switch('fileSystemId','FileSystem','image::FileSystem',enum_names('image/boot_sector.h','FileSystem'))+'\n'
+src+=switch('fileSystemId','FileSystem','image::FileSystem',enum_names('image/tables/boot_sector.h','FileSystem'))+'\n'
 src+='''QString severityId(image::Severity severity)
 {
     switch (severity) {

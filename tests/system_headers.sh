@@ -1,12 +1,12 @@
 #!/usr/bin/env bash
-# Only the implementations for one system, image/*_posix.cpp and
-# image/*_windows.cpp, talk to the operating system: no other file of calc/,
+# Only the implementations for one system, image/platform/*_posix.cpp and
+# image/platform/*_windows.cpp, talk to the operating system: no other file of calc/,
 # cli/, image/ or ui/ includes a header that is not Qt's, the C++ library's, a
 # library's the build links, or ours.
 # Usage: system_headers.sh SOURCE_FOLDER
 set -euo pipefail
 cd "$1"
-platform_room='^image/[a-z_]+_(posix|windows)\.cpp$'
+platform_room='^image/platform/[a-z_]+_(posix|windows)\.cpp$'
 # Libraries the readers link (compression), not the system.
 libraries='^(zlib\.h|zstd\.h|lzma\.h|FLAC/[a-z_]+\.h)$'
 
@@ -25,9 +25,9 @@ while IFS= read -r file; do
         esac
         grep -qxF "$(basename "$name")" <<<"$ours" && continue
         [[ $name =~ $libraries ]] && continue
-        echo "$file includes $header: system calls belong in image/*_posix.cpp and image/*_windows.cpp"
+        echo "$file includes $header: system calls belong in image/platform/*_posix.cpp and image/platform/*_windows.cpp"
         found=1
     done < <(sed -n 's/^[[:space:]]*#[[:space:]]*include[[:space:]]*\([<"][^>"]*[>"]\).*/\1/p' "$file")
 done < <(find calc cli image ui -type f \( -name '*.cpp' -o -name '*.h' -o -name '*.in' \) | sort)
-[[ $found == 0 ]] && echo "No file outside image/*_posix.cpp and image/*_windows.cpp includes a system header"
+[[ $found == 0 ]] && echo "No file outside image/platform/*_posix.cpp and image/platform/*_windows.cpp includes a system header"
 exit "$found"
