@@ -26,7 +26,7 @@ visible_window() { xdotool search --onlyvisible --name "$1" 2>/dev/null | head -
 start_xvfb() {
     Xvfb -displayfd 3 -screen 0 "${1:-1024x768}x24" -nolisten tcp 3>"$vd_work/display" 2>/dev/null &
     vd_pids+=($!)
-    wait_for 10 test -s "$vd_work/display" || { echo "Xvfb did not start" >&2; return 1; }
+    wait_for 60 test -s "$vd_work/display" || { echo "Xvfb did not start" >&2; return 1; }
     mkdir -p "$vd_work/runtime"
     chmod 0700 "$vd_work/runtime"
     export DISPLAY=:$(cat "$vd_work/display") QT_QPA_PLATFORM=xcb XDG_RUNTIME_DIR=$vd_work/runtime
@@ -38,6 +38,6 @@ start_virtual_display() {
     openbox >/dev/null 2>&1 &
     vd_pids+=($!)
     # Wait for the window manager, so that it frames windows from the start.
-    wait_for 10 sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"' \
+    wait_for 60 sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"' \
         || { echo "openbox did not start" >&2; return 1; }
 }

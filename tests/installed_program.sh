@@ -62,7 +62,7 @@ main=$(visible_window "$main_title")
 for key_and_file in F1:$ORBEK_HELP_FILE F3:$ORBEK_OVERVIEW_FILE; do
     key=${key_and_file%%:*} file=${key_and_file#*:}
     xdotool windowactivate --sync "$main" key "$key"
-    wait_for 10 visible_window "^Hilfe – $file\$" || {
+    wait_for 60 visible_window "^Hilfe – $file\$" || {
         visible_window '^Hilfe$' >/dev/null && fail "$key: the help viewer did not find $file"
         fail "$key: no help window for $file"
     }

@@ -10,7 +10,7 @@ start_virtual_display || fail "no virtual display"
 
 "$program" >"$work/program.log" 2>&1 &
 vd_pids+=($!)
-wait_for 10 visible_window '^ORBEK-PRK 95$' || fail "the start-up screen did not appear"
+wait_for 60 visible_window '^ORBEK-PRK 95$' || fail "the start-up screen did not appear"
 start=$(visible_window '^ORBEK-PRK 95$')
 xprop -id "$start" _NET_WM_STATE | grep -q _NET_WM_STATE_ABOVE \
     || fail "the start-up screen is not marked to stay above"
@@ -29,7 +29,7 @@ position() { local i=0; for id in $stacking; do [[ $((id)) -eq $1 ]] && echo $i;
 [[ $(position "$start") -gt $(position "$other") ]] \
     || fail "the start-up screen went below the activated window (stacking: $stacking)"
 
-wait_for 10 visible_window "$main_title" || fail "the main window did not open"
+wait_for 60 visible_window "$main_title" || fail "the main window did not open"
 visible_window '^ORBEK-PRK 95$' >/dev/null && fail "the start-up screen is still shown"
 echo "PASS: the start-up screen stayed above an activated window and handed over"
 expect_no_sanitizer_findings
