@@ -4,9 +4,9 @@
 // and 1000 openings, and the part of it that the heap holds in use. Repeated
 // openings should cost nothing lasting.
 // Usage: bench_about_box_memory (on any platform; QT_QPA_PLATFORM=offscreen works)
-#include "about_box.h"
-#include "application.h"
-#include "main_window.h"
+#include "ui/about_box/about_box.h"
+#include "ui/main_window/main_window.h"
+#include "ui/toolkit/application.h"
 
 #include <QApplication>
 #include <QFile>

@@ -2,8 +2,8 @@
 // The calculation and the number conversions, in ns per run; then how a
 // calculation compares with the conversions it performs, and how reading a
 // 1 MB field grows with its length.
-#include "berechnen.h"
-#include "numbers.h"
+#include "calc/berechnen.h"
+#include "calc/numbers.h"
 #include "recording_view.h"
 
 #include <benchmark/benchmark.h>

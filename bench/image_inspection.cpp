@@ -5,7 +5,7 @@
 // (CHD stored and compressed), and of 100 MiB of random bytes: a few
 // sectors are read, whatever the size.
 // Prints the best of several runs; fails only when an image cannot be made.
-#include "inspection.h"
+#include "image/inspection.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -2,8 +2,8 @@
 // How long a large, mostly empty raw image takes to become a dynamic VHD and
 // a raw copy, and what the copies take on the disk: a 2000 GiB sparse file
 // with a few MB of data at its start, middle and end. Prints figures.
-#include "convert.h"
-#include "image_copy.h"
+#include "image/writing/convert.h"
+#include "image/writing/image_copy.h"
 
 #include <QByteArray>
 #include <QFile>

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "berechnen.h"
+#include "calc/berechnen.h"
 
-#include "disk.h"
-#include "numbers.h"
-#include "program_info.h"
+#include "calc/disk.h"
+#include "calc/numbers.h"
+#include "calc/program_info.h"
 
 #include <array>
 #include <cmath>

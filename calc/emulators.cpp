@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "emulators.h"
+#include "calc/emulators.h"
 
 #include <algorithm>
 #include <tuple>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "emulators_report.h"
+#include "calc/emulators_report.h"
 
-#include "numbers.h"
+#include "calc/numbers.h"
 
 namespace calc {
 namespace {

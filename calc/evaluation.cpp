@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "evaluation.h"
+#include "calc/evaluation.h"
 
-#include "disk.h"
-#include "numbers.h"
+#include "calc/disk.h"
+#include "calc/numbers.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "evaluation_report.h"
+#include "calc/evaluation_report.h"
 
-#include "numbers.h"
+#include "calc/numbers.h"
 
 namespace calc {
 namespace {

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "evaluation.h"
-#include "report_row.h"
+#include "calc/evaluation.h"
+#include "calc/report_row.h"
 
 #include <QLocale>
 #include <QString>

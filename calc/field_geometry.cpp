@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "field_geometry.h"
+#include "calc/field_geometry.h"
 
-#include "numbers.h"
+#include "calc/numbers.h"
 
 #include <cmath>
 #include <limits>

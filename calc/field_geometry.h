@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "calculator_view.h"
-#include "disk.h"
+#include "calc/calculator_view.h"
+#include "calc/disk.h"
 
 #include <optional>
 

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "size_geometries.h"
+#include "calc/size_geometries.h"
 
-#include "evaluation.h"
-#include "numbers.h"
+#include "calc/evaluation.h"
+#include "calc/numbers.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "size_geometries_report.h"
+#include "calc/size_geometries_report.h"
 
-#include "numbers.h"
+#include "calc/numbers.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "size_geometries.h"
+#include "calc/size_geometries.h"
 
 #include <QLocale>
 #include <QString>

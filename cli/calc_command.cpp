@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // orbek-prk calc: three of cylinders, heads, sectors and capacity give the
 // fourth, through the very calculation "Berechnen" runs in the main window.
-#include "berechnen.h"
-#include "calculator_view.h"
-#include "commands.h"
-#include "numbers.h"
+#include "calc/berechnen.h"
+#include "calc/calculator_view.h"
+#include "calc/numbers.h"
+#include "cli/commands.h"
 
 #include <array>
 #include <optional>

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "cli.h"
+#include "cli/cli.h"
 
-#include "commands.h"
-#include "field_geometry.h"
-#include "program_info.h"
+#include "calc/field_geometry.h"
+#include "calc/program_info.h"
+#include "cli/commands.h"
 
 #include <QCoreApplication>
 

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "calculator_view.h"
-#include "console.h"
-#include "disk.h"
+#include "calc/calculator_view.h"
+#include "calc/disk.h"
+#include "cli/console.h"
 
 #include <QCommandLineParser>
 #include <QStringList>

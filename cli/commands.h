@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "command.h"
+#include "cli/command.h"
 
 // Each command, defined in its own file.
 namespace cli {

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "console.h"
+#include "cli/console.h"
 
-#include "platform.h"
+#include "image/platform/platform.h"
 
 #include <QJsonDocument>
 

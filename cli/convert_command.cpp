@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // orbek-prk convert IMAGE NEW --format FORMAT: the image's disk in another
 // format, optionally padded to whole cylinders, as "Abbild umwandeln" writes it.
-#include "commands.h"
-#include "convert.h"
-#include "copy_command.h"
-#include "write_report.h"
-#include "writing.h"
+#include "cli/commands.h"
+#include "cli/copy_command.h"
+#include "cli/writing.h"
+#include "image/reports/write_report.h"
+#include "image/writing/convert.h"
 
 namespace cli {
 namespace {

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "copy_command.h"
+#include "cli/copy_command.h"
 
-#include "image_report.h"
-#include "writing.h"
+#include "cli/writing.h"
+#include "image/reports/image_report.h"
 
 namespace cli {
 namespace {

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "command.h"
-#include "image_copy.h"
-#include "mend_report.h"
+#include "cli/command.h"
+#include "image/reports/mend_report.h"
+#include "image/writing/image_copy.h"
 
 #include <functional>
 #include <optional>

@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // orbek-prk create FILE --geometry C/H/S: an empty image of the geometry, as
 // "Abbild anlegen" writes it, through the same safe writer.
-#include "commands.h"
-#include "image_writer.h"
-#include "write_report.h"
-#include "writing.h"
+#include "cli/commands.h"
+#include "cli/writing.h"
+#include "image/reports/write_report.h"
+#include "image/writing/image_writer.h"
 
 #include <QFileInfo>
 

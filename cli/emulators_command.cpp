@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // orbek-prk emulators C/H/S [--image FILE]: the lines each emulator reads for
 // a geometry, with its verdict, as the "Für Emulatoren" box lists them.
-#include "commands.h"
-#include "emulator_image.h"
-#include "emulators.h"
-#include "emulators_report.h"
+#include "calc/emulators.h"
+#include "calc/emulators_report.h"
+#include "cli/commands.h"
+#include "image/emulator_image.h"
 
 namespace cli {
 namespace {

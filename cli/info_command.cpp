@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // orbek-prk info FILE...: what the "Abbild" box shows of each image, its rows
 // as text, or as JSON with the model's figures beside them.
-#include "commands.h"
-#include "image_report.h"
-#include "info_ids.h"
-#include "inspection.h"
+#include "cli/commands.h"
+#include "cli/info_ids.h"
+#include "image/inspection.h"
+#include "image/reports/image_report.h"
 
 namespace cli {
 namespace {

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "info_ids.h"
+#include "cli/info_ids.h"
 
 // Each kind's name in lower case with hyphens: VhdFooterChecksum is
 // "vhd-footer-checksum". Written by scripts/info_ids.py.

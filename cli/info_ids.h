@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "image_report.h"
-#include "inspection.h"
+#include "image/inspection.h"
+#include "image/reports/image_report.h"
 
 #include <QString>
 

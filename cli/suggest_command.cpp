@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // orbek-prk suggest SIZE: the geometry each common rule gives for a size, as
 // the "Geometrie vorschlagen" box lists it.
-#include "commands.h"
-#include "size_geometries.h"
-#include "size_geometries_report.h"
+#include "calc/size_geometries.h"
+#include "calc/size_geometries_report.h"
+#include "cli/commands.h"
 
 #include <algorithm>
 

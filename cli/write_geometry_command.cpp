@@ -2,10 +2,10 @@
 // orbek-prk write-geometry IMAGE NEW --geometry H/S: a copy of the image with
 // the geometry written into its partition table, boot sectors and VHD
 // footer, as "Geometrie ins Abbild schreiben" writes it.
-#include "commands.h"
-#include "copy_command.h"
-#include "info_ids.h"
-#include "mend.h"
+#include "cli/commands.h"
+#include "cli/copy_command.h"
+#include "cli/info_ids.h"
+#include "image/writing/mend.h"
 
 namespace cli {
 namespace {

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "writing.h"
+#include "cli/writing.h"
 
-#include "safe_file.h"
-#include "write_report.h"
+#include "image/reports/write_report.h"
+#include "image/writing/safe_file.h"
 
 #include <array>
 

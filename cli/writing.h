@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "command.h"
-#include "image_writer.h"
+#include "cli/command.h"
+#include "image/writing/image_writer.h"
 
 #include <optional>
 

@@ -3,8 +3,8 @@
 // at most one message, and only one of the program's own; every text written
 // reads back to a finite number or is empty; the selections stay as they were.
 // The evaluation of the same fields never shows an infinity or a NaN.
-#include "berechnen.h"
-#include "evaluation_report.h"
+#include "calc/berechnen.h"
+#include "calc/evaluation_report.h"
 #include "fuzz_checks.h"
 #include "recording_view.h"
 

@@ -5,8 +5,8 @@
 // replaces them with as many; every refusal has its sentence; a conversion
 // never plans a disk smaller than the one it copies.
 #include "fuzz_checks.h"
-#include "mend.h"
-#include "mend_report.h"
+#include "image/reports/mend_report.h"
+#include "image/writing/mend.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -5,8 +5,8 @@
 // named by bytes past its end. A file the image names beside it (a qcow2's
 // external data file) is the same bytes again.
 #include "fuzz_checks.h"
-#include "image_report.h"
-#include "inspection.h"
+#include "image/inspection.h"
+#include "image/reports/image_report.h"
 
 #include <cstdint>
 #include <memory>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "byte_source.h"
+#include "image/byte_source.h"
 
-#include "bytes.h"
+#include "image/bytes.h"
 
 #include <algorithm>
 #include <cerrno>

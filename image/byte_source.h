@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "finding.h"
-#include "platform.h"
+#include "image/finding.h"
+#include "image/platform/platform.h"
 
 #include <QString>
 

@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "emulator_image.h"
+#include "image/emulator_image.h"
 
-#include "image_report.h"
-#include "inspection.h"
+#include "image/inspection.h"
+#include "image/reports/image_report.h"
 
-#include <emulators_report.h>
+#include "calc/emulators_report.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "inspection.h"
+#include "image/inspection.h"
 
 #include <QDir>
 #include <QFileInfo>

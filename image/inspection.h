@@ -1,15 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "boot_sector.h"
-#include "byte_source.h"
-#include "container.h"
-#include "finding.h"
-#include "gpt.h"
-#include "mbr.h"
-#include "vhd.h"
+#include "image/byte_source.h"
+#include "image/containers/container.h"
+#include "image/containers/vhd.h"
+#include "image/finding.h"
+#include "image/tables/boot_sector.h"
+#include "image/tables/gpt.h"
+#include "image/tables/mbr.h"
 
-#include <disk.h>
+#include "calc/disk.h"
 
 #include <QString>
 

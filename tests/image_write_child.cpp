@@ -9,10 +9,10 @@
 // standard input to close (or for a signal) before it goes on. It prints
 // "error N errno E" and exits 0 when the file was written. With "stuck" every
 // pwrite() returns 0, as a broken file system may answer (here it cannot).
-#include "convert.h"
-#include "image_copy.h"
-#include "image_writer.h"
-#include "safe_file.h"
+#include "image/writing/convert.h"
+#include "image/writing/image_copy.h"
+#include "image/writing/image_writer.h"
+#include "image/writing/safe_file.h"
 
 #include <QCoreApplication>
 #include <QStringList>

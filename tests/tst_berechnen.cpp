@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The geometry calculation on a table of cases, through a recording view.
-#include "berechnen.h"
+#include "calc/berechnen.h"
 #include "calculation_cases.h"
 #include "recording_view.h"
 

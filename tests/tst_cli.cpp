@@ -2,15 +2,15 @@
 // The program's commands without a window, run as a child process with no
 // display: standard output (the JSON parsed, the text's key lines),
 // standard error and the exit status.
+#include "calc/emulators.h"
+#include "calc/numbers.h"
+#include "calc/size_geometries.h"
 #include "calculation_cases.h"
-#include "emulator_image.h"
-#include "emulators.h"
-#include "image_report.h"
+#include "image/emulator_image.h"
+#include "image/inspection.h"
+#include "image/reports/image_report.h"
 #include "image_tools.h"
-#include "inspection.h"
-#include "numbers.h"
 #include "program_runner.h"
-#include "size_geometries.h"
 
 #include <QCryptographicHash>
 #include <QJsonArray>

@@ -3,13 +3,13 @@
 // opened last at the top and its format followed by every row, the chosen
 // row's lines copied by "Kopieren" and Ctrl+C, a field that will not do
 // explained, and the box left by Tab, Esc and "Schließen".
-#include "emulator_box.h"
-#include "emulator_image.h"
-#include "emulators.h"
-#include "emulators_report.h"
-#include "image_box.h"
+#include "calc/emulators.h"
+#include "calc/emulators_report.h"
+#include "image/emulator_image.h"
+#include "image/inspection.h"
 #include "image_tools.h"
-#include "inspection.h"
+#include "ui/emulator_box/emulator_box.h"
+#include "ui/image_box/image_box.h"
 #include "window_fixture.h"
 
 #include <QClipboard>

@@ -5,10 +5,10 @@
 // layouts. Sizes are checked against what qemu-img and chdman read back,
 // the partition table and boot sector are read through each block map, and
 // damaged copies give German sentences.
-#include "container.h"
-#include "image_report.h"
+#include "image/containers/container.h"
+#include "image/inspection.h"
+#include "image/reports/image_report.h"
 #include "image_tools.h"
-#include "inspection.h"
 
 #include <QRandomGenerator>
 

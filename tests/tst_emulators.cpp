@@ -3,8 +3,8 @@
 // Debian has it: QEMU, Bochs, DOSBox and chdman run on a small sparse image
 // made here with the very lines the program writes, and what each took is
 // read back. The others are checked at and past each limit.
-#include "emulators.h"
-#include "emulators_report.h"
+#include "calc/emulators.h"
+#include "calc/emulators_report.h"
 #include "image_tools.h"
 
 #include <QDir>

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The evaluation of a geometry on a table: sectors, limits, whole-number
 // neighbours and the two BIOS translations, read from the fields as they are.
-#include "evaluation_report.h"
-#include "numbers.h"
+#include "calc/evaluation_report.h"
+#include "calc/numbers.h"
 #include "recording_view.h"
 
 #include <QScopeGuard>

@@ -2,7 +2,7 @@
 // The "Auswertung" box as a user meets it: opened with F5 or the menu from
 // the main window, a read-only table that a screen reader can read, the
 // clipboard line, and nothing in the main window changed.
-#include "main_window.h"
+#include "ui/main_window/main_window.h"
 #include "window_fixture.h"
 
 #include <QClipboard>

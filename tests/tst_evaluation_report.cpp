@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The evaluation's German words: each row a user reads, pinned for a few
 // geometries, so that a swapped word, a lost sign or a wrong unit shows.
-#include "evaluation_report.h"
+#include "calc/evaluation_report.h"
 #include "recording_view.h"
 
 #include <QTest>

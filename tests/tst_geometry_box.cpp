@@ -2,8 +2,8 @@
 // The "Geometrie vorschlagen" box as a user meets it: a size typed key by key
 // and a unit chosen with the arrow keys fill the table; bad input says what is
 // wrong; "Übernehmen" hands over the chosen row, Esc and "Schließen" nothing.
-#include "geometry_box.h"
-#include "size_geometries_report.h"
+#include "calc/size_geometries_report.h"
+#include "ui/geometry_box/geometry_box.h"
 #include "window_fixture.h"
 
 #include <QComboBox>

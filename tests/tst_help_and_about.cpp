@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The "?" menu: the help viewer with the shipped help files, and the About box.
-#include "about_box.h"
-#include "help_viewer.h"
-#include "main_window.h"
-#include "program_info.h"
+#include "calc/program_info.h"
+#include "ui/about_box/about_box.h"
+#include "ui/help/help_viewer.h"
+#include "ui/main_window/main_window.h"
 #include "window_fixture.h"
 
 #include <QDir>

@@ -3,11 +3,11 @@
 // that a peer tool made opened through the file dialog, its box, and
 // "Übernehmen" filling the fields; an image made of the fields' geometry
 // that the peer reads back; and the messages when a file or a field will not do.
-#include "image_box.h"
-#include "image_files.h"
+#include "image/inspection.h"
 #include "image_tools.h"
-#include "inspection.h"
-#include "main_window.h"
+#include "ui/image_box/image_box.h"
+#include "ui/image_box/image_files.h"
+#include "ui/main_window/main_window.h"
 #include "window_fixture.h"
 
 #include <QAbstractItemView>

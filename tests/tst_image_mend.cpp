@@ -4,11 +4,11 @@
 // another format; the peers read the copy back (sfdisk's C/H/S columns,
 // fsck.fat, mtools, ntfsfix, qemu-img), `cmp -l` shows that only the planned
 // bytes changed, and the original keeps its checksum.
-#include "image_copy.h"
+#include "image/inspection.h"
+#include "image/reports/mend_report.h"
+#include "image/writing/image_copy.h"
+#include "image/writing/mend.h"
 #include "image_tools.h"
-#include "inspection.h"
-#include "mend.h"
-#include "mend_report.h"
 
 #include <QCryptographicHash>
 #include <QTemporaryDir>

@@ -2,13 +2,13 @@
 // Inspecting disk images that Debian's qemu-img, fdisk, sfdisk and mkfs.fat
 // made, whole and damaged: format, size, the geometries recorded and what
 // disagrees.
-#include "crc32.h"
-#include "image_report.h"
+#include "image/containers/crc32.h"
+#include "image/containers/vhd.h"
+#include "image/inspection.h"
+#include "image/reports/image_report.h"
 #include "image_tools.h"
-#include "inspection.h"
-#include "vhd.h"
 
-#include <numbers.h>
+#include "calc/numbers.h"
 
 #include <QTemporaryDir>
 #include <QTest>

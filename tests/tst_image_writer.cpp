@@ -2,13 +2,13 @@
 // Writing images of a geometry: qemu-img and the image reader read back the
 // size and geometry written; a failure or a cancel leaves the old file and no
 // half file.
-#include "image_report.h"
+#include "calc/numbers.h"
+#include "image/inspection.h"
+#include "image/reports/image_report.h"
+#include "image/reports/report_text.h"
+#include "image/reports/write_report.h"
+#include "image/writing/image_writer.h"
 #include "image_tools.h"
-#include "image_writer.h"
-#include "inspection.h"
-#include "numbers.h"
-#include "report_text.h"
-#include "write_report.h"
 
 #include <QTemporaryDir>
 #include <QTest>

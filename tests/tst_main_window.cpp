@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The main window as a user meets it: real keys, real mouse moves, the real
 // message box, on the offscreen platform.
-#include "main_window.h"
-#include "numbers.h"
-#include "twips.h"
+#include "calc/numbers.h"
+#include "ui/main_window/main_window.h"
+#include "ui/toolkit/twips.h"
 #include "window_fixture.h"
 
 #include <QClipboard>

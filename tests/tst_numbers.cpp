@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Reading and writing numbers in a point-decimal and a comma-decimal locale.
-#include "numbers.h"
+#include "calc/numbers.h"
 
 #include <QTest>
 

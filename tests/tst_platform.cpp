@@ -3,12 +3,12 @@
 // is built for (Linux, and Windows under Wine): what a SafeFile writes reads
 // back, a discarded or killed writer leaves nothing but what was there, holes
 // are found around the data, and the images written read back as written.
-#include "byte_source.h"
-#include "image_report.h"
-#include "image_writer.h"
-#include "inspection.h"
-#include "platform.h"
-#include "safe_file.h"
+#include "image/byte_source.h"
+#include "image/inspection.h"
+#include "image/platform/platform.h"
+#include "image/reports/image_report.h"
+#include "image/writing/image_writer.h"
+#include "image/writing/safe_file.h"
 
 #include <QDir>
 #include <QFile>

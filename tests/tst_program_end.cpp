@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Every way out of the program ends it at once with exit status 0, asking
 // nothing. Each case runs the real event loop, as the program does.
-#include "main_window.h"
+#include "ui/main_window/main_window.h"
 #include "window_fixture.h"
 
 #include <QLineEdit>

@@ -4,10 +4,10 @@
 // case sets up a file, writes an image over it and checks what is there
 // afterwards: links followed, owner and rwx bits kept, unwritable files
 // refused, nothing left behind by a killed writer.
+#include "image/reports/write_report.h"
+#include "image/writing/image_writer.h"
+#include "image/writing/safe_file.h"
 #include "image_tools.h"
-#include "image_writer.h"
-#include "safe_file.h"
-#include "write_report.h"
 
 #include <QDir>
 #include <QProcess>

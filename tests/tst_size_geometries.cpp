@@ -2,9 +2,9 @@
 // The geometry suggestion: a size read in its unit in both locales, each
 // rule's geometry for sizes worked out by hand, the German report, and
 // qemu-img's own footers made here.
-#include "numbers.h"
-#include "size_geometries.h"
-#include "size_geometries_report.h"
+#include "calc/numbers.h"
+#include "calc/size_geometries.h"
+#include "calc/size_geometries_report.h"
 
 #include <QFile>
 #include <QProcess>

@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The start-up screen: what its load leaves, its tick step, and a real start
 // that hands over to the main window once.
-#include "main_window.h"
-#include "program.h"
-#include "program_info.h"
-#include "stacking.h"
-#include "start_screen.h"
-#include "twips.h"
+#include "calc/program_info.h"
+#include "ui/main_window/main_window.h"
+#include "ui/program/program.h"
+#include "ui/start_screen/start_screen.h"
+#include "ui/toolkit/stacking.h"
+#include "ui/toolkit/twips.h"
 #include "window_fixture.h"
 
 #include <QElapsedTimer>

@@ -5,8 +5,8 @@
 // with the program's own application set-up, a watchdog that fails fast on an
 // unexpected modal dialog, and a real answer to an expected message box.
 
-#include "application.h"
-#include "main_window.h"
+#include "ui/main_window/main_window.h"
+#include "ui/toolkit/application.h"
 
 #include <QAbstractButton>
 #include <QAccessible>

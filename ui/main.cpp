@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "application.h"
-#include "command_line.h"
-#include "program.h"
+#include "ui/program/command_line.h"
+#include "ui/program/program.h"
+#include "ui/toolkit/application.h"
 
 #include <QApplication>
 

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "container_readers.h"
+#include "image/containers/container_readers.h"
 
-#include "bytes.h"
-#include "chd_codecs.h"
+#include "image/bytes.h"
+#include "image/containers/chd_codecs.h"
 
 #include <QStringList>
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "chd_codecs.h"
+#include "image/containers/chd_codecs.h"
 
-#include "bytes.h"
+#include "image/bytes.h"
 
 #include <FLAC/stream_decoder.h>
 #include <lzma.h>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "byte_source.h"
+#include "image/byte_source.h"
 
 #include <cstdint>
 #include <span>

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "container.h"
+#include "image/containers/container.h"
 
 #include <algorithm>
 

@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "byte_source.h"
-#include "bytes.h"
-#include "finding.h"
-#include "vhd.h"
+#include "image/byte_source.h"
+#include "image/bytes.h"
+#include "image/containers/vhd.h"
+#include "image/finding.h"
 
-#include <disk.h>
+#include "calc/disk.h"
 
 #include <QString>
 

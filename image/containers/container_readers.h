@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "container.h"
+#include "image/containers/container.h"
 
 // The readers of the table's rows, one per format, each in its format's file.
 namespace image {

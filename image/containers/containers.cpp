@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "container_readers.h"
+#include "image/containers/container_readers.h"
 
 #include <QFileInfo>
 

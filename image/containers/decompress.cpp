@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "decompress.h"
+#include "image/containers/decompress.h"
 
 #include <zlib.h>
 #include <zstd.h>

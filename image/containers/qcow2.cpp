@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "qcow2.h"
+#include "image/containers/qcow2.h"
 
-#include "bytes.h"
-#include "checked.h"
-#include "container_readers.h"
+#include "image/bytes.h"
+#include "image/checked.h"
+#include "image/containers/container_readers.h"
 
 #include <QString>
 

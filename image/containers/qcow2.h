@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "byte_source.h"
-#include "decompress.h"
-#include "finding.h"
+#include "image/byte_source.h"
+#include "image/containers/decompress.h"
+#include "image/finding.h"
 
 #include <memory>
 #include <string>

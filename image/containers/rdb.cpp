@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "container_readers.h"
+#include "image/containers/container_readers.h"
 
-#include "bytes.h"
+#include "image/bytes.h"
 
 #include <algorithm>
 #include <vector>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Formats recognised by their signature and named, whose geometry is not
 // read yet: each gets a file of its own when it is.
-#include "container_readers.h"
+#include "image/containers/container_readers.h"
 
 namespace image {
 

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "vhd.h"
+#include "image/containers/vhd.h"
 
-#include "checked.h"
-#include "container_readers.h"
+#include "image/checked.h"
+#include "image/containers/container_readers.h"
 
 #include <algorithm>
 #include <bit>

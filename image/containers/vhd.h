@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "byte_source.h"
-#include "bytes.h"
-#include "finding.h"
+#include "image/byte_source.h"
+#include "image/bytes.h"
+#include "image/finding.h"
 
-#include <disk.h>
+#include "calc/disk.h"
 
 #include <array>
 #include <memory>

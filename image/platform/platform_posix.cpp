@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The system calls of reading and writing images on Linux.
-#include "platform.h"
+#include "image/platform/platform.h"
 
 #include <QFile>
 

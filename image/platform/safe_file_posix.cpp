@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // SafeFile on Linux: O_TMPFILE, linkat, renameat2, flock and signal handlers.
-#include "safe_file.h"
+#include "image/writing/safe_file.h"
 
-#include "program_info.h"
+#include "calc/program_info.h"
 
 #include <QDir>
 #include <QFile>

@@ -3,9 +3,9 @@
 // written, so that the system removes it should the program be killed; only
 // when complete and flushed is the mark taken off and the file moved over the
 // target with write-through.
-#include "safe_file.h"
+#include "image/writing/safe_file.h"
 
-#include "program_info.h"
+#include "calc/program_info.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "image_report.h"
+#include "image/reports/image_report.h"
 
-#include "platform.h"
-#include "qcow2.h"
-#include "report_text.h"
+#include "image/containers/qcow2.h"
+#include "image/platform/platform.h"
+#include "image/reports/report_text.h"
 
 #include <QStringList>
 

@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "byte_source.h"
-#include "inspection.h"
+#include "image/byte_source.h"
+#include "image/inspection.h"
 
-#include <report_row.h>
+#include "calc/report_row.h"
 
 #include <QLocale>
 #include <QString>

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "mend_report.h"
+#include "image/reports/mend_report.h"
 
-#include "image_report.h"
-#include "report_text.h"
-#include "write_report.h"
+#include "image/reports/image_report.h"
+#include "image/reports/report_text.h"
+#include "image/reports/write_report.h"
 
 #include <QDir>
 #include <QFileInfo>

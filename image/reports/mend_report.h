@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "convert.h"
-#include "image_copy.h"
-#include "mend.h"
+#include "image/writing/convert.h"
+#include "image/writing/image_copy.h"
+#include "image/writing/mend.h"
 
 #include <QLocale>
 #include <QString>

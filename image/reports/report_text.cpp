@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "report_text.h"
+#include "image/reports/report_text.h"
 
-#include "platform.h"
+#include "image/platform/platform.h"
 
 #include <cerrno>
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include <numbers.h>
+#include "calc/numbers.h"
 
 #include <QLocale>
 #include <QString>

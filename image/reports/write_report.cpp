@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "write_report.h"
+#include "image/reports/write_report.h"
 
-#include "image_report.h"
-#include "report_text.h"
+#include "image/reports/image_report.h"
+#include "image/reports/report_text.h"
 
 #include <QFileInfo>
 

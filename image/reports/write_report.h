@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "image_writer.h"
-#include "safe_file.h"
+#include "image/writing/image_writer.h"
+#include "image/writing/safe_file.h"
 
 #include <QLocale>
 #include <QString>

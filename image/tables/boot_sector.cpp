@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "boot_sector.h"
+#include "image/tables/boot_sector.h"
 
 #include <algorithm>
 #include <bit>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "bytes.h"
+#include "image/bytes.h"
 
 #include <optional>
 

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "gpt.h"
+#include "image/tables/gpt.h"
 
-#include "bytes.h"
-#include "crc32.h"
+#include "image/bytes.h"
+#include "image/containers/crc32.h"
 
 #include <algorithm>
 

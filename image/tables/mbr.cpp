@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "mbr.h"
+#include "image/tables/mbr.h"
 
 #include <algorithm>
 

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "byte_source.h"
-#include "bytes.h"
+#include "image/byte_source.h"
+#include "image/bytes.h"
 
 #include <optional>
 #include <vector>

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "convert.h"
+#include "image/writing/convert.h"
 
-#include "mbr.h"
-#include "mend.h"
+#include "image/tables/mbr.h"
+#include "image/writing/mend.h"
 
 #include <limits>
 

@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "byte_source.h"
-#include "image_writer.h"
-#include "inspection.h"
+#include "image/byte_source.h"
+#include "image/inspection.h"
+#include "image/writing/image_writer.h"
 
-#include <disk.h>
+#include "calc/disk.h"
 
 #include <optional>
 #include <vector>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "image_copy.h"
+#include "image/writing/image_copy.h"
 
-#include "platform.h"
+#include "image/platform/platform.h"
 
 #include <algorithm>
 #include <cerrno>

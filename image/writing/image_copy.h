@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "byte_source.h"
-#include "convert.h"
-#include "image_writer.h"
-#include "mend.h"
+#include "image/byte_source.h"
+#include "image/writing/convert.h"
+#include "image/writing/image_writer.h"
+#include "image/writing/mend.h"
 
 #include <QString>
 

@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "image_writer.h"
+#include "image/writing/image_writer.h"
 
-#include "program_info.h"
+#include "calc/program_info.h"
 
-#include "platform.h"
-#include "safe_file.h"
-#include "vhd.h"
+#include "image/containers/vhd.h"
+#include "image/platform/platform.h"
+#include "image/writing/safe_file.h"
 
 #include <QFileInfo>
 #include <QRandomGenerator>

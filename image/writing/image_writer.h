@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "safe_file.h"
-#include "vhd.h"
+#include "image/containers/vhd.h"
+#include "image/writing/safe_file.h"
 
-#include <disk.h>
+#include "calc/disk.h"
 
 #include <QString>
 

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "mend.h"
+#include "image/writing/mend.h"
 
-#include "boot_sector.h"
-#include "container.h"
-#include "mbr.h"
+#include "image/containers/container.h"
+#include "image/tables/boot_sector.h"
+#include "image/tables/mbr.h"
 
 #include <algorithm>
 

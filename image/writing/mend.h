@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "byte_source.h"
-#include "inspection.h"
-#include "vhd.h"
+#include "image/byte_source.h"
+#include "image/containers/vhd.h"
+#include "image/inspection.h"
 
-#include <disk.h>
+#include "calc/disk.h"
 
 #include <memory>
 #include <optional>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "platform.h"
+#include "image/platform/platform.h"
 
 #include <QString>
 #include <QStringList>

@@ -5,7 +5,7 @@
 // holds five field texts and the two selections, and records what the
 // calculation writes and every message it shows.
 
-#include "calculator_view.h"
+#include "calc/calculator_view.h"
 
 #include <array>
 #include <vector>

@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "about_box.h"
+#include "ui/about_box/about_box.h"
 #include "ui_about_box.h"
 
-#include "application.h"
-#include "fit.h"
-#include "program_info.h"
-#include "twips.h"
+#include "calc/program_info.h"
+#include "ui/toolkit/application.h"
+#include "ui/toolkit/fit.h"
+#include "ui/toolkit/twips.h"
 
 namespace {
 

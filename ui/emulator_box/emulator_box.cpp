@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "emulator_box.h"
+#include "ui/emulator_box/emulator_box.h"
 #include "ui_emulator_box.h"
 
-#include "emulator_image.h"
-#include "emulators_report.h"
-#include "fit.h"
-#include "image_files.h"
+#include "calc/emulators_report.h"
+#include "image/emulator_image.h"
+#include "ui/image_box/image_files.h"
+#include "ui/toolkit/fit.h"
 
 #include <QClipboard>
 #include <QFontDatabase>

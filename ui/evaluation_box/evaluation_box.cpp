@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "evaluation_box.h"
+#include "ui/evaluation_box/evaluation_box.h"
 #include "ui_evaluation_box.h"
 
-#include "fit.h"
-#include "report_table.h"
+#include "ui/toolkit/fit.h"
+#include "ui/toolkit/report_table.h"
 
 #include <QClipboard>
 #include <QGuiApplication>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "evaluation_report.h"
+#include "calc/evaluation_report.h"
 
 #include <QDialog>
 

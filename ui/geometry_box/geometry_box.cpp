@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "geometry_box.h"
+#include "ui/geometry_box/geometry_box.h"
 #include "ui_geometry_box.h"
 
-#include "numbers.h"
-#include "report_table.h"
-#include "size_geometries_report.h"
+#include "calc/numbers.h"
+#include "calc/size_geometries_report.h"
+#include "ui/toolkit/report_table.h"
 
 #include <QHeaderView>
 #include <QKeyEvent>

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "help_viewer.h"
+#include "ui/help/help_viewer.h"
 #include "ui_help_window.h"
 
-#include "program_info.h"
+#include "calc/program_info.h"
 
 #include <QCoreApplication>
 #include <QDir>

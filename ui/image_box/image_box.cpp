@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "image_box.h"
+#include "ui/image_box/image_box.h"
 #include "ui_image_box.h"
 
-#include "emulator_box.h"
-#include "fit.h"
-#include "image_report.h"
-#include "report_table.h"
+#include "image/reports/image_report.h"
+#include "ui/emulator_box/emulator_box.h"
+#include "ui/toolkit/fit.h"
+#include "ui/toolkit/report_table.h"
 
 ImageBox::ImageBox(const QString &path, const image::Inspection &inspection, QWidget *parent)
     : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint

@@ -1,13 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "image_files.h"
+#include "ui/image_box/image_files.h"
 
-#include "emulator_box.h"
-#include "field_geometry.h"
-#include "image_report.h"
-#include "image_writer.h"
-#include "message_box.h"
-#include "program_info.h"
-#include "write_report.h"
+#include "calc/field_geometry.h"
+#include "calc/program_info.h"
+#include "image/reports/image_report.h"
+#include "image/reports/write_report.h"
+#include "image/writing/image_writer.h"
+#include "ui/emulator_box/emulator_box.h"
+#include "ui/toolkit/message_box.h"
 
 #include <QCoreApplication>
 #include <QFileDialog>

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "calculator_view.h"
-#include "image_writer.h"
-#include "inspection.h"
+#include "calc/calculator_view.h"
+#include "image/inspection.h"
+#include "image/writing/image_writer.h"
 
 #include <QString>
 

@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "mend_box.h"
+#include "ui/mend_box/mend_box.h"
 #include "ui_mend_box.h"
 
-#include "fit.h"
-#include "image_report.h"
-#include "mend_report.h"
+#include "image/reports/image_report.h"
+#include "image/reports/mend_report.h"
+#include "ui/toolkit/fit.h"
 
 #include <QButtonGroup>
 #include <QHeaderView>

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "convert.h"
-#include "mend.h"
-#include "mend_report.h"
+#include "image/reports/mend_report.h"
+#include "image/writing/convert.h"
+#include "image/writing/mend.h"
 
 #include <QDialog>
 

@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "mend_files.h"
+#include "ui/mend_box/mend_files.h"
 
-#include "field_geometry.h"
-#include "image_copy.h"
-#include "image_files.h"
-#include "image_report.h"
-#include "mend_box.h"
-#include "mend_report.h"
+#include "calc/field_geometry.h"
+#include "image/reports/image_report.h"
+#include "image/reports/mend_report.h"
+#include "image/writing/image_copy.h"
+#include "ui/image_box/image_files.h"
+#include "ui/mend_box/mend_box.h"
 
 namespace mend_files {
 

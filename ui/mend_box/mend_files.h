@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "calculator_view.h"
+#include "calc/calculator_view.h"
 
 #include <QString>
 

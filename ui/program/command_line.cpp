@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "command_line.h"
+#include "ui/program/command_line.h"
 
-#include "application.h"
-#include "cli.h"
-#include "platform.h"
-#include "program_info.h"
+#include "calc/program_info.h"
+#include "cli/cli.h"
+#include "image/platform/platform.h"
+#include "ui/toolkit/application.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "program.h"
+#include "ui/program/program.h"
 
-#include "main_window.h"
-#include "start_screen.h"
+#include "ui/main_window/main_window.h"
+#include "ui/start_screen/start_screen.h"
 
 Program::Program()
     : m_start(std::make_unique<StartScreen>())

@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "start_screen.h"
+#include "ui/start_screen/start_screen.h"
 #include "ui_start_screen.h"
 
-#include "application.h"
-#include "fit.h"
-#include "program_info.h"
-#include "stacking.h"
-#include "twips.h"
+#include "calc/program_info.h"
+#include "ui/toolkit/application.h"
+#include "ui/toolkit/fit.h"
+#include "ui/toolkit/stacking.h"
+#include "ui/toolkit/twips.h"
 
 #include <algorithm>
 

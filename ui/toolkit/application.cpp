@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "application.h"
+#include "ui/toolkit/application.h"
 
-#include "program_info.h"
+#include "calc/program_info.h"
 
 #include <QApplication>
 #include <QDir>

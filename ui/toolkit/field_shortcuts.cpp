@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "field_shortcuts.h"
+#include "ui/toolkit/field_shortcuts.h"
 
 #include <QKeyEvent>
 #include <QLineEdit>

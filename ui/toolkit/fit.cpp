@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "fit.h"
+#include "ui/toolkit/fit.h"
 
 #include <QAbstractButton>
 #include <QGroupBox>

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "hint_line.h"
+#include "ui/toolkit/hint_line.h"
 
 #include <QLabel>
 #include <QLineEdit>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "message_box.h"
+#include "ui/toolkit/message_box.h"
 
-#include "calculator_view.h"
+#include "calc/calculator_view.h"
 
 #include <QMessageBox>
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "stacking.h"
+#include "ui/toolkit/stacking.h"
 
 #include <QWidget>
 #include <QWindow>
