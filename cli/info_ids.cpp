@@ -160,6 +160,8 @@ QString findingKindId(image::FindingKind value)
     case image::FindingKind::ContainerGeometryUnusable:
         return QStringLiteral("container-geometry-unusable");
     case image::FindingKind::ContainerSectorBytes: return QStringLiteral("container-sector-bytes");
+    case image::FindingKind::ContainerGeometryAgainstTable:
+        return QStringLiteral("container-geometry-against-table");
     case image::FindingKind::ContainerLogPending: return QStringLiteral("container-log-pending");
     case image::FindingKind::DescriptorTooLong: return QStringLiteral("descriptor-too-long");
     case image::FindingKind::MetadataLoop: return QStringLiteral("metadata-loop");

@@ -105,14 +105,17 @@ enum class FindingKind {
     ContainerGeometryUnusable, // value and source: a geometry with a 0, or heads or sectors over
                                // 255
     ContainerSectorBytes,      // value: the container's sector size, not 512
-    ContainerLogPending,       // a VHDX log that was not replayed
-    DescriptorTooLong,         // value: the most lines or bytes read
-    MetadataLoop,              // value: the offset met twice
-    ExtentMissing,             // value: index into the named files
-    ExtentElsewhere,           // value: index into the named files
-    ExtentShort,               // value: index into the named files, other: bytes missing
-    HdiDataSize,               // value: the header's data size, other: C x H x S x sector size
-    RdbChecksum,               // value: the block's number; partition: its PART
+    ContainerGeometryAgainstTable, // source: a container's geometry below 1024 cylinders whose
+                                   // heads and sectors the table's (or the disk's boot sector's)
+                                   // are not
+    ContainerLogPending,           // a VHDX log that was not replayed
+    DescriptorTooLong,             // value: the most lines or bytes read
+    MetadataLoop,                  // value: the offset met twice
+    ExtentMissing,                 // value: index into the named files
+    ExtentElsewhere,               // value: index into the named files
+    ExtentShort,                   // value: index into the named files, other: bytes missing
+    HdiDataSize,                   // value: the header's data size, other: C x H x S x sector size
+    RdbChecksum,                   // value: the block's number; partition: its PART
 };
 
 struct Finding

@@ -855,6 +855,56 @@ void TestImageReader::peerLayouts_data()
                        QStringLiteral("5L 83 208896+409600 exact/exact"),
                        QStringLiteral("6L 83 620544+1476608 exact/exact"),
                        QStringLiteral("B5 FAT16 255/63 h208896 512")};
+    // MS-DOS counts a logical drive's hidden sectors from its EBR (mkfs.fat(8) on -h).
+    QTest::newRow("fdisk, a logical FAT whose hidden sectors count from its EBR")
+        << QStringLiteral(
+               "truncate -s 1G IMG && printf "
+               "'o\nn\np\n1\n\n+100M\nn\ne\n2\n\n\nn\n\n+"
+               "200M\nn\n\n\nw\n' | fdisk IMG"
+               " && mkfs.fat -F 16 -g 255/63 --offset 208896 -h 2048 IMG 204800 >/dev/null")
+        << QStringList{QStringLiteral("Partitionstabelle (MBR) 130/255/63"),
+                       QStringLiteral("Bootsektor (FAT16, Partition 5) 130/255/63")}
+        << note
+        << QStringList{QStringLiteral("1 83 2048+204800 exact/exact"),
+                       QStringLiteral("2 05 206848+1890304 exact/exact"),
+                       QStringLiteral("5L 83 208896+409600 exact/exact"),
+                       QStringLiteral("6L 83 620544+1476608 exact/exact"),
+                       QStringLiteral("B5 FAT16 255/63 h2048 512")};
+    QTest::newRow("fdisk, a logical FAT whose hidden sectors count from neither")
+        << QStringLiteral(
+               "truncate -s 1G IMG && printf "
+               "'o\nn\np\n1\n\n+100M\nn\ne\n2\n\n\nn\n\n+"
+               "200M\nn\n\n\nw\n' | fdisk IMG"
+               " && mkfs.fat -F 16 -g 255/63 --offset 208896 -h 2049 IMG 204800 >/dev/null")
+        << QStringList{QStringLiteral("Partitionstabelle (MBR) 130/255/63"),
+                       QStringLiteral("Bootsektor (FAT16, Partition 5) 130/255/63")}
+        << kinds({FindingKind::BootSectorHiddenSectors, FindingKind::NotWholeCylinders})
+        << QStringList{QStringLiteral("1 83 2048+204800 exact/exact"),
+                       QStringLiteral("2 05 206848+1890304 exact/exact"),
+                       QStringLiteral("5L 83 208896+409600 exact/exact"),
+                       QStringLiteral("6L 83 620544+1476608 exact/exact"),
+                       QStringLiteral("B5 FAT16 255/63 h2049 512")};
+    // A whole disk's boot sector hides no sectors; 63 is one copied out of a partition.
+    QTest::newRow("mkfs.fat on the whole file, 63 hidden sectors")
+        << QStringLiteral("truncate -s 64M IMG && mkfs.fat -g 64/32 -h 63 IMG >/dev/null")
+        << QStringList{QStringLiteral("Bootsektor (FAT16) 64/64/32")}
+        << kinds({FindingKind::BootSectorHiddenSectors})
+        << QStringList{QStringLiteral("B0 FAT16 64/32 h63 512")};
+    QTest::newRow("mkntfs on the whole file, 63 hidden sectors")
+        << QStringLiteral("truncate -s 64M IMG && mkntfs -Q -F -q -p 63 -H 255 -S 63 IMG "
+                          "2>/dev/null")
+        << QStringList{QStringLiteral("Bootsektor (NTFS) 8/255/63")}
+        << kinds({FindingKind::BootSectorHiddenSectors, FindingKind::NotWholeCylinders})
+        << QStringList{QStringLiteral("B0 NTFS 255/63 h63 512")};
+    // A hybrid MBR holds real entries with CHS addresses beside the 0xEE one.
+    QTest::newRow("sgdisk -h: a hybrid MBR")
+        << QStringLiteral("truncate -s 64M IMG && sgdisk -n 1:2048:+20M -t 1:0700 -n 2:0:0 IMG "
+                          ">/dev/null && sgdisk -h 1 IMG >/dev/null")
+        << QStringList{QStringLiteral("Partitionstabelle (MBR) 8/255/63")}
+        << kinds({FindingKind::NotWholeCylinders})
+        << QStringList{QStringLiteral("1 ee 1+2047 exact/exact"),
+                       QStringLiteral("2 07 2048+40960 exact/exact"),
+                       QStringLiteral("G1 2048+40960"), QStringLiteral("G2 43008+88031")};
     QTest::newRow("sfdisk GPT, FAT32 and NTFS and exFAT in its partitions")
         << QStringLiteral(
                "truncate -s 1G IMG && printf 'label: gpt\\n,100M,U\\n,100M,L\\n,100M,L\\n' | "
@@ -1245,9 +1295,10 @@ void TestImageReader::peerContainers_data()
             arguments << QStringLiteral("-o") << options;
         return qemuCreate(arguments, QStringLiteral("1G"));
     };
-    // qemu-img's 2080/16/63 for 1 GiB is 524,288 bytes short of it.
+    // qemu-img's 2080/16/63 for 1 GiB is 262,144 bytes short of it: rounded
+    // down to whole cylinders, a note.
     const QStringList vmdkGeometry{QStringLiteral("VMDK-Beschreibung (ddb.geometry) 2080/16/63")};
-    const QList<int> short2080 = kinds({FindingKind::ContainerGeometryBytes});
+    const QList<int> short2080 = kinds({FindingKind::NotWholeCylinders});
     const QString vmdk = QStringLiteral("vmdk");
     QTest::newRow("VMDK, sparse") << made(vmdk) << vmdk << none << int(Format::Vmdk) << vmdkGeometry
                                   << short2080;
@@ -1258,8 +1309,7 @@ void TestImageReader::peerContainers_data()
         << made(vmdk, QStringLiteral("subformat=monolithicFlat")) << vmdk << none
         << int(Format::Vmdk) << vmdkGeometry << short2080;
     QTest::newRow("VDI") << made(QStringLiteral("vdi")) << QStringLiteral("vdi") << none
-                         << int(Format::Vdi) << QStringList()
-                         << kinds({FindingKind::ContainerGeometryUnusable});
+                         << int(Format::Vdi) << QStringList() << QList<int>();
     QTest::newRow("VHDX") << made(QStringLiteral("vhdx")) << QStringLiteral("vhdx") << none
                           << int(Format::Vhdx) << QStringList() << QList<int>();
     QTest::newRow("QED") << made(QStringLiteral("qed")) << QStringLiteral("qed") << none

@@ -291,8 +291,10 @@ ContainerImage readVhdx(const ByteSource &file, const OpenBeside &)
     if (std::any_of(header->begin() + 48, header->begin() + 64, [](std::uint8_t b) { return b; }))
         image.findings.push_back(Finding(FindingKind::ContainerLogPending));
     image.diskBytes = layout.diskBytes;
-    image.variant = layout.differencing() ? QStringLiteral("differencing") : QString();
     image.fixedSize = layout.fileFlags & LeaveBlocksAllocated;
+    image.variant = layout.differencing() ? QStringLiteral("differencing")
+                    : image.fixedSize     ? QStringLiteral("fixed")
+                                          : QStringLiteral("dynamic");
     if (!validLayout(file, layout, image))
         return image;
     image.sectorBytes = layout.logicalSector;

@@ -53,6 +53,7 @@ Severity severity(FindingKind kind)
     case FindingKind::NotWholeSectors:
     case FindingKind::ContainerGeometryBytes:
     case FindingKind::ContainerGeometryUnusable:
+    case FindingKind::ContainerGeometryAgainstTable:
     case FindingKind::HdiDataSize: return Severity::Disagreement;
     case FindingKind::ReadFailed:
     case FindingKind::VhdFooterChecksum:
@@ -530,9 +531,67 @@ QString fileFaultSentence(const Finding &f, const Inspection &inspection, const 
     case FindingKind::NotWholeCylinders:
     case FindingKind::ContainerGeometryBytes:
     case FindingKind::ContainerGeometryUnusable:
+    case FindingKind::ContainerGeometryAgainstTable:
     case FindingKind::HdiDataSize: return {}; // the disk's, said below
     }
     return {};
+}
+
+// The partitions whose CHS addresses point elsewhere under the geometry.
+QString partitionsNotFitting(const Inspection &inspection, HeadsAndSectors geometry)
+{
+    QStringList numbers;
+    for (const PartitionRow &row : inspection.partitions) {
+        const PartitionEntry &e = row.mbr;
+        if (row.scheme != PartitionScheme::Mbr || !e.holdsData())
+            continue;
+        if (chsFit(e.first, e.firstSector, geometry) == ChsFit::Differs
+            || chsFit(e.last, e.lastSector(), geometry) == ChsFit::Differs)
+            numbers << QString::number(e.number);
+    }
+    return numbers.join(QStringLiteral(", "));
+}
+
+// A container's geometry that an emulator hands the guest, against the
+// table's or the disk's boot sector's.
+QString containerAgainstTableSentence(const Finding &f, const Inspection &inspection)
+{
+    const RecordedGeometry *container = nullptr;
+    for (const RecordedGeometry &entry : inspection.geometries) {
+        if (entry.source == f.source && !container)
+            container = &entry;
+    }
+    if (!container)
+        return {};
+    const HeadsAndSectors own{std::uint32_t(f.value), std::uint32_t(f.other)};
+    const QString start
+        = german("Die Geometrie %1 (%2) hat höchstens 1024 Zylinder: ein Emulator gibt sie dem "
+                 "Gast so, wie sie ist.")
+              .arg(sourceName(f.source), geometryText(container->geometry));
+    const QString advice
+        = german(" F8 („Geometrie ins Abbild schreiben“) mit %1 schriebe Partitionstabelle und "
+                 "Bootsektoren passend dazu.")
+              .arg(headsAndSectorsText(own));
+    if (!inspection.tableGeometry) {
+        const RecordedGeometry *boot = bootGeometry(inspection, 0);
+        return start
+               + german(" Der Bootsektor der Platte geht aber von %1 Köpfen und %2 Sektoren je "
+                        "Spur aus.")
+                     .arg(boot ? boot->geometry.heads : 0)
+                     .arg(boot ? boot->geometry.sectors : 0)
+               + advice;
+    }
+    const QString numbers = partitionsNotFitting(inspection, own);
+    QString text = start
+                   + german(" Die Partitionstabelle geht aber von %1 Köpfen und %2 Sektoren je "
+                            "Spur aus")
+                         .arg(inspection.tableGeometry->heads)
+                         .arg(inspection.tableGeometry->sectors);
+    text += numbers.isEmpty()
+                ? german(".")
+                : german("; die CHS-Adressen von Partition %1 zeigen dann auf andere Sektoren.")
+                      .arg(numbers);
+    return text + advice;
 }
 
 QString disagreementSentence(const Finding &f, const Inspection &inspection, const QLocale &locale)
@@ -616,6 +675,11 @@ QString disagreementSentence(const Finding &f, const Inspection &inspection, con
                  QString::number(boot->geometry.heads), QString::number(boot->geometry.sectors));
     }
     case FindingKind::BootSectorHiddenSectors:
+        if (f.partition == 0)
+            return german("Der Bootsektor der ganzen Platte nennt %1 verborgene Sektoren, als "
+                          "läge er in einer Partition; er beginnt aber bei Sektor 0. Wer von ihm "
+                          "startet, sucht das System %1 Sektoren zu weit hinten.")
+                .arg(value);
         return german("Der Bootsektor von Partition %1 nennt %2 verborgene Sektoren (den Beginn "
                       "seiner Partition), die Partition beginnt aber bei Sektor %3.")
             .arg(QString::number(f.partition), value, other);
@@ -653,6 +717,8 @@ QString disagreementSentence(const Finding &f, const Inspection &inspection, con
         return german("Die Geometrie %1 beschreibt keine Platte (sie enthält eine 0 oder mehr als "
                       "%2 Köpfe oder Sektoren je Spur); sie wird nicht angeboten.")
             .arg(sourceName(f.source), QString::number(calc::VhdFooterFieldLimit.heads));
+    case FindingKind::ContainerGeometryAgainstTable:
+        return containerAgainstTableSentence(f, inspection);
     case FindingKind::HdiDataSize:
         return german("Der HDI-Kopf nennt %1 Byte Daten, seine Geometrie ergibt aber %2 Byte.")
             .arg(value, other);
@@ -725,6 +791,8 @@ QString sizeText(std::uint64_t bytes, std::uint32_t sectorBytes, const QLocale &
 
 QString partitioningText(const Inspection &inspection)
 {
+    if (inspection.hybridMbr)
+        return german("GPT mit hybridem MBR (der MBR trägt auch eigene Einträge)");
     if (inspection.gpt)
         return german("GPT (mit Schutz-MBR)");
     if (inspection.partitionTable)
@@ -732,9 +800,9 @@ QString partitioningText(const Inspection &inspection)
     return german("keine");
 }
 
-QString recordedText(const RecordedGeometry &entry, std::uint32_t sectorBytes,
-                     const QLocale &locale)
+QString recordedText(const RecordedGeometry &entry, const QLocale &locale)
 {
+    const std::uint32_t sectorBytes = entry.sectorBytes;
     QString text = geometryText(entry.geometry);
     if (entry.sizeMarker)
         return german("%1 steht für „es gilt die aktuelle Größe“; angeboten wird %2, was die "
@@ -1057,8 +1125,7 @@ std::vector<calc::ReportRow> report(const QString &path, const Inspection &inspe
 
     rows.push_back({german("Verzeichnete Geometrien"), {}, true});
     for (const RecordedGeometry &entry : inspection.geometries)
-        rows.push_back(
-            {geometrySourceLabel(entry), recordedText(entry, inspection.sectorBytes, locale)});
+        rows.push_back({geometrySourceLabel(entry), recordedText(entry, locale)});
     if (inspection.geometries.empty())
         rows.push_back({german("Keine"), german("Das Abbild verzeichnet keine Geometrie.")});
 
