@@ -1207,28 +1207,43 @@ void TestImageReader::peerContainers_data()
         + QStringList{QStringLiteral("-c"), QStringLiteral("-o"), QStringLiteral("extended_l2=on")})
                                                        << qcow2 << none << int(Format::Qcow2)
                                                        << read << QList<int>();
-    // qemu-img makes a data file named without a folder in its working folder.
-    const QString dataFile = QStringLiteral("data_file=") + path(QStringLiteral("peer-data.raw"));
+    // qemu-img writes the data file's name as given, and makes the file in its
+    // working folder: run there, the name is a bare one beside the image.
+    const auto convertBeside = [this](const QString &dataFile) {
+        return Make([this, dataFile](const QString &file) {
+            const QString raw = file + QStringLiteral(".raw");
+            QFile::remove(file);
+            QDir(m_dir.path()).mkpath(QStringLiteral("peer-data"));
+            return makePartitioned(raw, Disk1024x16x63, 16, 63, QStringLiteral("16/63"))
+                   && tools::run(QStringLiteral("sh"),
+                                 {QStringLiteral("-c"),
+                                  QStringLiteral("cd \"$1\" && qemu-img convert -f raw -O qcow2 -o "
+                                                 "data_file=\"$2\" \"$3\" \"$4\""),
+                                  QStringLiteral("sh"), m_dir.path(), dataFile, raw, file})
+                          .ok;
+        });
+    };
+    const QString besideName = QStringLiteral("peer-data.raw");
     QTest::newRow("qcow2 with an external data file beside it")
-        << convert(toQcow2 + QStringList{QStringLiteral("-o"), dataFile}) << qcow2 << none
-        << int(Format::Qcow2) << read << QList<int>();
-    QTest::newRow("qcow2 whose external data file is missing") << convert(
-        toQcow2
-        + QStringList{QStringLiteral("-o"), dataFile}) << qcow2 << Damage([](const QString &file) {
-        return QFile::remove(QFileInfo(file).dir().filePath(QStringLiteral("peer-data.raw")));
-    }) << int(Format::Qcow2) << QStringList() << kinds({FindingKind::Qcow2DataFileMissing});
-    // Only a file beside the image is opened, whatever folder the image names.
-    QTest::newRow("qcow2 whose external data file is in another folder")
-        << convert(toQcow2
-                   + QStringList{QStringLiteral("-o"), QStringLiteral("data_file=")
-                                                           + path(QStringLiteral("peer-data"))
-                                                           + QStringLiteral("/peer-data.raw")})
-        << qcow2 << Damage([](const QString &file) {
-               const QString beside
-                   = QFileInfo(file).dir().filePath(QStringLiteral("peer-data.raw"));
-               return !QFile::exists(beside) || QFile::remove(beside);
+        << convertBeside(besideName) << qcow2 << none << int(Format::Qcow2) << read << QList<int>();
+    QTest::newRow("qcow2 whose external data file is missing")
+        << convertBeside(besideName) << qcow2 << Damage([this](const QString &) {
+               return QFile::remove(path(QStringLiteral("peer-data.raw")));
            })
         << int(Format::Qcow2) << QStringList() << kinds({FindingKind::Qcow2DataFileMissing});
+    // A name with a folder in it is not opened, even where a file of its last
+    // part lies beside the image (here a copy of the whole disk).
+    const Damage decoyBeside([this](const QString &file) {
+        const QString decoy = path(QStringLiteral("peer-data.raw"));
+        QFile::remove(decoy);
+        return QFile::copy(file + QStringLiteral(".raw"), decoy);
+    });
+    QTest::newRow("qcow2 whose external data file is in a folder below it")
+        << convertBeside(QStringLiteral("peer-data/peer-data.raw")) << qcow2 << decoyBeside
+        << int(Format::Qcow2) << QStringList() << kinds({FindingKind::Qcow2DataFileElsewhere});
+    QTest::newRow("qcow2 whose external data file is named with the image's own folder")
+        << convertBeside(path(QStringLiteral("peer-data.raw"))) << qcow2 << none
+        << int(Format::Qcow2) << QStringList() << kinds({FindingKind::Qcow2DataFileElsewhere});
     QTest::newRow("qcow2 encrypted with LUKS") << qemuCreateEncrypted(
         secret
             + QStringList{QStringLiteral("-f"), qcow2, QStringLiteral("-o"),

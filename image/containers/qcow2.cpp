@@ -179,10 +179,12 @@ bool dataFileFound(const Qcow2Header &parsed, const OpenBeside &beside, Containe
         return false;
     }
     image.dataFile = QString::fromUtf8(parsed.dataFile.data(), qsizetype(parsed.dataFile.size()));
-    if (beside)
-        dataFile = beside(image.dataFile);
+    NamedOpen named = openNamed(beside, image.dataFile);
+    dataFile = std::move(named.source);
     image.dataFileOpened = dataFile != nullptr;
-    if (!dataFile)
+    if (named.state == NamedFile::State::Elsewhere)
+        image.findings.push_back(Finding(FindingKind::Qcow2DataFileElsewhere));
+    else if (!dataFile)
         image.findings.push_back(Finding(FindingKind::Qcow2DataFileMissing));
     return dataFile != nullptr;
 }

@@ -349,6 +349,14 @@ QString sayQcow2DataFileMissing(const Finding &, const Inspection &inspection, c
         .arg(visibleName(inspection.dataFile));
 }
 
+QString sayQcow2DataFileElsewhere(const Finding &, const Inspection &inspection, const QLocale &)
+{
+    return german("Das qcow2-Abbild hält seine Daten in der Datei „%1“, die nicht im Ordner des "
+                  "Abbilds liegt und nicht geöffnet wird; Partitionstabelle und Bootsektor "
+                  "bleiben ungelesen.")
+        .arg(visibleName(inspection.dataFile));
+}
+
 QString sayContainerNotRead(const Finding &, const Inspection &inspection, const QLocale &)
 {
     return notReadSentence(inspection.format);

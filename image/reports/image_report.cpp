@@ -262,6 +262,18 @@ QString namedFileState(NamedFile::State state)
     return {};
 }
 
+QString dataFileLabel(const Inspection &inspection)
+{
+    if (inspection.dataFileOpened)
+        return german("Datendatei (gelesen)");
+    const bool elsewhere
+        = std::any_of(inspection.findings.begin(), inspection.findings.end(), [](const Finding &f) {
+              return f.kind == FindingKind::Qcow2DataFileElsewhere;
+          });
+    return elsewhere ? german("Datendatei (nicht im Ordner des Abbilds, nicht geöffnet)")
+                     : german("Datendatei (fehlt)");
+}
+
 } // namespace
 
 QString geometryText(const calc::WholeGeometry &geometry)
@@ -370,9 +382,7 @@ std::vector<calc::ReportRow> report(const QString &path, const Inspection &inspe
     if (!inspection.parent.isEmpty())
         rows.push_back({german("Elterndatei (nicht geöffnet)"), visibleName(inspection.parent)});
     if (!inspection.dataFile.isEmpty())
-        rows.push_back({inspection.dataFileOpened ? german("Datendatei (gelesen)")
-                                                  : german("Datendatei (fehlt)"),
-                        visibleName(inspection.dataFile)});
+        rows.push_back({dataFileLabel(inspection), visibleName(inspection.dataFile)});
     for (const NamedFile &file : inspection.files) {
         if (file.role == NamedFile::Role::Extent)
             rows.push_back(
