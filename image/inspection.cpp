@@ -572,11 +572,14 @@ FileInspection inspectFile(const QString &path)
     if (!opened.source)
         return {opened.error, opened.systemError, std::nullopt};
     const QDir folder = QFileInfo(path).dir();
-    const OpenBeside beside = [&folder](const QString &name) -> std::unique_ptr<ByteSource> {
+    const OpenBeside beside = [&folder](const QString &name) -> BesideFile {
         const QString fileName = QFileInfo(name).fileName();
         if (fileName.isEmpty() || fileName == u"." || fileName == u"..")
-            return nullptr;
-        return std::move(FileSource::open(folder.filePath(fileName)).source);
+            return {};
+        FileSource::Opened opened = FileSource::open(folder.filePath(fileName));
+        if (!opened.source)
+            return {opened.error, opened.systemError};
+        return std::move(opened.source);
     };
     Inspection inspection
         = inspect(*opened.source, opened.source->kind(), opened.source->deviceSectorBytes(), beside,

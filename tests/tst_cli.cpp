@@ -15,6 +15,7 @@
 #include <QCryptographicHash>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -91,6 +92,7 @@ private Q_SLOTS:
     void infoOnSeveralFiles_data();
     void infoOnSeveralFiles();
     void infoCountsLargeSectors();
+    void infoWithTooManyOpenFiles();
     void create_data();
     void create();
     void writeGeometry_data();
@@ -633,6 +635,37 @@ void TestCommandLine::infoCountsLargeSectors()
     }
     const QJsonArray partitions = onFile.json().array()[0][u"partitions"].toArray();
     QCOMPARE(partitions[0][u"first_sector"].toInteger(), First);
+}
+
+// Too many open files is no missing extent: the VMDK's extents that did not
+// open under a low limit of descriptors are named with the system's reason.
+void TestCommandLine::infoWithTooManyOpenFiles()
+{
+    QTemporaryDir folder;
+    const QString file = folder.filePath(u"gross.vmdk"_qs);
+    QVERIFY(tools::qemuImg({u"create"_qs, u"-q"_qs, u"-f"_qs, u"vmdk"_qs, u"-o"_qs,
+                            u"subformat=twoGbMaxExtentSparse"_qs, file, u"16G"_qs}));
+    bool unreadableNamed = false;
+    for (int limit = 4; limit <= 32; ++limit) {
+        QProcess process;
+        process.start(u"prlimit"_qs,
+                      {u"--nofile=%1:%1"_qs.arg(limit), QStringLiteral(ORBEK_PROGRAM), u"info"_qs,
+                       u"--json"_qs, file});
+        QVERIFY(process.waitForFinished(120000));
+        const QJsonArray answers = QJsonDocument::fromJson(process.readAllStandardOutput()).array();
+        if (answers.isEmpty())
+            continue; // the program itself did not start with so few
+        for (const QJsonValue &finding : answers[0][u"findings"].toArray()) {
+            QVERIFY2(finding[u"kind"].toString() != u"extent-missing"_qs,
+                     qPrintable(finding[u"text"].toString()));
+            if (finding[u"kind"].toString() == u"named-file-unreadable"_qs) {
+                QVERIFY2(finding[u"text"].toString().contains(u"zu viele Dateien"_qs),
+                         qPrintable(finding[u"text"].toString()));
+                unreadableNamed = true;
+            }
+        }
+    }
+    QVERIFY(unreadableNamed);
 }
 
 namespace {

@@ -1231,6 +1231,12 @@ void TestImageReader::peerContainers_data()
                return QFile::remove(path(QStringLiteral("peer-data.raw")));
            })
         << int(Format::Qcow2) << QStringList() << kinds({FindingKind::Qcow2DataFileMissing});
+    QTest::newRow("qcow2 whose external data file is a FIFO")
+        << convertBeside(besideName) << qcow2 << Damage([this](const QString &) {
+               const QString fifo = path(QStringLiteral("peer-data.raw"));
+               return QFile::remove(fifo) && tools::run(QStringLiteral("mkfifo"), {fifo}).ok;
+           })
+        << int(Format::Qcow2) << QStringList() << kinds({FindingKind::NamedFileUnreadable});
     // A name with a folder in it is not opened, even where a file of its last
     // part lies beside the image (here a copy of the whole disk).
     const Damage decoyBeside([this](const QString &file) {

@@ -434,13 +434,15 @@ const ByteSource *extentFile(const ByteSource &file, bool selfContained, const V
         return &file;
     }
     NamedOpen opened = openNamed(beside, extent.file);
-    named.state = opened.state;
-    image.files.push_back(named);
+    image.files.push_back(opened.named(named.role, named.name, named.bytes));
     const std::uint64_t index = image.files.size() - 1;
     switch (opened.state) {
     case NamedFile::State::Opened: break;
     case NamedFile::State::Missing:
         image.findings.push_back(Finding(FindingKind::ExtentMissing, index));
+        return nullptr;
+    case NamedFile::State::Unreadable:
+        image.findings.push_back(Finding(FindingKind::NamedFileUnreadable, index));
         return nullptr;
     case NamedFile::State::Elsewhere:
     case NamedFile::State::NotOpened:

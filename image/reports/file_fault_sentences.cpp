@@ -88,6 +88,21 @@ QString notReadSentence(Format format)
     return {};
 }
 
+// Why a file the image names is there and did not open.
+QString unopenedText(const NamedFile &file)
+{
+    switch (file.error) {
+    case OpenError::NotAnImage: return german("Sie ist weder eine Datei noch ein Blockgerät.");
+    case OpenError::IsDirectory: return german("Dort liegt ein Ordner.");
+    case OpenError::NotPermitted: return german("Sie darf nicht gelesen werden.");
+    case OpenError::Empty: return german("Sie ist leer.");
+    case OpenError::None:
+    case OpenError::NotFound:
+    case OpenError::Failed: break;
+    }
+    return systemErrorText(file.systemError);
+}
+
 } // namespace
 
 QString sayReadFailed(const Finding &f, const Inspection &, const QLocale &locale)
@@ -355,6 +370,19 @@ QString sayQcow2DataFileElsewhere(const Finding &, const Inspection &inspection,
                   "Abbilds liegt und nicht geöffnet wird; Partitionstabelle und Bootsektor "
                   "bleiben ungelesen.")
         .arg(visibleName(inspection.dataFile));
+}
+
+QString sayNamedFileUnreadable(const Finding &f, const Inspection &inspection, const QLocale &)
+{
+    if (f.value >= inspection.files.size())
+        return {};
+    const NamedFile &file = inspection.files[f.value];
+    const QString start = file.role == NamedFile::Role::DataFile
+                              ? german("Die Datendatei „%1“ lässt sich nicht öffnen: %2 ")
+                              : german("Den Teil „%1“ der Platte gibt es, er lässt sich aber "
+                                       "nicht öffnen: %2 ");
+    return start.arg(visibleName(file.name), unopenedText(file))
+           + german("Die Platte wird nicht gelesen.");
 }
 
 QString sayContainerNotRead(const Finding &, const Inspection &inspection, const QLocale &)

@@ -258,20 +258,18 @@ QString namedFileState(NamedFile::State state)
     case NamedFile::State::Missing: return german("fehlt");
     case NamedFile::State::Elsewhere: return german("nicht im Ordner des Abbilds, nicht geöffnet");
     case NamedFile::State::NotOpened: return german("nicht geöffnet");
+    case NamedFile::State::Unreadable: return german("lässt sich nicht öffnen");
     }
     return {};
 }
 
 QString dataFileLabel(const Inspection &inspection)
 {
-    if (inspection.dataFileOpened)
-        return german("Datendatei (gelesen)");
-    const bool elsewhere
-        = std::any_of(inspection.findings.begin(), inspection.findings.end(), [](const Finding &f) {
-              return f.kind == FindingKind::Qcow2DataFileElsewhere;
-          });
-    return elsewhere ? german("Datendatei (nicht im Ordner des Abbilds, nicht geöffnet)")
-                     : german("Datendatei (fehlt)");
+    for (const NamedFile &file : inspection.files) {
+        if (file.role == NamedFile::Role::DataFile)
+            return german("Datendatei (%1)").arg(namedFileState(file.state));
+    }
+    return german("Datendatei");
 }
 
 } // namespace
