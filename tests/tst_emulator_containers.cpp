@@ -789,6 +789,17 @@ void TestEmulatorContainers::extentsOnlyBesideTheImage()
     QVERIFY(hasFinding(inspection, FindingKind::ExtentMissing));
     QVERIFY(findingTexts(inspection).contains(u"„gone-flat.vmdk“"));
 
+    // An extent's offset of 2^55 sectors is past 2^64 bytes: no offset at all,
+    // never the wrapped byte 0 (where the disk's own table lies).
+    QByteArray wrapped = descriptor;
+    QVERIFY(wrapped.contains("\"flat-flat.vmdk\" 0"));
+    wrapped.replace("\"flat-flat.vmdk\" 0", "\"flat-flat.vmdk\" 36028797018963968");
+    QVERIFY(rewrite(wrapped));
+    inspection = inspectPath(file);
+    QVERIFY2(hasFinding(inspection, FindingKind::ContainerHeaderInvalid),
+             qPrintable(findingTexts(inspection)));
+    QVERIFY(!inspection.partitionTable);
+
     QByteArray longText = descriptor.left(descriptor.indexOf("# The Disk Data Base"));
     for (int line = 0; line < 10000; ++line)
         longText += "# a descriptor of ten thousand lines\n";

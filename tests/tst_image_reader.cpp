@@ -3,6 +3,7 @@
 // made, whole and damaged: format, size, the geometries recorded and what
 // disagrees.
 #include "image/containers/crc32.h"
+#include "image/containers/decompress.h"
 #include "image/containers/vhd.h"
 #include "image/inspection.h"
 #include "image/reports/image_report.h"
@@ -16,6 +17,7 @@
 #include <algorithm>
 #include <functional>
 #include <sys/stat.h>
+#include <tuple>
 
 using image::FindingKind;
 using image::Format;
@@ -467,6 +469,8 @@ private Q_SLOTS:
     void namesShownVisibly();
     void figuresExactAtAnySize();
     void namedFormatReportRows();
+    void oneRuleToInflate_data();
+    void oneRuleToInflate();
 
 private:
     QString path(const QString &name) const { return m_dir.filePath(name); }
@@ -1840,4 +1844,47 @@ void TestImageReader::namedFormatReportRows()
 }
 
 QTEST_GUILESS_MAIN(TestImageReader)
+// Every container's deflated data by one rule: exactly the unit's bytes,
+// padding after the stream's end allowed, a stream that ends early, runs on
+// or is cut off refused. qCompress gives a zlib stream behind a 4-byte
+// length; without zlib's 2-byte header and 4-byte checksum it is raw deflate.
+void TestImageReader::oneRuleToInflate_data()
+{
+    QTest::addColumn<int>("compression");
+    QTest::addColumn<QByteArray>("packed");
+    QTest::addColumn<int>("unitBytes");
+    QTest::addColumn<bool>("read");
+
+    QByteArray plain(4096, '\0');
+    for (int i = 0; i < plain.size(); ++i)
+        plain[i] = char(i * 7 % 251);
+    const QByteArray zlib = qCompress(plain).mid(4);
+    const QByteArray raw = zlib.mid(2, zlib.size() - 6);
+    const QByteArray padding(512, '\0');
+    for (const auto &[name, compression, stream] :
+         {std::tuple{"zlib", int(image::Compression::Zlib), zlib},
+          std::tuple{"raw deflate", int(image::Compression::RawDeflate), raw}}) {
+        QTest::addRow("%s, exactly the unit", name) << compression << stream << 4096 << true;
+        QTest::addRow("%s, padding after its end", name)
+            << compression << stream + padding << 4096 << true;
+        QTest::addRow("%s, ending a byte early", name) << compression << stream << 4097 << false;
+        QTest::addRow("%s, running a byte on", name) << compression << stream << 4095 << false;
+        QTest::addRow("%s, cut off", name)
+            << compression << stream.left(stream.size() - 8) << 4096 << false;
+    }
+}
+
+void TestImageReader::oneRuleToInflate()
+{
+    QFETCH(int, compression);
+    QFETCH(QByteArray, packed);
+    QFETCH(int, unitBytes);
+    QFETCH(bool, read);
+
+    std::vector<std::uint8_t> unit(std::size_t(unitBytes), 0xEE);
+    const auto from = std::span(reinterpret_cast<const std::uint8_t *>(packed.constData()),
+                                std::size_t(packed.size()));
+    QCOMPARE(image::decompress(image::Compression(compression), from, unit), read);
+}
+
 #include "tst_image_reader.moc"
