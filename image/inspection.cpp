@@ -207,7 +207,7 @@ void Inspector::compareContainerGeometries()
 std::optional<Sector> Inspector::readBytesAt(std::uint64_t offset)
 {
     Sector bytes = {};
-    if (!fitsWithin(offset, SectorSize, m_disk->size()))
+    if (!fitsWithin(offset, SectorSize, m_disk->size()) || !spendWork(0))
         return std::nullopt;
     switch (m_disk->read(offset, bytes)) {
     case ReadStatus::Ok: return bytes;
@@ -561,8 +561,9 @@ void addSystemGeometry(Inspection &inspection, const calc::WholeGeometry &report
 } // namespace
 
 Inspection inspect(const ByteSource &file, FileKind kind, std::uint32_t deviceSectorBytes,
-                   const OpenBeside &beside, const QString &fileName)
+                   const OpenBeside &beside, const QString &fileName, std::uint64_t workBudget)
 {
+    const WorkBudget budget(workBudget);
     return Inspector(file, kind, deviceSectorBytes, beside, fileName).run();
 }
 

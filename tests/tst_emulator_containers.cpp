@@ -236,6 +236,8 @@ private Q_SLOTS:
     void damaged_data();
     void damaged();
     void extentsOnlyBesideTheImage();
+    void oneBudgetForTheInspection_data();
+    void oneBudgetForTheInspection();
 
 private:
     QString path(const QString &name) const { return m_dir.filePath(name); }
@@ -756,6 +758,44 @@ void TestEmulatorContainers::damaged()
 
 // A flat VMDK's extent is read only from the image's own folder: a missing
 // one and one named with a folder are named, not opened, not guessed.
+// One budget of work for the whole inspection, the CHD's map walk and hunks
+// included: spent, it is said, and the inspection ends with what it read.
+void TestEmulatorContainers::oneBudgetForTheInspection_data()
+{
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<qint64>("budget");
+    QTest::addColumn<bool>("spent");
+
+    QTest::newRow("compressed map, the budget an inspection has")
+        << QStringList() << qint64(image::InspectionWorkBudget) << false;
+    QTest::newRow("compressed map, a budget of one hunk") << QStringList() << qint64(4096) << true;
+    QTest::newRow("uncompressed, a budget of one hunk") << words("-c none") << qint64(4096) << true;
+}
+
+void TestEmulatorContainers::oneBudgetForTheInspection()
+{
+    QFETCH(QStringList, options);
+    QFETCH(qint64, budget);
+    QFETCH(bool, spent);
+
+    const QString raw = partitionedRaw();
+    QVERIFY(!raw.isEmpty());
+    const QString file
+        = path(QString::fromLatin1(QTest::currentDataTag())
+                   .replace(QRegularExpression(QStringLiteral("[^A-Za-z]+")), QStringLiteral("-"))
+               + QStringLiteral(".chd"));
+    QVERIFY(convertRaw(raw, file, text("chd"), options + words("-hs 4096")));
+    const auto opened = image::FileSource::open(file);
+    QVERIFY(opened.source);
+    const image::Inspection inspection = image::inspect(
+        *opened.source, image::FileKind::RegularFile, 0, {}, {}, std::uint64_t(budget));
+    QVERIFY2(hasFinding(inspection, FindingKind::WorkBudgetSpent) == spent,
+             qPrintable(findingTexts(inspection)));
+    QCOMPARE(inspection.partitionTable, !spent);
+    for (const image::Finding &f : inspection.findings)
+        QVERIFY(!image::findingSentence(f, inspection).isEmpty());
+}
+
 void TestEmulatorContainers::extentsOnlyBesideTheImage()
 {
     const QString raw = partitionedRaw();

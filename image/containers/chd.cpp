@@ -333,6 +333,8 @@ std::optional<MapEntry> V5MapWalk::entry(std::uint64_t hunk)
         return std::nullopt;
     std::optional<MapEntry> found;
     while (m_at.hunk <= hunk) {
+        if (!spendWork(MapEntryWork))
+            return std::nullopt;
         found = decodeNext();
         if (!found || m_dataBits->overflow() || m_typeBits->overflow())
             return std::nullopt;
@@ -403,8 +405,12 @@ ReadStatus ChdDisk::loadHunk(std::uint64_t hunk, int depth) const
     if (m_loaded == hunk)
         return ReadStatus::Ok;
     m_loaded.reset();
+    if (!spendWork(m_header.hunkBytes))
+        return budgetSpent();
     const auto found = entry(hunk);
     if (!found) {
+        if (!spendWork(0))
+            return budgetSpent();
         return fail(Finding(FindingKind::ContainerTablePastEnd, m_header.mapAt, m_file.size()));
     }
     m_hunk.assign(m_header.hunkBytes, 0);
