@@ -93,6 +93,7 @@ private Q_SLOTS:
     void infoOnSeveralFiles();
     void infoCountsLargeSectors();
     void infoWithTooManyOpenFiles();
+    void createOnADanglingLink();
     void create_data();
     void create();
     void writeGeometry_data();
@@ -666,6 +667,22 @@ void TestCommandLine::infoWithTooManyOpenFiles()
         }
     }
     QVERIFY(unreadableNamed);
+}
+
+// A link to a file not there yet is no free name: without --force nothing is
+// made (status 1), with it the file appears where the link points.
+void TestCommandLine::createOnADanglingLink()
+{
+    QTemporaryDir folder;
+    const QString link = folder.filePath(u"verweis.img"_qs);
+    const QString pointed = folder.filePath(u"ziel.img"_qs);
+    QVERIFY(QFile::link(pointed, link));
+    const Answer refused = run({u"create"_qs, link, u"-g"_qs, u"100/16/63"_qs});
+    QCOMPARE(refused.status, 1);
+    QVERIFY(!QFileInfo::exists(pointed));
+    const Answer forced = run({u"create"_qs, link, u"-g"_qs, u"100/16/63"_qs, u"--force"_qs});
+    QCOMPARE(forced.status, 0);
+    QCOMPARE(QFileInfo(pointed).size(), qint64(100 * 16 * 63 * 512));
 }
 
 namespace {
