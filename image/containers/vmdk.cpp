@@ -491,12 +491,12 @@ void assemble(const ByteSource &file, const VmdkDescriptor &descriptor, bool sel
               const OpenBeside &beside, ContainerImage &image, Assembly &assembly)
 {
     for (const VmdkExtent &extent : descriptor.extents) {
-        const std::uint64_t bytes = extent.sectors * SectorSize;
         if (extent.sectors > (~std::uint64_t(0) - assembly.bytes) / SectorSize) {
             image.findings.push_back(Finding(FindingKind::ContainerHeaderInvalid, extent.sectors));
             assembly.complete = false;
             return;
         }
+        const std::uint64_t bytes = extent.sectors * SectorSize;
         const ByteSource *source = nullptr;
         if (extent.type == u"ZERO") {
             assembly.owned.push_back(std::make_unique<ZeroSource>(bytes));
