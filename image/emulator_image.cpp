@@ -2,12 +2,12 @@
 #include "image/emulator_image.h"
 
 #include "image/inspection.h"
+#include "image/platform/platform.h"
 #include "image/reports/image_report.h"
 
 #include "calc/emulators_report.h"
 
 #include <QDir>
-#include <QFileInfo>
 
 namespace image {
 namespace {
@@ -42,8 +42,7 @@ QString unusedRawCopyPath(const QString &imagePath)
 {
     for (int attempt = 1;; ++attempt) {
         const QString candidate = calc::rawCopyName(imagePath, attempt);
-        const QFileInfo file(candidate);
-        if (!file.exists() && !file.isSymLink())
+        if (!platform::nameTaken(candidate))
             return candidate;
     }
 }
@@ -53,7 +52,7 @@ QString unusedRawCopyPath(const QString &imagePath)
 EmulatorImageReading readEmulatorImage(const QString &path)
 {
     EmulatorImageReading reading{calc::EmulatorImage{path}, {}};
-    if (!QFileInfo::exists(path)) {
+    if (!platform::exists(path)) {
         reading.summary = calc::rawAssumed({});
         return reading;
     }
