@@ -74,9 +74,12 @@ int sequenceLength(const QByteArray &bytes, qsizetype at)
     return length;
 }
 
-bool isEscapedByte(QChar c)
+// A low surrogate of U+DC80..U+DCFF that is no half of a pair.
+bool isEscapedByte(QStringView name, qsizetype at)
 {
-    return c.unicode() >= EscapedBytes + 0x80 && c.unicode() <= EscapedBytes + 0xFF;
+    const char16_t c = name[at].unicode();
+    return c >= EscapedBytes + 0x80 && c <= EscapedBytes + 0xFF
+           && (at == 0 || !name[at - 1].isHighSurrogate());
 }
 
 } // namespace
@@ -104,7 +107,7 @@ QByteArray nameForSystem(const QString &name)
     bytes.reserve(name.size());
     qsizetype from = 0; // the start of the text not yet converted
     for (qsizetype at = 0; at < name.size(); ++at) {
-        if (!isEscapedByte(name[at]))
+        if (!isEscapedByte(name, at))
             continue;
         bytes += QStringView(name).sliced(from, at - from).toUtf8();
         bytes += char(name[at].unicode() - EscapedBytes);
@@ -125,12 +128,12 @@ QString shownName(const QString &name)
 {
     QString shown;
     shown.reserve(name.size());
-    for (const QChar c : name) {
-        if (isEscapedByte(c))
+    for (qsizetype at = 0; at < name.size(); ++at) {
+        if (isEscapedByte(name, at))
             shown += QStringLiteral("\\x")
-                     + QString::number(c.unicode() - EscapedBytes, 16).toUpper();
+                     + QString::number(name[at].unicode() - EscapedBytes, 16).toUpper();
         else
-            shown += c;
+            shown += name[at];
     }
     return shown;
 }
