@@ -60,6 +60,12 @@ protected:
     }
 };
 
+// Where a key typed into dialog goes: its focused control, else the dialog.
+QWidget *focusOf(QDialog *dialog)
+{
+    return dialog->focusWidget() ? dialog->focusWidget() : dialog;
+}
+
 class TestImageBoxes : public fixture::MainWindowCase
 {
     Q_OBJECT
@@ -633,7 +639,7 @@ void TestImageBoxes::replacingIsAsked()
             again = name->text();
             QTest::keyClick(name, Qt::Key_Escape);
         });
-        QTest::keyClick(box->focusWidget(), Qt::Key_Return); // the default answer: Nein
+        QTest::keyClick(focusOf(box), Qt::Key_Return); // the default answer: Nein
     });
     child<QAction>("createImageAction")->trigger();
     QVERIFY2(question.contains(QStringLiteral("gibt es schon"))
@@ -656,7 +662,7 @@ void TestImageBoxes::saveDialogReturnsToTheBox()
     QStringList seen;
     const auto escape = [&](QDialog *dialog) {
         seen << dialog->windowTitle();
-        QTest::keyClick(dialog->focusWidget() ? dialog->focusWidget() : dialog, Qt::Key_Escape);
+        QTest::keyClick(focusOf(dialog), Qt::Key_Escape);
     };
     // box → save dialog (Esc) → box → save dialog (taken.img) → Nein → save dialog (Esc) → box
     // (Esc)
@@ -672,7 +678,7 @@ void TestImageBoxes::saveDialogReturnsToTheBox()
                         escape(filesAgain);
                         m_dialogs->expectDialog(escape);
                     });
-                    QTest::keyClick(question->focusWidget(), Qt::Key_Return); // Nein
+                    QTest::keyClick(focusOf(question), Qt::Key_Return); // Nein
                 });
                 QTest::keyClick(boxAgain, Qt::Key_Return);
             });
@@ -760,9 +766,9 @@ void TestImageBoxes::imageBeingReadIsRefused()
         // Back to the file dialog for another name; cancelled.
         m_dialogs->expectDialog([](QDialog *files) {
             QVERIFY(qobject_cast<QFileDialog *>(files));
-            QTest::keyClick(files->focusWidget() ? files->focusWidget() : files, Qt::Key_Escape);
+            QTest::keyClick(focusOf(files), Qt::Key_Escape);
         });
-        QTest::keyClick(box->focusWidget(), Qt::Key_Return);
+        QTest::keyClick(focusOf(box), Qt::Key_Return);
     });
     child<QAction>("createImageAction")->trigger();
     QVERIFY2(refusal.contains(QStringLiteral("gerade gelesen")), qPrintable(refusal));
