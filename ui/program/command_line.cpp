@@ -65,7 +65,7 @@ bool displayNamed(const QStringList &arguments)
 std::optional<int> answerWithoutWindow(int argc, char *argv[])
 {
     // File names are taken as the system holds them, byte for byte.
-    const QStringList arguments = image::platform::programArguments(argc, argv);
+    const QStringList arguments = cli::programArguments(argc, argv);
     if (cli::startsWithWord(arguments)) {
         QCoreApplication app(argc, argv); // no window system: only Qt's translation
         toolkit::useGermanQtTexts(app);
