@@ -6,10 +6,11 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <shellapi.h>
 #include <utility>
 #include <windows.h>
 #include <winioctl.h>
+
+#include <shellapi.h> // after windows.h, which it needs
 
 namespace image::platform {
 
