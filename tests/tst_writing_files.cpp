@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The writing commands of the built program with one system call failing
-// (the N-th pread, pwrite, fsync, close, rename or linkat on the files of a
-// folder, through the LD_PRELOAD library fault_injection.cpp), on tmpfs and
+// (the N-th pread, pwrite, fsync, close, rename, linkat or fchmod on the
+// files of a folder, through the LD_PRELOAD library fault_injection.cpp),
+// and as a user meets them: names of bytes, ACLs and attributes, the file
+// size limit, a killed run's leftover, what mv -f replaces. On tmpfs and
 // ext4, with unnamed temporary files and with named ones (as on vfat): after
 // every run the target is the old file or the whole new one, a success says
 // so with status 0, and a failure's sentence about what was left is true.
@@ -441,10 +443,11 @@ void TestWritingFiles::everyOutcomeIsOldOrWhole()
     QCOMPARE(reference.others(), QStringList());
 
     QString table;
-    // Each call failing, and two with the removal of the temporary failing too.
+    // Each call failing (fchmod with EIO: not a file system without modes), and
+    // two with the removal of the temporary failing too.
     const std::initializer_list<std::pair<const char *, const char *>> calls{
-        {"pread", ""},  {"pwrite", ""}, {"fsync", ""},       {"close", ""},
-        {"rename", ""}, {"linkat", ""}, {"fsync", "unlink"}, {"rename", "unlink"}};
+        {"pread", ""},  {"pwrite", ""}, {"fsync", ""},       {"close", ""},       {"rename", ""},
+        {"linkat", ""}, {"fchmod", ""}, {"fsync", "unlink"}, {"rename", "unlink"}};
     for (const auto &[call, always] : calls) {
         Folder counting(base, command);
         QVERIFY(counting.prepare(made));
