@@ -35,9 +35,9 @@ packages=(
     # and cmp (diffutils) read back the copies the program mends
     qemu-utils fdisk dosfstools mtools parted ntfs-3g exfatprogs mount diffutils
     # the access control lists and extended attributes a replaced file keeps
-    # (setfacl/getfacl, setfattr/getfattr); setpriv (util-linux) runs the
-    # program as another user
-    acl attr util-linux
+    # (setfacl/getfacl, setfattr/getfattr), the capabilities it does not
+    # (setcap/getcap); setpriv (util-linux) runs the program as another user
+    acl attr libcap2-bin util-linux
     # emulators that run the lines the program writes for them and say what
     # they took: QEMU, Bochs (its BIOS, its terminal display and the VGA ROM
     # a fresh install may leave out), DOSBox, MAME's chdman

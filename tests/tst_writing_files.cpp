@@ -273,7 +273,7 @@ void TestWritingFiles::rightsAreKept_data()
                                     "--force && getfacl -c t.img > after && cmp before after && "
                                     "echo same ACL && stat -c 'mode %a' t.img")
             << QStringList{QStringLiteral("same ACL"), QStringLiteral("mode 660"),
-                           QStringLiteral("Das Setuid-Bit der alten Datei hat die neue nicht")};
+                           QStringLiteral("Die neue Datei hat nicht das Setuid-Bit der alten")};
         QTest::addRow("%s: an extended attribute, replaced by convert", fs)
             << base
             << make
@@ -283,7 +283,14 @@ void TestWritingFiles::rightsAreKept_data()
                        "getfattr --only-values -n user.note u.img && echo && stat -c "
                        "'mode %a' u.img")
             << QStringList{QStringLiteral("\nkept\n"), QStringLiteral("mode 770"),
-                           QStringLiteral("Das Setgid-Bit der alten Datei hat die neue nicht")};
+                           QStringLiteral("Die neue Datei hat nicht das Setgid-Bit der alten")};
+        QTest::addRow("%s: capabilities are not handed on, and said", fs)
+            << base
+            << make
+                   + QStringLiteral("setcap cap_net_raw+ep t.img && $P create t.img -g 4/16/63 "
+                                    "--force && getcap t.img && echo checked")
+            << QStringList{QStringLiteral("die Capabilities (security.capability)"),
+                           QStringLiteral(".\nchecked")};
         QTest::addRow("%s: a new file in a folder with a default ACL gets what touch's gets", fs)
             << base
             << QStringLiteral(

@@ -390,8 +390,12 @@ bool SafeFile::keepAttributes()
 {
     const QByteArray written = nameForSystem(m_target.written);
     for (const QByteArray &name : attributeNames(written)) {
+        if (name == Capabilities) {
+            m_aftermath.droppedCapabilities = true;
+            continue;
+        }
         const std::optional<QByteArray> value = attributeValue(written, name);
-        if (name != Capabilities && value
+        if (value
             && ::fsetxattr(descriptor(), name.constData(), value->constData(),
                            std::size_t(value->size()), 0)
                    == 0)

@@ -110,13 +110,16 @@ QString aftermathText(const Aftermath &aftermath)
     if (aftermath.ownerChanged)
         text += german(" Die Datei gehört jetzt diesem Benutzer, nicht mehr ihrem bisherigen "
                        "Besitzer.");
-    const bool setuid = aftermath.droppedModeBits & 04000;
-    const bool setgid = aftermath.droppedModeBits & 02000;
-    if (setuid || setgid)
-        text += german(" Das %1 der alten Datei hat die neue nicht (ein Abbild ist kein Programm).")
-                    .arg(setuid && setgid ? german("Setuid- und das Setgid-Bit")
-                         : setuid         ? german("Setuid-Bit")
-                                          : german("Setgid-Bit"));
+    QStringList privileges;
+    if (aftermath.droppedModeBits & 04000)
+        privileges << german("das Setuid-Bit");
+    if (aftermath.droppedModeBits & 02000)
+        privileges << german("das Setgid-Bit");
+    if (aftermath.droppedCapabilities)
+        privileges << german("die Capabilities (security.capability)");
+    if (!privileges.isEmpty())
+        text += german(" Die neue Datei hat nicht %1 der alten (ein Abbild ist kein Programm).")
+                    .arg(privileges.join(german(" und ")));
     if (aftermath.modeNotKept)
         text += german(" Das Dateisystem setzt keine Zugriffsrechte; die Datei hat die, die es "
                        "jeder Datei gibt.");

@@ -56,6 +56,9 @@ struct Aftermath
     bool ownerChanged = false;
     // The old file's setuid and setgid bits, not given to the new one.
     std::uint32_t droppedModeBits = 0;
+    // The old file's capabilities (security.capability), privileges as
+    // setuid is: never handed on.
+    bool droppedCapabilities = false;
     // The file system cannot set modes (a FAT mount through FUSE): the file
     // has the mode it gives every file.
     bool modeNotKept = false;
