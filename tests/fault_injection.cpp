@@ -7,6 +7,7 @@
 //   FAULT_ERRNO   its errno (EIO when unset)
 //   FAULT_ALWAYS  a call that fails every time (unlink, fchmod), besides
 //   FAULT_NO_TMPFILE  open(O_TMPFILE) answers EOPNOTSUPP, as vfat does
+//   FAULT_NO_RENAME2  renameat2() answers EINVAL, as FUSE without rename2 does
 //   FAULT_COUNT   a file that gets the number of calls of FAULT_CALL counted
 #include <array>
 #include <atomic>
@@ -137,6 +138,10 @@ int renameat2(int fromFolder, const char *from, int toFolder, const char *to, un
 {
     static const auto real
         = next<int (*)(int, const char *, int, const char *, unsigned)>("renameat2");
+    if (setting("FAULT_NO_RENAME2") && inFolder(to)) {
+        errno = EINVAL;
+        return -1;
+    }
     return fails("rename", inFolder(to)) ? -1 : real(fromFolder, from, toFolder, to, flags);
 }
 

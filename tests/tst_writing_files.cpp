@@ -353,6 +353,11 @@ void TestWritingFiles::replacesWhatMvReplaces_data()
                .arg(QStringLiteral(ORBEK_FAULT_LIBRARY))
         << QStringList{QStringLiteral("status 0"), QStringLiteral("setzt keine Zugriffsrechte"),
                        QStringLiteral("4128768")};
+    QTest::newRow("a file system without unnamed files and RENAME_NOREPLACE (FUSE): linked in")
+        << QStringLiteral("FAULT_DIR=$PWD/ FAULT_NO_TMPFILE=1 FAULT_NO_RENAME2=1 LD_PRELOAD=%1 $P "
+                          "create t.img -g 4/16/63; echo status $?; ls -A")
+               .arg(QStringLiteral(ORBEK_FAULT_LIBRARY))
+        << QStringList{QStringLiteral("status 0\nt.img\n")};
 }
 
 void TestWritingFiles::replacesWhatMvReplaces()

@@ -198,14 +198,27 @@ void checkWritable(TargetFile &target, const QByteArray &path, const struct stat
 }
 
 // A name that was free when asked is not taken from someone who created it
-// since (where the file system can tell).
+// since: renameat2's RENAME_NOREPLACE, else (a FUSE file system without it)
+// a hard link, which refuses a name in use, else a look just before.
 bool renameOver(const QByteArray &from, const QByteArray &to, bool wasFree)
 {
-    if (wasFree
-        && ::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0)
+    if (!wasFree)
+        return ::rename(from.constData(), to.constData()) == 0;
+    if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0)
         return true;
-    if (wasFree && errno != EINVAL)
+    if (errno != EINVAL && errno != ENOSYS)
         return false;
+    if (::link(from.constData(), to.constData()) == 0) {
+        ::unlink(from.constData()); // the same file under its own name: only one name left
+        return true;
+    }
+    if (errno == EEXIST)
+        return false;
+    struct stat status = {};
+    if (::lstat(to.constData(), &status) == 0) {
+        errno = EEXIST;
+        return false;
+    }
     return ::rename(from.constData(), to.constData()) == 0;
 }
 
