@@ -78,7 +78,8 @@ public:
     // The same source in each folder: made once, then copied.
     bool prepare(const QString &made)
     {
-        return m_dir.isValid() && QFile::copy(made, source()) && write(target(), Old);
+        return m_dir.isValid() && QFile::copy(made, source())
+               && (m_command == u"create-new" || write(target(), Old));
     }
     QString source() const { return m_dir.filePath(QStringLiteral("source.img")); }
     QString target() const { return m_dir.filePath(QStringLiteral("target.img")); }
@@ -86,7 +87,7 @@ public:
     QStringList arguments() const
     {
         const QString force = QStringLiteral("--force");
-        if (m_command == u"create")
+        if (m_command.startsWith(u"create"))
             return {QStringLiteral("create"),
                     target(),
                     QStringLiteral("-g"),
@@ -426,7 +427,8 @@ void TestWritingFiles::everyOutcomeIsOldOrWhole_data()
     QTest::addColumn<QString>("base");
     QTest::addColumn<bool>("named");
 
-    for (const char *command : {"create", "convert", "write-geometry"}) {
+    // create-new: a name nothing had before; the old file is then none.
+    for (const char *command : {"create", "create-new", "convert", "write-geometry"}) {
         for (const auto &[fs, base] : {std::pair{"tmpfs", tmpfsBase()}, {"ext4", ext4Base()}}) {
             for (const bool named : {false, true})
                 QTest::addRow("%s on %s, %s temporary", command, fs, named ? "named" : "unnamed")
@@ -483,7 +485,8 @@ void TestWritingFiles::everyOutcomeIsOldOrWhole()
                                       .arg(whole.size())
                                       .arg(faulted.err);
             QVERIFY2(faulted.status == 0 || faulted.status == 3, qPrintable(where));
-            QVERIFY2(after == (faulted.status == 0 ? whole : QByteArray(Old)), qPrintable(where));
+            const QByteArray old = command == u"create-new" ? "<missing>" : Old;
+            QVERIFY2(after == (faulted.status == 0 ? whole : old), qPrintable(where));
             const QStringList others = folder.others();
             if (faulted.err.contains(QStringLiteral("Es blieb nichts zurück")))
                 QVERIFY2(others.isEmpty(), qPrintable(where + others.join(u' ')));
@@ -493,9 +496,11 @@ void TestWritingFiles::everyOutcomeIsOldOrWhole()
                          qPrintable(where + left));
             if (faulted.status == 0)
                 QVERIFY2(faulted.err.isEmpty() && others.isEmpty(), qPrintable(where));
+            const QString kept
+                = command == u"create-new" ? QStringLiteral("none") : QStringLiteral("old");
             const QString outcome = faulted.status == 0 ? QStringLiteral("new")
-                                    : others.isEmpty()  ? QStringLiteral("old")
-                                                        : QStringLiteral("old, named leftover");
+                                    : others.isEmpty()  ? kept
+                                                        : kept + QStringLiteral(", named leftover");
             ++outcomes[outcome];
         }
         QString row = QStringLiteral("%1%2: %3 calls")
