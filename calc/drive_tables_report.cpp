@@ -3,6 +3,7 @@
 
 #include "calc/numbers.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace calc {
@@ -22,7 +23,7 @@ QString unitText(StatedUnit unit)
 {
     switch (unit) {
     case StatedUnit::Bytes: return QStringLiteral("Byte");
-    case StatedUnit::Megabytes: return QStringLiteral("MB (10⁶ Byte)");
+    case StatedUnit::Megabytes: return QStringLiteral("MB");
     case StatedUnit::Mebibytes: return QStringLiteral("MiB (1024 × 1024 Byte)");
     }
     return {};
@@ -77,9 +78,9 @@ std::array<QString, DriveColumnCount> driveColumns()
             QStringLiteral("Zylinder"),
             QStringLiteral("Köpfe"),
             QStringLiteral("Sektoren je Spur"),
-            QStringLiteral("Präkompensation ab"),
+            QStringLiteral("Präkomp. ab"),
             QStringLiteral("Landezone"),
-            QStringLiteral("C×H×S×512"),
+            QStringLiteral("C×H×S×512 (MB = 10⁶ Byte)"),
             QStringLiteral("Angabe der Quelle"),
             QStringLiteral("Hinweise"),
             QStringLiteral("Quelle")};
@@ -97,10 +98,15 @@ QString capacityDifference(const DriveRow &row, const QLocale &locale)
         return {};
     const double bytes = double(capacityBytes(row));
     const double stated = statedBytes(*row.stated);
-    if (statedCapacityMatches(row))
-        return row.stated->unit == StatedUnit::Bytes
-                   ? QStringLiteral("Die Angabe stimmt genau.")
-                   : QStringLiteral("Die Angabe stimmt bis auf ihre letzte Stelle.");
+    if (statedCapacityMatches(row)) {
+        if (row.stated->unit == StatedUnit::Bytes)
+            return QStringLiteral("Die Angabe ist genau C×H×S×512.");
+        const int decimals = int(std::lround(-std::log10(row.stated->step)));
+        return QStringLiteral("Die Angabe ist C×H×S×512 auf %1 %2 gerundet.")
+            .arg(locale.toString(row.stated->step, 'f', std::max(0, decimals)),
+                 row.stated->unit == StatedUnit::Mebibytes ? QStringLiteral("MiB")
+                                                           : QStringLiteral("MB"));
+    }
     const QString direction = bytes < stated ? QStringLiteral("weniger") : QStringLiteral("mehr");
     QString text = QStringLiteral("C×H×S×512 ist %1 %2 als die Angabe")
                        .arg(megabytes(std::abs(bytes - stated), locale), direction);
@@ -124,8 +130,8 @@ DriveText driveText(const std::vector<DriveRow> &rows, std::size_t index, const 
     t.precomp = row.withoutPrecomp ? QStringLiteral("keine") : optionalNumber(row.precomp);
     t.landingZone = optionalNumber(row.landingZone);
     const std::uint64_t bytes = capacityBytes(row);
-    t.capacity = wholeNumberToGroupedText(bytes, locale) + QStringLiteral(" Byte = ")
-                 + megabytes(double(bytes), locale);
+    t.capacity = megabytes(double(bytes), locale);
+    t.capacityBytes = wholeNumberToGroupedText(bytes, locale) + QStringLiteral(" Byte");
     t.stated = row.stated ? statedText(*row.stated, locale) : QStringLiteral("–");
     QStringList remarks;
     for (const QString &part :

@@ -24,13 +24,18 @@ struct DriveText
     QString sectors;
     QString precomp;
     QString landingZone;
-    QString capacity; // C x H x S x 512
-    QString stated;   // as the source states it
-    QString remarks;  // the difference, the note, sources that disagree
+    QString capacity;      // C x H x S x 512 in MB
+    QString capacityBytes; // the same in bytes, exactly
+    QString stated;        // as the source states it
+    QString remarks;       // the difference, the note, sources that disagree
     QString source;
 };
 
 inline constexpr int DriveColumnCount = 12;
+// Where cells() puts these.
+inline constexpr int DriveCapacityColumn = 8;
+inline constexpr int DriveRemarksColumn = 10;
+inline constexpr int DriveSourceColumn = 11;
 std::array<QString, DriveColumnCount> driveColumns();
 std::array<QString, DriveColumnCount> cells(const DriveText &text);
 

@@ -77,6 +77,7 @@ QJsonObject driveObject(const std::vector<calc::DriveRow> &rows, std::size_t ind
         {QStringLiteral("disagreeing"), disagreeing},
         {QStringLiteral("text"), QJsonObject{{QStringLiteral("name"), text.name},
                                              {QStringLiteral("capacity"), text.capacity},
+                                             {QStringLiteral("capacity_bytes"), text.capacityBytes},
                                              {QStringLiteral("stated"), text.stated},
                                              {QStringLiteral("remarks"), text.remarks}}},
     };
@@ -107,7 +108,10 @@ void printText(const calc::DriveTables &tables, const std::vector<std::size_t> &
         width = std::max(width, columns[i].size());
     QString out = summary + u'\n';
     for (std::size_t index : found) {
-        const auto cells = calc::cells(calc::driveText(tables.rows, index));
+        const calc::DriveText text = calc::driveText(tables.rows, index);
+        auto cells = calc::cells(text);
+        cells[calc::DriveCapacityColumn]
+            = text.capacityBytes + QStringLiteral(" = ") + text.capacity;
         out += u'\n' + cells[0] + u' ' + cells[1] + u'\n';
         for (std::size_t i = 2; i < cells.size(); ++i)
             if (!cells[i].isEmpty())

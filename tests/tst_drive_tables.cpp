@@ -296,10 +296,10 @@ void TestDriveTables::differenceIsSaid_data()
     QTest::addColumn<QString>("stated");
     QTest::addColumn<QString>("difference");
     QTest::newRow("exact bytes") << u"xt typ 3"_s << u"10,653,696 Byte"_s
-                                 << u"Die Angabe stimmt genau."_s;
-    QTest::newRow("MB rounded") << u"ST225R"_s << u"21.2 MB (10⁶ Byte), formatiert"_s
-                                << u"Die Angabe stimmt bis auf ihre letzte Stelle."_s;
-    QTest::newRow("unformatted") << u"XT-2190"_s << u"190 MB (10⁶ Byte), unformatiert"_s
+                                 << u"Die Angabe ist genau C×H×S×512."_s;
+    QTest::newRow("MB rounded") << u"ST225R"_s << u"21.2 MB, formatiert"_s
+                                << u"Die Angabe ist C×H×S×512 auf 0.1 MB gerundet."_s;
+    QTest::newRow("unformatted") << u"XT-2190"_s << u"190 MB, unformatiert"_s
                                  << u"C×H×S×512 ist 30.19 MB weniger als die Angabe, die die "
                                     u"unformatierte Kapazität ist."_s;
 }

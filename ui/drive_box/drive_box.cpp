@@ -9,6 +9,9 @@
 #include <QKeyEvent>
 #include <QRegularExpression>
 #include <QScreen>
+#include <QStyle>
+
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -53,21 +56,38 @@ void DriveBox::prepareTable()
     const auto columns = calc::driveColumns();
     table->setColumnCount(int(columns.size()));
     toolkit::wrapHeaderLabels(table, {columns.begin(), columns.end()});
-    fitColumns(true);
+    // Each column is held to its own header's longest word (fitColumns), not
+    // to the longest of all.
+    const QFontMetrics metrics(table->horizontalHeader()->font());
+    table->horizontalHeader()->setMinimumSectionSize(metrics.horizontalAdvance(u"MMM"_s));
+    fitColumns();
 }
 
-// The columns fit their contents, and the long texts share the room the
-// numbers leave, cut short in one line each (whole in the cell's tooltip and
-// below the table). While the table fills they stay as they are: measured
-// after each cell, a full table took seconds a key.
-void DriveBox::fitColumns(bool fit)
+// The short columns as wide as their cells or their header's longest word
+// (the header wraps between words), the long texts sharing the rest, cut
+// short in one line each (whole in the cell's tooltip and below the table).
+// Set once after the table is filled: measured after each cell, a full
+// table took seconds a key.
+void DriveBox::fitColumns()
 {
-    QHeaderView *header = m_ui->table->horizontalHeader();
-    header->setSectionResizeMode(fit ? QHeaderView::ResizeToContents : QHeaderView::Fixed);
-    if (!fit)
-        return;
-    header->setSectionResizeMode(10, QHeaderView::Stretch);
-    header->setSectionResizeMode(11, QHeaderView::Stretch);
+    QTableWidget *table = m_ui->table;
+    QHeaderView *header = table->horizontalHeader();
+    const QFontMetrics metrics(header->font());
+    const int margin = 2 * header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header)
+                       + metrics.horizontalAdvance(u"MM"_s); // the bold face some styles draw
+    const QAbstractItemView *view = table; // where sizeHintForColumn is public
+    const auto columns = calc::driveColumns();
+    for (int column = 0; column < table->columnCount(); ++column) {
+        if (column == calc::DriveRemarksColumn || column == calc::DriveSourceColumn) {
+            header->setSectionResizeMode(column, QHeaderView::Stretch);
+            continue;
+        }
+        int word = 0;
+        for (const QString &part : columns[std::size_t(column)].split(u' '))
+            word = std::max(word, metrics.horizontalAdvance(part));
+        header->setSectionResizeMode(column, QHeaderView::Interactive);
+        header->resizeSection(column, std::max(view->sizeHintForColumn(column), word + margin));
+    }
 }
 
 void DriveBox::connectControls()
@@ -106,18 +126,19 @@ void DriveBox::search()
 void DriveBox::fillTable()
 {
     QTableWidget *table = m_ui->table;
-    fitColumns(false);
     table->clearContents();
     table->setRowCount(int(m_found.size()));
     for (int i = 0; i < int(m_found.size()); ++i) {
-        const auto texts = calc::cells(calc::driveText(m_tables.rows, m_found[std::size_t(i)]));
+        const calc::DriveText text = calc::driveText(m_tables.rows, m_found[std::size_t(i)]);
+        const auto texts = calc::cells(text);
         for (int column = 0; column < int(texts.size()); ++column) {
             auto *item = new QTableWidgetItem(texts[std::size_t(column)]);
             item->setToolTip(item->text());
             table->setItem(i, column, item);
         }
+        table->item(i, calc::DriveCapacityColumn)->setToolTip(text.capacityBytes);
     }
-    fitColumns(true);
+    fitColumns();
     // The first row is chosen: Enter always takes a row.
     if (table->rowCount() > 0)
         table->setCurrentCell(0, 0);
@@ -133,9 +154,10 @@ void DriveBox::showDetails()
         return;
     }
     const calc::DriveText text = calc::driveText(m_tables.rows, *row);
-    QString html = QStringLiteral("<b>%1 %2</b>: %3")
-                       .arg(text.maker.toHtmlEscaped(), text.name.toHtmlEscaped(),
-                            QStringLiteral("Quelle: ") + linkedSource(text.source));
+    QString html
+        = QStringLiteral("<b>%1 %2</b>, %3/%4/%5, %6: Quelle: %7")
+              .arg(text.maker.toHtmlEscaped(), text.name.toHtmlEscaped(), text.cylinders,
+                   text.heads, text.sectors, text.capacityBytes, linkedSource(text.source));
     if (!text.remarks.isEmpty())
         html += QStringLiteral("<br>") + text.remarks.toHtmlEscaped();
     m_ui->details->setText(html);

@@ -35,7 +35,7 @@ protected:
 
 private:
     void prepareTable();
-    void fitColumns(bool fit);
+    void fitColumns();
     void connectControls();
     void search();
     void fillTable();
