@@ -92,12 +92,15 @@ std::optional<StatedBasis> statedBasis(const QString &text)
 // "21.41" in the table's own notation (a point, never grouped).
 std::optional<StatedCapacity> statedCapacity(const QString &text)
 {
-    static const QRegularExpression form(QStringLiteral("^\\d+(?:\\.(\\d+))?$"));
+    static const QRegularExpression form(
+        QStringLiteral("^\\d{1,16}(?:\\.(\\d{1,%1}))?$").arg(MaxStatedDecimals));
     const auto match = form.match(text.trimmed());
     if (!match.hasMatch())
         return std::nullopt;
     StatedCapacity stated;
     stated.value = text.trimmed().toDouble();
+    if (!(stated.value <= MaxStatedValue))
+        return std::nullopt;
     stated.step = std::pow(10.0, -double(match.capturedLength(1)));
     return stated;
 }
@@ -177,10 +180,10 @@ private:
         return value.has_value() || (fail(TableProblemKind::BadValue, column), false);
     }
 
-    bool positive(const char *column, std::uint32_t &value)
+    bool positive(const char *column, std::uint32_t limit, std::uint32_t &value)
     {
         const auto read = wholeNumber(text(column));
-        if (!read || *read == 0)
+        if (!read || *read == 0 || *read > limit)
             return fail(TableProblemKind::BadValue, column), false;
         value = *read;
         return true;
@@ -188,9 +191,9 @@ private:
 
     bool readGeometry(DriveRow &row)
     {
-        return positive("cylinders", row.geometry.cylinders)
-               && positive("heads", row.geometry.heads)
-               && positive("sectors", row.geometry.sectors);
+        return positive("cylinders", MaxTableCylinders, row.geometry.cylinders)
+               && positive("heads", MaxTableHeadsOrSectors, row.geometry.heads)
+               && positive("sectors", MaxTableHeadsOrSectors, row.geometry.sectors);
     }
 
     bool readPrecomp(DriveRow &row)

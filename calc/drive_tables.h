@@ -49,6 +49,13 @@ struct DriveRow
     int line = 0;
 };
 
+// What a table may hold, so that C x H x S x 512 and a stated capacity stay
+// exact in 64 bits: BIOS and ATA geometries stay far below.
+inline constexpr std::uint32_t MaxTableCylinders = 65535;
+inline constexpr std::uint32_t MaxTableHeadsOrSectors = 255;
+inline constexpr double MaxStatedValue = 1e15;
+inline constexpr int MaxStatedDecimals = 6;
+
 // The columns a table's header names; the ones marked required must be there.
 inline constexpr const char *DriveColumns[]
     = {"maker",           "model",       "bios_family",  "bios_type", "interface",

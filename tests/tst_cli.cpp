@@ -364,7 +364,7 @@ void TestCommandLine::drives()
     const QJsonObject document = answer.json().object();
     QCOMPARE(document[u"query"].toString(), query.join(u' '));
     QCOMPARE(document[u"problems"].toArray().size(), 0);
-    QCOMPARE(document[u"tables"].toArray().size(), 5);
+    QCOMPARE(document[u"tables"].toArray().size(), 6);
     QStringList read;
     for (const QJsonValue &drive : document[u"drives"].toArray()) {
         const qint64 c = drive[u"cylinders"].toInteger();

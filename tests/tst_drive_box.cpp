@@ -95,7 +95,7 @@ void TestDriveBox::opensWithEveryRow()
         QCOMPARE(table->currentRow(), 0);
         QVERIFY(fixture::child(*box, "applyButton")->isEnabled());
         const QString status = fixture::child<QLabel>(*box, "status")->text();
-        QVERIFY2(status.endsWith(u"Zeilen aus 5 Tabellen."_s), qPrintable(status));
+        QVERIFY2(status.endsWith(u"Zeilen aus 6 Tabellen."_s), qPrintable(status));
         QTest::keyClick(box, Qt::Key_Escape);
     });
 }

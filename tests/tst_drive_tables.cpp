@@ -74,7 +74,7 @@ void TestDriveTables::everyTableReads()
         QFAIL(qPrintable(calc::problemText(problem)));
     QCOMPARE(tables.files,
              QStringList({u"bios-compaq-deskpro-386"_s, u"bios-ibm-at-ps2"_s, u"bios-ibm-pc-xt"_s,
-                          u"bios-micronics-386i"_s, u"drive-models"_s}));
+                          u"bios-micronics-386i"_s, u"bios-phoenix"_s, u"drive-models"_s}));
     QVERIFY(tables.rows.size() > 150);
 }
 
@@ -93,7 +93,10 @@ void TestDriveTables::everyRow()
     QFETCH(std::size_t, index);
     const calc::DriveRow &row = shipped().rows[index];
     QVERIFY(!row.source.isEmpty());
-    QVERIFY2(row.stated, "every row states the capacity its source gives");
+    QVERIFY2(row.stated || !row.note.isEmpty(),
+             "a row states the capacity its source gives, or says that it gives none");
+    if (!row.stated)
+        return;
     QVERIFY2(calc::statedCapacityMatches(row) || !row.note.isEmpty(),
              qPrintable(u"C×H×S×512 = %1 Byte, the source: %2; the row says not why"_s
                             .arg(calc::capacityBytes(row))
@@ -182,6 +185,8 @@ void TestDriveTables::search_data()
     QTest::newRow("model without") << u"ST225"_s << st225;
     QTest::newRow("lower case, words apart") << u"st 225"_s << st225;
     QTest::newRow("maker and model") << u"Seagate 225R"_s << QStringList{u"Seagate ST225R"_s};
+    QTest::newRow("a Miniscribe model")
+        << u"miniscribe 3425"_s << QStringList{u"Miniscribe 3425"_s};
     QTest::newRow("type number") << u"Typ 46"_s
                                  << QStringList{u"COMPAQ DeskPro 386 Typ 46"_s,
                                                 u"COMPAQ DeskPro 386 Typ 46"_s};
@@ -248,6 +253,16 @@ void TestDriveTables::userTables_data()
                                << u"eigene.csv, Zeile 2: „cylinders“ ist kein gültiger Wert."_s;
     QTest::newRow("zero heads") << QByteArray(header + "Acme,AC-1,100,0,17,1.7,MB,x\n") << 0
                                 << u"eigene.csv, Zeile 2: „heads“ ist kein gültiger Wert."_s;
+    QTest::newRow("more cylinders than a table holds")
+        << QByteArray(header + "Acme,AC-1,65536,2,17,1.7,MB,x\n") << 0
+        << u"eigene.csv, Zeile 2: „cylinders“ ist kein gültiger Wert."_s;
+    QTest::newRow("256 sectors") << QByteArray(header + "Acme,AC-1,100,2,256,1.7,MB,x\n") << 0
+                                 << u"eigene.csv, Zeile 2: „sectors“ ist kein gültiger Wert."_s;
+    QTest::newRow("the largest geometry")
+        << QByteArray(header + "Acme,AC-1,65535,255,255,,,x\n") << 1 << QString();
+    QTest::newRow("a capacity past 10^15")
+        << QByteArray(header + "Acme,AC-1,100,2,17,10000000000000000,Byte,x\n") << 0
+        << u"eigene.csv, Zeile 2: „stated_capacity“ ist kein gültiger Wert."_s;
     QTest::newRow("a German decimal comma")
         << QByteArray(header + "Acme,AC-1,100,2,17,\"1,7\",MB,x\n") << 0
         << u"eigene.csv, Zeile 2: „stated_capacity“ ist kein gültiger Wert."_s;
