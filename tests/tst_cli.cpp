@@ -83,6 +83,8 @@ private Q_SLOTS:
     void calcAgreesWithBerechnen();
     void suggest_data();
     void suggest();
+    void drives_data();
+    void drives();
     void emulators_data();
     void emulators();
     void emulatorsConvertBesideTheImage_data();
@@ -126,6 +128,9 @@ void TestCommandLine::usage_data()
                                 << QStringList{QStringLiteral(
                                        "Aufruf: orbek-prk suggest [Optionen] GRÖSSE")}
                                 << none;
+    QTest::newRow("drives --help")
+        << words("drives --help") << 0
+        << QStringList{QStringLiteral("Aufruf: orbek-prk drives [Optionen] [SUCHE]")} << none;
     QTest::newRow("an unknown command") << words("frobnicate") << 2 << QStringList()
                                         << err("orbek-prk: Unbekannter Befehl „frobnicate“.");
     QTest::newRow("help on an unknown command")
@@ -322,6 +327,64 @@ void TestCommandLine::suggest()
     QVERIFY(text.out.startsWith(QStringLiteral("Größe: ")));
     QVERIFY(text.outLines().contains(
         QStringLiteral("ATA-Geometrie (16 Köpfe, 63 Sektoren, höchstens 16383 Zylinder)")));
+}
+
+// The search as the box reads it; 0 with rows, 1 without, the JSON's rows
+// with their numbers and sources.
+void TestCommandLine::drives_data()
+{
+    QTest::addColumn<QStringList>("query");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QStringList>("geometries"); // of every row, in order
+    QTest::addColumn<QString>("firstSource");    // a part of it
+
+    const QStringList st225{QStringLiteral("615/4/17"), QStringLiteral("667/2/31")};
+    QTest::newRow("ST-225") << QStringList{QStringLiteral("ST-225")} << 0 << st225
+                            << QStringLiteral("redhill.net.au");
+    QTest::newRow("ST225") << QStringList{QStringLiteral("ST225")} << 0 << st225
+                           << QStringLiteral("redhill.net.au");
+    QTest::newRow("Typ 46 in two words")
+        << words("Typ 46") << 0
+        << QStringList{QStringLiteral("768/2/26"), QStringLiteral("748/6/33")}
+        << QStringLiteral("September 1986");
+    QTest::newRow("IBM AT type 2 quoted")
+        << QStringList{QStringLiteral("ibm at typ 2")} << 0
+        << QStringList{QStringLiteral("615/4/17")} << QStringLiteral("techhelpmanual.com");
+    QTest::newRow("none") << words("Quantum Bigfoot") << 1 << QStringList() << QString();
+}
+
+void TestCommandLine::drives()
+{
+    QFETCH(QStringList, query);
+    QFETCH(int, status);
+    QFETCH(QStringList, geometries);
+    QFETCH(QString, firstSource);
+
+    const Answer answer = run(QStringList{QStringLiteral("drives")} + query
+                              + QStringList{QStringLiteral("--json")});
+    QCOMPARE(answer.status, status);
+    QCOMPARE(answer.err, QString());
+    const QJsonObject document = answer.json().object();
+    QCOMPARE(document[u"query"].toString(), query.join(u' '));
+    QCOMPARE(document[u"problems"].toArray().size(), 0);
+    QCOMPARE(document[u"tables"].toArray().size(), 6);
+    QStringList read;
+    for (const QJsonValue &drive : document[u"drives"].toArray()) {
+        const qint64 c = drive[u"cylinders"].toInteger();
+        const qint64 h = drive[u"heads"].toInteger();
+        const qint64 s = drive[u"sectors"].toInteger();
+        read << QStringLiteral("%1/%2/%3").arg(c).arg(h).arg(s);
+        QCOMPARE(drive[u"bytes"].toInteger(), c * h * s * 512);
+        QVERIFY(!drive[u"source"].toString().isEmpty());
+    }
+    QCOMPARE(read, geometries);
+    if (!geometries.isEmpty())
+        QVERIFY(document[u"drives"][0][u"source"].toString().contains(firstSource));
+
+    const Answer text = run(QStringList{QStringLiteral("drives")} + query);
+    QCOMPARE(text.status, status);
+    QVERIFY2(text.out.startsWith(QStringLiteral("%1 von ").arg(geometries.size())),
+             qPrintable(text.out));
 }
 
 void TestCommandLine::emulators_data()
