@@ -14,8 +14,9 @@
 namespace cli {
 namespace {
 
-const std::array Commands{&CalcCommand,   &SuggestCommand,       &InfoCommand,   &EmulatorsCommand,
-                          &CreateCommand, &WriteGeometryCommand, &ConvertCommand};
+const std::array Commands{&CalcCommand,          &SuggestCommand,   &DrivesCommand,
+                          &InfoCommand,          &EmulatorsCommand, &CreateCommand,
+                          &WriteGeometryCommand, &ConvertCommand};
 
 const QString Program = QString::fromUtf8(program::Command);
 
