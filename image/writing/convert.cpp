@@ -4,6 +4,7 @@
 #include "image/tables/mbr.h"
 #include "image/writing/mend.h"
 
+#include <algorithm>
 #include <limits>
 
 namespace image {
@@ -14,7 +15,7 @@ namespace {
 int partitionPast(const ByteSource &disk, std::uint64_t bytes)
 {
     Sector first = {};
-    if (disk.read(0, first) != ReadStatus::Ok)
+    if (disk.size() < SectorSize || disk.read(0, first) != ReadStatus::Ok)
         return 0;
     const auto table = parsePartitionTable(first);
     if (!table)
@@ -43,6 +44,8 @@ public:
 
 private:
     void pad(const ByteSource &disk);
+    void padToSectors();
+    void padForQemu();
     void chooseFooter();
     void checkDynamicTable();
     void refuse(ConvertRefusalKind kind, std::uint64_t value = 0, std::uint64_t other = 0,
@@ -63,7 +66,12 @@ void ConversionPlanner::run()
     const Inspection inspection = inspect(m_file);
     if (!inspection.geometries.empty())
         m_plan.recorded = inspection.geometries.front();
-    if (!opened.disk || opened.format == Format::VhdDifferencing || !inspection.parent.isEmpty()) {
+    // A sector that could not be read leaves the plan without its ground: none.
+    const bool readFailed
+        = std::any_of(inspection.findings.begin(), inspection.findings.end(),
+                      [](const Finding &f) { return f.kind == FindingKind::ReadFailed; });
+    if (!opened.disk || opened.format == Format::VhdDifferencing || !inspection.parent.isEmpty()
+        || readFailed) {
         refuse(ConvertRefusalKind::DiskUnreadable);
         return;
     }
@@ -71,11 +79,52 @@ void ConversionPlanner::run()
     m_plan.diskBytes = m_plan.sourceDiskBytes;
     pad(*opened.disk);
     if (m_request.format != ImageFormat::Raw) {
+        padToSectors();
         if (m_plan.diskBytes > calc::VhdLargestBytes)
             refuse(ConvertRefusalKind::VhdTooLarge, m_plan.diskBytes);
         chooseFooter();
+        padForQemu();
         checkDynamicTable();
     }
+}
+
+// A VHD's disk is whole sectors: a raw disk of another size gets its last one filled.
+void ConversionPlanner::padToSectors()
+{
+    if (m_plan.diskBytes % SectorSize == 0)
+        return;
+    m_plan.whole = WholePadding::Sectors;
+    m_plan.wholeFrom = m_plan.diskBytes;
+    m_plan.diskBytes += SectorSize - m_plan.diskBytes % SectorSize;
+}
+
+// QEMU reads the whole disk where the footer's cylinders cover it: the next
+// whole cylinder of its geometry, as qemu-img rounds, unless asked to keep
+// the size.
+void ConversionPlanner::padForQemu()
+{
+    if (!m_plan.footerGeometry || m_request.exactSize || !m_plan.refusals.empty())
+        return;
+    calc::WholeGeometry &footer = *m_plan.footerGeometry;
+    const std::uint64_t disk = m_plan.diskBytes;
+    if (m_plan.qemuBytes() >= disk)
+        return;
+    const std::uint64_t cylinder = cylinderBytes(footer);
+    const std::uint64_t cylinders = disk / cylinder + (disk % cylinder != 0);
+    calc::WholeGeometry whole = footer;
+    whole.cylinders = std::uint32_t(std::min<std::uint64_t>(cylinders, ~std::uint32_t(0)));
+    if (whole.cylinders != cylinders || !fitsVhdFooter(whole)) {
+        refuse(ConvertRefusalKind::FooterGeometryInvalid, cylinders, footer.heads);
+        return;
+    }
+    if (m_plan.whole == WholePadding::None)
+        m_plan.wholeFrom = disk;
+    m_plan.whole = WholePadding::Cylinders;
+    footer = whole;
+    m_plan.padGeometry = whole;
+    m_plan.diskBytes = cylinders * cylinder;
+    if (m_plan.diskBytes > calc::VhdLargestBytes)
+        refuse(ConvertRefusalKind::VhdTooLarge, m_plan.diskBytes);
 }
 
 // QEMU opens no dynamic VHD whose footer gives more bytes than its table
@@ -162,7 +211,9 @@ void ConversionPlanner::chooseFooter()
 
 std::uint64_t ConvertPlan::qemuBytes() const
 {
-    return footerGeometry ? footerGeometry->sectorCount() * SectorSize : diskBytes;
+    if (!footerGeometry)
+        return diskBytes;
+    return qemuVhdBytes(newVhdFooter(request.format, diskBytes, *footerGeometry));
 }
 
 ConvertPlan planConversion(const ByteSource &file, const ConvertRequest &request)
