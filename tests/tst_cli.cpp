@@ -808,8 +808,7 @@ void TestCommandLine::writeGeometryOnVhd()
     const Answer plan = run(QStringList{u"write-geometry"_qs, image, target, u"-g"_qs} + options
                             + QStringList{u"--dry-run"_qs});
     QVERIFY2(plan.out.contains(says), qPrintable(plan.out));
-    const Answer answer
-        = run(QStringList{u"write-geometry"_qs, image, target, u"-g"_qs} + options);
+    const Answer answer = run(QStringList{u"write-geometry"_qs, image, target, u"-g"_qs} + options);
     QCOMPARE(answer.status, status);
     if (status != 0) {
         QVERIFY(!QFileInfo::exists(target));
@@ -836,8 +835,8 @@ void TestCommandLine::convert_data()
         << words("convert %2 %1 --format vhd -g 203/16/63") << false << 0 << u"vpc"_qs
         << qint64(204 * 16 * 63 * 512) << u"auf 204 ganze Zylinder"_qs;
     QTest::newRow("qcow2 to a VHD of a geometry, exact size: QEMU reads less")
-        << words("convert %2 %1 --format vhd -g 203/16/63 --exact-size") << false << 0
-        << u"vpc"_qs << qint64(203 * 16 * 63 * 512) << u"Byte weniger"_qs;
+        << words("convert %2 %1 --format vhd -g 203/16/63 --exact-size") << false << 0 << u"vpc"_qs
+        << qint64(203 * 16 * 63 * 512) << u"Byte weniger"_qs;
     QTest::newRow("padded to the geometry's whole cylinders")
         << words("convert %2 %1 --format vhd-dynamic -g 204/16/63 --pad-cylinders") << false << 0
         << u"vpc"_qs << qint64(204 * 16 * 63 * 512) << QString();

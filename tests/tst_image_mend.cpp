@@ -577,8 +577,7 @@ void TestImageMend::vhdFooterCylinders()
     QVERIFY(inspected && inspected->vhdFooter);
     QCOMPARE(inspected->vhdFooter->geometry,
              (calc::WholeGeometry{std::uint32_t(written), 255, 63}));
-    QCOMPARE(tools::qemuVirtualSize(copy, QStringLiteral("vpc")),
-             qint64(written) * 255 * 63 * 512);
+    QCOMPARE(tools::qemuVirtualSize(copy, QStringLiteral("vpc")), qint64(written) * 255 * 63 * 512);
 }
 
 void TestImageMend::nothingToChange()
