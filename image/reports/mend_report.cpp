@@ -338,7 +338,8 @@ QString wholeSentence(const calc::WholeGeometry &geometry, std::uint64_t from, s
 {
     return german("Die Platte wird mit Nullen von %1 auf %2 ganze Zylinder zu %3 Köpfen und %4 "
                   "Sektoren je Spur aufgefüllt (%5), damit QEMU, Hyper-V und VirtualBox sie ganz "
-                  "lesen; „Genaue Größe behalten“ (--exact-size) behält %1, dann liest QEMU "
+                  "lesen; „Genaue Größe behalten“ (auf der Befehlszeile --exact-size) behält "
+                  "%1, dann liest QEMU "
                   "weniger.")
         .arg(bytesText(from, locale), grouped(geometry.cylinders, locale))
         .arg(geometry.heads)
