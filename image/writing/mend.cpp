@@ -21,7 +21,6 @@ constexpr std::uint32_t LastChsCylinder = 1023;
 constexpr std::uint32_t MostHeads = 255;
 constexpr std::uint32_t MostSectors = 63;
 constexpr std::uint32_t MostVhdCylinders = 65535;
-constexpr std::size_t VhdGeometryAt = 56;
 
 // Types that DOS's own FDISK writes and DOS expects on a cylinder boundary
 // (or on the track after the table that precedes them).
