@@ -445,22 +445,27 @@ void TestImageCopies::changingSourceRefused()
     QVERIFY(image::copyErrorText(target, result).contains(QStringLiteral("geändert")));
 }
 
-// A real file cut while the copy holds at its first progress report: the
-// rest is not taken for holes, the copy is refused and nothing is left.
+// A real file cut (or grown) while the copy holds at its first progress
+// report: the rest is not taken for holes, the copy is refused and nothing
+// is left.
 void TestImageCopies::truncatedWhileCopied_data()
 {
     QTest::addColumn<ImageFormat>("format");
     QTest::addColumn<bool>("mended");
-    QTest::newRow("raw") << ImageFormat::Raw << false;
-    QTest::newRow("fixed VHD") << ImageFormat::VhdFixed << false;
-    QTest::newRow("dynamic VHD") << ImageFormat::VhdDynamic << false;
-    QTest::newRow("mended copy") << ImageFormat::Raw << true;
+    QTest::addColumn<qint64>("newSize");
+    QTest::newRow("raw") << ImageFormat::Raw << false << 2 * Mib;
+    QTest::newRow("fixed VHD") << ImageFormat::VhdFixed << false << 2 * Mib;
+    QTest::newRow("dynamic VHD") << ImageFormat::VhdDynamic << false << 2 * Mib;
+    QTest::newRow("mended copy") << ImageFormat::Raw << true << 2 * Mib;
+    QTest::newRow("raw, grown") << ImageFormat::Raw << false << 20 * Mib;
+    QTest::newRow("mended copy, grown") << ImageFormat::Raw << true << 20 * Mib;
 }
 
 void TestImageCopies::truncatedWhileCopied()
 {
     QFETCH(ImageFormat, format);
     QFETCH(bool, mended);
+    QFETCH(qint64, newSize);
     QTemporaryDir folder;
     const QString path = folder.filePath(QStringLiteral("shrinking.img"));
     QVERIFY(tools::makeSparse(path, 16 * Mib));
@@ -472,7 +477,7 @@ void TestImageCopies::truncatedWhileCopied()
     bool cut = false;
     const image::WriteProgress hook = [&](std::uint64_t, std::uint64_t) {
         if (!cut)
-            cut = QFile::resize(path, 2 * Mib);
+            cut = QFile::resize(path, newSize);
         return true;
     };
     image::CopyResult result;
@@ -496,27 +501,35 @@ void TestImageCopies::truncatedWhileCopied()
 }
 
 // An image with a FAT16 primary partition and two logical ones in an
-// extended partition: each read the planner makes fails once in turn (as
-// EIO would); the plan is then refused, or, where the read that failed
-// was not the plan's, the whole plan.
+// extended partition, raw and as qemu-img's dynamic VHD: each read the
+// planner makes fails once in turn (as EIO would), and every such plan is
+// refused as unreadable; the plan is whole or there is none.
 void TestImageCopies::readErrorRefusesPlan_data()
 {
     QTest::addColumn<bool>("converting");
-    QTest::newRow("write-geometry") << false;
-    QTest::newRow("convert to a VHD, footer and padding from the image") << true;
+    QTest::addColumn<bool>("vhd"); // the image as a dynamic VHD qemu-img made
+    QTest::newRow("write-geometry") << false << false;
+    QTest::newRow("write-geometry on a dynamic VHD") << false << true;
+    QTest::newRow("convert to a VHD, footer and padding from the image") << true << false;
+    QTest::newRow("convert a dynamic VHD") << true << true;
 }
 
 void TestImageCopies::readErrorRefusesPlan()
 {
     QFETCH(bool, converting);
+    QFETCH(bool, vhd);
     const QString path = m_folder.filePath(QStringLiteral("three.img"));
+    const QString dynamic = m_folder.filePath(QStringLiteral("three.vhd"));
     QVERIFY(tools::makeSparse(path, 64 * Mib));
     QVERIFY(runSfdisk(path, "label: dos\nstart=2048, size=40000, type=6\n"
                             "start=43008, type=5\nstart=45056, size=30000, type=6\n"
                             "start=77824, size=30000, type=6\n"));
     for (const std::int64_t first : {2048, 45056, 77824})
         QVERIFY(makeFat(path, first, first == 2048 ? 40000 : 30000, first));
-    const QByteArray bytes = fileBytes(path);
+    QFile::remove(dynamic);
+    QVERIFY(tools::qemuImg({QStringLiteral("convert"), QStringLiteral("-f"), QStringLiteral("raw"),
+                            QStringLiteral("-O"), QStringLiteral("vpc"), path, dynamic}));
+    const QByteArray bytes = fileBytes(vhd ? dynamic : path);
     const FailingSource whole(bytes, -1);
     const image::MendPlan full = image::planGeometry(whole, {0, 255, 63});
     QVERIFY(full.writable());
@@ -526,33 +539,26 @@ void TestImageCopies::readErrorRefusesPlan()
     request.pad = image::PadTo::RecordedCylinders;
     const image::ConvertPlan fullConversion = image::planConversion(whole, request);
     QVERIFY(fullConversion.writable());
-    int refusedPlans = 0;
+    int failedReads = 0;
     for (int failAt = 0;; ++failAt) {
         const FailingSource failing(bytes, failAt);
+        bool refusedUnreadable = false;
         if (converting) {
             const image::ConvertPlan plan = image::planConversion(failing, request);
-            if (!failing.failed())
-                break;
-            const bool same = plan.writable() && plan.diskBytes == fullConversion.diskBytes
-                              && plan.footerGeometry == fullConversion.footerGeometry;
-            QVERIFY2(!plan.writable() || same, qPrintable(QString::number(failAt)));
-            refusedPlans += !plan.writable();
-            continue;
-        }
-        const image::MendPlan plan = image::planGeometry(failing, {0, 255, 63});
-        if (!failing.failed())
-            break;
-        if (plan.writable()) {
-            QCOMPARE(plan.changes.size(), full.changes.size());
+            refusedUnreadable
+                = plan.refusals.size() == 1
+                  && plan.refusals[0].kind == image::ConvertRefusalKind::DiskUnreadable;
         } else {
-            QVERIFY2(refused(plan, MendRefusalKind::DiskUnreadable)
-                         || refused(plan, MendRefusalKind::ExtendedChainBroken),
-                     qPrintable(QString::number(failAt)));
-            QVERIFY(plan.changes.empty());
-            ++refusedPlans;
+            const image::MendPlan plan = image::planGeometry(failing, {0, 255, 63});
+            refusedUnreadable = plan.refusals.size() == 1 && plan.changes.empty()
+                                && refused(plan, MendRefusalKind::DiskUnreadable);
         }
+        if (!failing.failed())
+            break; // every read the plan makes had its turn
+        QVERIFY2(refusedUnreadable, qPrintable(QStringLiteral("read %1").arg(failAt)));
+        ++failedReads;
     }
-    QVERIFY(refusedPlans > 3);
+    QVERIFY(failedReads > 3);
 }
 
 // A VHD whose footer at the end lost its last byte (the reader takes it,

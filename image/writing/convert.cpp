@@ -3,6 +3,7 @@
 
 #include "image/tables/mbr.h"
 #include "image/writing/mend.h"
+#include "image/writing/watched_source.h"
 
 #include <algorithm>
 #include <limits>
@@ -66,12 +67,7 @@ void ConversionPlanner::run()
     const Inspection inspection = inspect(m_file);
     if (!inspection.geometries.empty())
         m_plan.recorded = inspection.geometries.front();
-    // A sector that could not be read leaves the plan without its ground: none.
-    const bool readFailed
-        = std::any_of(inspection.findings.begin(), inspection.findings.end(),
-                      [](const Finding &f) { return f.kind == FindingKind::ReadFailed; });
-    if (!opened.disk || opened.format == Format::VhdDifferencing || !inspection.parent.isEmpty()
-        || readFailed) {
+    if (!opened.disk || opened.format == Format::VhdDifferencing || !inspection.parent.isEmpty()) {
         refuse(ConvertRefusalKind::DiskUnreadable);
         return;
     }
@@ -220,7 +216,11 @@ ConvertPlan planConversion(const ByteSource &file, const ConvertRequest &request
 {
     ConvertPlan plan;
     plan.request = request;
-    ConversionPlanner(file, plan).run();
+    // A read the system refused leaves the plan without its ground: none.
+    const WatchedSource watched(file);
+    ConversionPlanner(watched, plan).run();
+    if (watched.failed()) // the other refusals may stem from it
+        plan.refusals = {{ConvertRefusalKind::DiskUnreadable}};
     return plan;
 }
 

@@ -47,12 +47,18 @@ bool cloneFile(const platform::File &file, const FileSource &source)
 }
 
 // Whether the file copied still ends where it ended when opened: a file cut
-// meanwhile reads short there, and SEEK_DATA past its new end says ENXIO,
-// which is no hole.
+// meanwhile reads short there (and SEEK_DATA past its new end says ENXIO,
+// which is no hole), one that grew reads on.
 bool stillWhole(const ByteSource &file)
 {
     std::array<std::uint8_t, 1> last = {};
-    return file.size() == 0 || file.read(file.size() - 1, last) == ReadStatus::Ok;
+    if (file.size() != 0 && file.read(file.size() - 1, last) != ReadStatus::Ok)
+        return false;
+    // A file that grew holds a byte past the size it had.
+    const auto *opened = dynamic_cast<const FileSource *>(&file);
+    std::size_t got = 0;
+    return !opened || opened->kind() != FileKind::RegularFile
+           || (platform::readAt(opened->file(), file.size(), last, got) == 0 && got == 0);
 }
 
 const WriteFailure Changed{WriteError::SourceUnreadable, ESTALE};

@@ -5,8 +5,10 @@
 #include "image/tables/boot_sector.h"
 #include "image/tables/ebr_chain.h"
 #include "image/tables/mbr.h"
+#include "image/writing/watched_source.h"
 
 #include <algorithm>
+#include <tuple>
 
 namespace image {
 
@@ -567,7 +569,12 @@ MendPlan planGeometry(const ByteSource &file, const calc::WholeGeometry &geometr
     MendPlan plan;
     plan.geometry = geometry;
     plan.exactSize = exactSize;
-    Planner(file, geometry, plan).run();
+    const WatchedSource watched(file);
+    Planner(watched, geometry, plan).run();
+    if (watched.failed()) // the other refusals may stem from it
+        plan.refusals = {{MendRefusalKind::DiskUnreadable}};
+    if (!plan.refusals.empty())
+        plan.changes.clear();
     return plan;
 }
 
