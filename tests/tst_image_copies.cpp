@@ -598,8 +598,10 @@ void TestImageCopies::shortFooterMended()
             return f.kind == image::FindingKind::VhdFootersDiffer
                    || f.kind == image::FindingKind::VhdFooterChecksum;
         }));
-    if (subformat == QStringLiteral("dynamic")) // QEMU reads the copy at the start
-        QCOMPARE(tools::qemuVirtualSize(copy, QStringLiteral("vpc")), 407 * Cylinder1663);
+    // A dynamic one QEMU reads from its copy at the start; a fixed one's
+    // footer, moved behind the padding, is written whole.
+    QCOMPARE(tools::qemuVirtualSize(copy, QStringLiteral("vpc")), 407 * Cylinder1663);
+    QCOMPARE(qemuSees(copy, m_folder.path(), 200 * Mib - 512), Marker);
 }
 
 // A chain of logical partitions whose second EBR lost its signature: the
