@@ -235,6 +235,7 @@ private Q_SLOTS:
     void dosLayouts_data();
     void dosLayouts();
     void dynamicVhdKeepsZeroSectorsHoles();
+    void qemuTakesTheCurrentSize();
 
 private:
     QTemporaryDir m_folder;
@@ -764,6 +765,45 @@ void TestImageCopies::dynamicVhdKeepsZeroSectorsHoles()
           static_cast<unsigned long long>(result.dataBytes),
           static_cast<long long>(allocatedBytes(theirs)));
     QVERIFY(allocatedBytes(ours) <= allocatedBytes(theirs) + 64 * 1024);
+}
+
+// Where QEMU takes the footer's current size, not its geometry (creator
+// "qem2", as qemu-img writes with force_size; the marker 65535/16/255), it
+// reads the whole disk already: nothing is padded, no note says otherwise.
+void TestImageCopies::qemuTakesTheCurrentSize()
+{
+    const QString vhd = m_folder.filePath(QStringLiteral("forced.vhd"));
+    const QString copy = m_folder.filePath(QStringLiteral("forced-16-63.vhd"));
+    QFile::remove(vhd);
+    QFile::remove(copy);
+    QVERIFY(tools::qemuImg({QStringLiteral("create"), QStringLiteral("-q"), QStringLiteral("-f"),
+                            QStringLiteral("vpc"), QStringLiteral("-o"),
+                            QStringLiteral("subformat=fixed,force_size=on"), vhd,
+                            QStringLiteral("200M")}));
+    const auto source = openSource(vhd);
+    const image::MendPlan plan = image::planGeometry(*source, {0, 16, 63});
+    QVERIFY(plan.writable());
+    QVERIFY(!plan.padded());
+    QCOMPARE(plan.qemuBytes(), std::uint64_t(200 * Mib));
+    QVERIFY(image::planNotes(plan).filter(QStringLiteral("QEMU liest")).isEmpty());
+    QCOMPARE(image::writeMended(*source, plan, copy).error, image::WriteError::None);
+    QCOMPARE(tools::qemuVirtualSize(copy, QStringLiteral("vpc")), 200 * Mib);
+
+    // A disk past 65535 x 16 x 255 sectors (sparse, planned only) under the marker.
+    const QString large = m_folder.filePath(QStringLiteral("large.img"));
+    const qint64 largeBytes = 65535LL * 16 * 255 * 512 + 7 * Mib;
+    QVERIFY(tools::makeSparse(large, largeBytes));
+    const auto largeSource = openSource(large);
+    image::ConvertRequest request;
+    request.format = ImageFormat::VhdDynamic;
+    request.fields = calc::VhdLargestRuleGeometry;
+    request.footer = image::FooterFrom::Given;
+    const image::ConvertPlan converted = image::planConversion(*largeSource, request);
+    QVERIFY(converted.writable());
+    QCOMPARE(converted.whole, image::WholePadding::None);
+    QCOMPARE(qint64(converted.qemuBytes()), largeBytes);
+    QVERIFY(image::planNotes(converted).isEmpty());
+    QFile::remove(large);
 }
 
 QTEST_GUILESS_MAIN(TestImageCopies)
