@@ -17,15 +17,16 @@ CopyPlan planned(const image::ConvertPlan &plan)
     for (const image::ConvertRefusal &refusal : plan.refusals)
         copy.refusals << image::conversionRefusalSentence(refusal);
     copy.notes = image::planNotes(plan);
-    copy.json = {
-        {QStringLiteral("format"), formatId(plan.request.format)},
-        {QStringLiteral("bytes"), jsonCount(plan.diskBytes)},
-        {QStringLiteral("source_bytes"), jsonCount(plan.sourceDiskBytes)},
-        {QStringLiteral("padded"), plan.padded()},
-        {QStringLiteral("geometry"), plan.padded() ? jsonGeometry(plan.padGeometry) : QJsonValue()},
-        {QStringLiteral("footer_geometry"),
-         plan.footerGeometry ? jsonGeometry(*plan.footerGeometry) : QJsonValue()},
-        {QStringLiteral("qemu_bytes"), jsonCount(plan.qemuBytes())}};
+    copy.json = {{QStringLiteral("format"), formatId(plan.request.format)},
+                 {QStringLiteral("bytes"), jsonCount(plan.diskBytes)},
+                 {QStringLiteral("source_bytes"), jsonCount(plan.sourceDiskBytes)},
+                 {QStringLiteral("padded"), plan.padded()},
+                 {QStringLiteral("geometry"), plan.padded() && plan.padGeometry.cylinders != 0
+                                                  ? jsonGeometry(plan.padGeometry)
+                                                  : QJsonValue()},
+                 {QStringLiteral("footer_geometry"),
+                  plan.footerGeometry ? jsonGeometry(*plan.footerGeometry) : QJsonValue()},
+                 {QStringLiteral("qemu_bytes"), jsonCount(plan.qemuBytes())}};
     return copy;
 }
 
