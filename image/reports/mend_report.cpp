@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "image/reports/mend_report.h"
 
+#include "image/platform/platform.h"
+
 #include "image/reports/image_report.h"
 #include "image/reports/report_text.h"
 #include "image/reports/write_report.h"
@@ -281,6 +283,9 @@ QString conversionRefusalSentence(const ConvertRefusal &r, const QLocale &locale
     case ConvertRefusalKind::DiskUnreadable:
         return german("Die Platte dieses Abbilds lässt sich nicht für sich lesen: sie liegt zum "
                       "Teil in einer Basisdatei, oder die Tabellen des Formats sind beschädigt.");
+    case ConvertRefusalKind::ReadFailed:
+        return german("Beim Planen ließ sich ein Teil des Abbilds nicht lesen (ein Lesefehler); "
+                      "ein Plan ohne ihn wäre nicht ganz, so wird nichts geschrieben.");
     case ConvertRefusalKind::GeometryInvalid:
         return german("Zylinder, Köpfe und Sektoren je Spur müssen ganze Zahlen ab 1 sein.");
     case ConvertRefusalKind::NoRecordedGeometry:
@@ -439,6 +444,8 @@ QString mendedSentence(const QString &target, const MendPlan &plan, const CopyRe
     for (const PlanRow &row : mendRows(plan, locale))
         lines << rowLine(row);
     lines << planNotes(plan, locale);
+    if (const QString after = aftermathText(result.aftermath).trimmed(); !after.isEmpty())
+        lines << after;
     return lines.join(QLatin1Char('\n'));
 }
 
@@ -452,6 +459,8 @@ QString convertedSentence(const QString &target, const ConvertPlan &plan, const 
     for (const PlanRow &row : conversionRows(plan, locale))
         lines << rowLine(row);
     lines << planNotes(plan, locale);
+    if (const QString after = aftermathText(result.aftermath).trimmed(); !after.isEmpty())
+        lines << after;
     return lines.join(QLatin1Char('\n'));
 }
 
@@ -463,6 +472,9 @@ QString copyErrorText(const QString &target, const CopyResult &result, const QLo
     written.error = result.error;
     written.systemError = result.systemError;
     written.fileBytes = result.fileBytes;
+    written.aftermath = result.aftermath;
+    if (result.error == WriteError::FileSizeLimit)
+        written.limitBytes = platform::processFileLimit();
     return writeErrorText(request, written, locale);
 }
 

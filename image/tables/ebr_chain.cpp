@@ -50,6 +50,7 @@ ExtendedChain readExtendedChain(const ByteSource &disk, std::uint32_t sectorByte
             logical.number = number;
             logical.logical = true;
             logical.firstSector += ebr;
+            logical.tableSector = ebr;
             read.logical = logical;
             chain.logical.push_back(logical);
         }

@@ -220,7 +220,7 @@ ConvertPlan planConversion(const ByteSource &file, const ConvertRequest &request
     const WatchedSource watched(file);
     ConversionPlanner(watched, plan).run();
     if (watched.failed()) // the other refusals may stem from it
-        plan.refusals = {{ConvertRefusalKind::DiskUnreadable}};
+        plan.refusals = {{ConvertRefusalKind::ReadFailed}};
     return plan;
 }
 

@@ -41,6 +41,7 @@ struct ConvertRequest
 
 enum class ConvertRefusalKind {
     DiskUnreadable,        // the container's disk cannot be read by itself
+    ReadFailed,            // the system refused a read while planning
     GeometryInvalid,       // a value of the fields below 1
     NoRecordedGeometry,    // the image records none to pad to or to take for the footer
     PadWouldCut,           // value: padded bytes, other: the disk's bytes; partition: one cut
