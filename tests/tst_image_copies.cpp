@@ -546,9 +546,8 @@ void TestImageCopies::readErrorRefusesPlan()
         bool refusedUnreadable = false;
         if (converting) {
             const image::ConvertPlan plan = image::planConversion(failing, request);
-            refusedUnreadable
-                = plan.refusals.size() == 1
-                  && plan.refusals[0].kind == image::ConvertRefusalKind::DiskUnreadable;
+            refusedUnreadable = plan.refusals.size() == 1
+                                && plan.refusals[0].kind == image::ConvertRefusalKind::ReadFailed;
         } else {
             const image::MendPlan plan = image::planGeometry(failing, {0, 255, 63});
             refusedUnreadable = plan.refusals.size() == 1 && plan.changes.empty()
