@@ -714,7 +714,14 @@ void TestImageCopies::dosLayouts()
     QVERIFY(plan.writable());
     QCOMPARE(image::writeMended(*source, plan, copy).error, image::WriteError::None);
     QCOMPARE(sfdiskAddresses(copy).back(), addresses);
-    if (fatAt != 0) { // the logical drive's boot sector took the geometry
+    if (fatAt != 0) { // the logical drive's boot sector took the geometry, fsck.fat finds it sound
+        const QString part = m_folder.filePath(QStringLiteral("dos-part.img"));
+        QVERIFY(tools::run(QStringLiteral("dd"),
+                           {QStringLiteral("if=") + copy, QStringLiteral("of=") + part,
+                            QStringLiteral("bs=512"), QStringLiteral("skip=%1").arg(fatAt),
+                            QStringLiteral("count=60000"), QStringLiteral("status=none")})
+                    .ok);
+        QVERIFY(tools::run(QStringLiteral("fsck.fat"), {QStringLiteral("-n"), part}).ok);
         QCOMPARE(tools::bytesAt(copy, fatAt * 512 + 0x18, 4),
                  QByteArray::fromHex(QByteArray::number(sectors, 16).rightJustified(2, '0') + "00"
                                      + QByteArray::number(heads, 16).rightJustified(2, '0')
