@@ -170,6 +170,11 @@ void TestDriveTables::disagreeingSourcesAreNamed()
     QCOMPARE(calc::disagreeingRows(rows, found[1]), std::vector<std::size_t>{found[0]});
     QVERIFY(
         calc::driveText(rows, found[0]).remarks.contains(u"Andere Quellen nennen andere Werte"));
+    // One source's native and translated geometries of a model do not disagree.
+    const auto st157 = calc::findDrives(rows, u"ST157A-1"_s);
+    QCOMPARE(st157.size(), std::size_t(3));
+    for (std::size_t index : st157)
+        QVERIFY(calc::disagreeingRows(rows, index).empty());
     // Type 2 is the same in both: nothing to say.
     for (std::size_t index : calc::findDrives(rows, u"compaq typ 2"_s))
         QVERIFY(calc::disagreeingRows(rows, index).empty());
