@@ -63,6 +63,7 @@ private Q_SLOTS:
     void userTables_data();
     void userTables();
     void userFolderReplacesAShippedTable();
+    void noTableSaysWhereItLooked();
     void differenceIsSaid_data();
     void differenceIsSaid();
 };
@@ -308,6 +309,16 @@ void TestDriveTables::userFolderReplacesAShippedTable()
     const auto mine = calc::findDrives(tables.rows, u"AC-1"_s);
     QCOMPARE(mine.size(), std::size_t(1));
     QCOMPARE(tables.rows[mine[0]].source, u"Datenblatt"_s);
+}
+
+void TestDriveTables::noTableSaysWhereItLooked()
+{
+    QTemporaryDir empty;
+    const QStringList folders{empty.path(), empty.filePath(u"drives"_s)};
+    const calc::DriveTables tables = calc::loadDriveTables(folders);
+    QVERIFY(tables.rows.empty() && tables.files.isEmpty() && tables.problems.empty());
+    QCOMPARE(calc::driveSummary(tables, 0, folders),
+             u"Keine Laufwerkstabelle gefunden. Gesucht in: %1, %2"_s.arg(folders[0], folders[1]));
 }
 
 void TestDriveTables::differenceIsSaid_data()
