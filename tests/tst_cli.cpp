@@ -83,6 +83,8 @@ private Q_SLOTS:
     void calcAgreesWithBerechnen();
     void suggest_data();
     void suggest();
+    void drives_data();
+    void drives();
     void emulators_data();
     void emulators();
     void emulatorsConvertBesideTheImage_data();
@@ -127,6 +129,9 @@ void TestCommandLine::usage_data()
                                 << QStringList{QStringLiteral(
                                        "Aufruf: orbek-prk suggest [Optionen] GRÖSSE")}
                                 << none;
+    QTest::newRow("drives --help")
+        << words("drives --help") << 0
+        << QStringList{QStringLiteral("Aufruf: orbek-prk drives [Optionen] [SUCHE]")} << none;
     QTest::newRow("an unknown command") << words("frobnicate") << 2 << QStringList()
                                         << err("orbek-prk: Unbekannter Befehl „frobnicate“.");
     QTest::newRow("help on an unknown command")
@@ -323,6 +328,64 @@ void TestCommandLine::suggest()
     QVERIFY(text.out.startsWith(QStringLiteral("Größe: ")));
     QVERIFY(text.outLines().contains(
         QStringLiteral("ATA-Geometrie (16 Köpfe, 63 Sektoren, höchstens 16383 Zylinder)")));
+}
+
+// The search as the box reads it; 0 with rows, 1 without, the JSON's rows
+// with their numbers and sources.
+void TestCommandLine::drives_data()
+{
+    QTest::addColumn<QStringList>("query");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QStringList>("geometries"); // of every row, in order
+    QTest::addColumn<QString>("firstSource");    // a part of it
+
+    const QStringList st225{QStringLiteral("615/4/17"), QStringLiteral("667/2/31")};
+    QTest::newRow("ST-225") << QStringList{QStringLiteral("ST-225")} << 0 << st225
+                            << QStringLiteral("redhill.net.au");
+    QTest::newRow("ST225") << QStringList{QStringLiteral("ST225")} << 0 << st225
+                           << QStringLiteral("redhill.net.au");
+    QTest::newRow("Typ 46 in two words")
+        << words("Typ 46") << 0
+        << QStringList{QStringLiteral("768/2/26"), QStringLiteral("748/6/33")}
+        << QStringLiteral("September 1986");
+    QTest::newRow("IBM AT type 2 quoted")
+        << QStringList{QStringLiteral("ibm at typ 2")} << 0
+        << QStringList{QStringLiteral("615/4/17")} << QStringLiteral("techhelpmanual.com");
+    QTest::newRow("none") << words("Quantum Bigfoot") << 1 << QStringList() << QString();
+}
+
+void TestCommandLine::drives()
+{
+    QFETCH(QStringList, query);
+    QFETCH(int, status);
+    QFETCH(QStringList, geometries);
+    QFETCH(QString, firstSource);
+
+    const Answer answer = run(QStringList{QStringLiteral("drives")} + query
+                              + QStringList{QStringLiteral("--json")});
+    QCOMPARE(answer.status, status);
+    QCOMPARE(answer.err, QString());
+    const QJsonObject document = answer.json().object();
+    QCOMPARE(document[u"query"].toString(), query.join(u' '));
+    QCOMPARE(document[u"problems"].toArray().size(), 0);
+    QCOMPARE(document[u"tables"].toArray().size(), 6);
+    QStringList read;
+    for (const QJsonValue &drive : document[u"drives"].toArray()) {
+        const qint64 c = drive[u"cylinders"].toInteger();
+        const qint64 h = drive[u"heads"].toInteger();
+        const qint64 s = drive[u"sectors"].toInteger();
+        read << QStringLiteral("%1/%2/%3").arg(c).arg(h).arg(s);
+        QCOMPARE(drive[u"bytes"].toInteger(), c * h * s * 512);
+        QVERIFY(!drive[u"source"].toString().isEmpty());
+    }
+    QCOMPARE(read, geometries);
+    if (!geometries.isEmpty())
+        QVERIFY(document[u"drives"][0][u"source"].toString().contains(firstSource));
+
+    const Answer text = run(QStringList{QStringLiteral("drives")} + query);
+    QCOMPARE(text.status, status);
+    QVERIFY2(text.out.startsWith(QStringLiteral("%1 von ").arg(geometries.size())),
+             qPrintable(text.out));
 }
 
 void TestCommandLine::emulators_data()
@@ -872,12 +935,20 @@ void TestCommandLine::writeGeometryOnVhd_data()
     QTest::addColumn<int>("status");
     QTest::addColumn<QString>("says"); // on standard output
 
-    QTest::newRow("fixed VHD, 255/63: 8 cylinders from the size")
-        << u"fixed"_qs << u"255/63"_qs << 0 << u"erhält 8 Zylinder"_qs;
-    QTest::newRow("dynamic VHD, 255/63: 8 cylinders from the size")
-        << u"dynamic"_qs << u"255/63"_qs << 0 << u"erhält 8 Zylinder"_qs;
+    QTest::addColumn<int>("cylinders"); // QEMU reads the copy's disk as these x 255 x 63 x 512
+
+    // The note is in the plan and in what is said after writing.
+    QTest::newRow("fixed VHD, 255/63: padded to 9 whole cylinders")
+        << u"fixed"_qs << u"255/63"_qs << 0 << u"auf 9 ganze Zylinder"_qs << 9;
+    QTest::newRow("dynamic VHD, 255/63: padded to 9 whole cylinders")
+        << u"dynamic"_qs << u"255/63"_qs << 0 << u"auf 9 ganze Zylinder"_qs << 9;
+    QTest::newRow("fixed VHD, 255/63, exact size: 8 cylinders from the size")
+        << u"fixed"_qs << u"255/63 --exact-size"_qs << 0 << u"Byte weniger"_qs << 8;
+    QTest::newRow("dynamic VHD, 255/63, exact size: 8 cylinders from the size")
+        << u"dynamic"_qs << u"255/63 --exact-size"_qs << 0 << u"erhält 8 Zylinder"_qs << 8;
     QTest::newRow("dynamic VHD whose footer would outgrow its table")
-        << u"dynamic"_qs << u"2080/255/63"_qs << 1 << u"QEMU öffnet diese dynamische VHD nicht"_qs;
+        << u"dynamic"_qs << u"2080/255/63"_qs << 1 << u"QEMU öffnet diese dynamische VHD nicht"_qs
+        << 0;
 }
 
 void TestCommandLine::writeGeometryOnVhd()
@@ -887,22 +958,25 @@ void TestCommandLine::writeGeometryOnVhd()
     QFETCH(QString, geometry);
     QFETCH(int, status);
     QFETCH(QString, says);
+    QFETCH(int, cylinders);
 
     QTemporaryDir folder;
     const QString image = folder.filePath(u"platte.vhd"_qs);
     const QString target = folder.filePath(u"kopie.vhd"_qs);
     QVERIFY(tools::qemuImg({u"create"_qs, u"-q"_qs, u"-f"_qs, u"vpc"_qs, u"-o"_qs,
                             u"subformat="_qs + subformat, image, u"64M"_qs}));
-    const Answer plan
-        = run({u"write-geometry"_qs, image, target, u"-g"_qs, geometry, u"--dry-run"_qs});
+    const QStringList options = geometry.split(u' ');
+    const Answer plan = run(QStringList{u"write-geometry"_qs, image, target, u"-g"_qs} + options
+                            + QStringList{u"--dry-run"_qs});
     QVERIFY2(plan.out.contains(says), qPrintable(plan.out));
-    const Answer answer = run({u"write-geometry"_qs, image, target, u"-g"_qs, geometry});
+    const Answer answer = run(QStringList{u"write-geometry"_qs, image, target, u"-g"_qs} + options);
     QCOMPARE(answer.status, status);
     if (status != 0) {
         QVERIFY(!QFileInfo::exists(target));
         return;
     }
-    QCOMPARE(tools::qemuVirtualSize(target, u"vpc"_qs), 8 * 255 * 63 * 512);
+    QVERIFY2(answer.out.contains(says), qPrintable(answer.out));
+    QCOMPARE(tools::qemuVirtualSize(target, u"vpc"_qs), qint64(cylinders) * 255 * 63 * 512);
 }
 
 void TestCommandLine::convert_data()
@@ -917,15 +991,19 @@ void TestCommandLine::convert_data()
     const qint64 whole = 100 << 20;
     QTest::newRow("qcow2 to raw") << words("convert %2 %1 --format raw") << false << 0 << u"raw"_qs
                                   << whole << QString();
-    QTest::newRow("qcow2 to a VHD of a geometry")
+    // 203 cylinders of 16/63 hold less than 100 MiB: padded to 204, said after writing too.
+    QTest::newRow("qcow2 to a VHD of a geometry, padded to its whole cylinders")
         << words("convert %2 %1 --format vhd -g 203/16/63") << false << 0 << u"vpc"_qs
-        << qint64(203 * 16 * 63 * 512) << u"203/16/63 (angegeben)"_qs;
+        << qint64(204 * 16 * 63 * 512) << u"auf 204 ganze Zylinder"_qs;
+    QTest::newRow("qcow2 to a VHD of a geometry, exact size: QEMU reads less")
+        << words("convert %2 %1 --format vhd -g 203/16/63 --exact-size") << false << 0 << u"vpc"_qs
+        << qint64(203 * 16 * 63 * 512) << u"Byte weniger"_qs;
     QTest::newRow("padded to the geometry's whole cylinders")
         << words("convert %2 %1 --format vhd-dynamic -g 204/16/63 --pad-cylinders") << false << 0
         << u"vpc"_qs << qint64(204 * 16 * 63 * 512) << QString();
-    QTest::newRow("the advice names the padding that is not refused")
-        << words("convert %2 %1 --format vhd -g 203/16/63 --dry-run") << false << 0 << QString()
-        << qint64(0) << u"wenn „Abbild umwandeln“ sie auf 204/16/63 auffüllt"_qs;
+    QTest::newRow("the exact size kept names the padding left out")
+        << words("convert %2 %1 --format vhd -g 203/16/63 --exact-size --dry-run") << false << 0
+        << QString() << qint64(0) << u"ohne „Genaue Größe behalten“"_qs;
     QTest::newRow("a dynamic VHD QEMU would not open")
         << words("convert %2 %1 --format vhd-dynamic -g 203/255/63") << false << 1 << QString()
         << qint64(0) << u"QEMU öffnet diese dynamische VHD nicht"_qs;
