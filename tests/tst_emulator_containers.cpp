@@ -297,6 +297,8 @@ private Q_SLOTS:
     void blockMapBounds();
     void vhdxBeyondOneChunk();
     void chdFailingOnlyItsCrc();
+    void chdHunkAtTheFileEnd_data();
+    void chdHunkAtTheFileEnd();
     void oneBudgetForTheInspection_data();
     void oneBudgetForTheInspection();
 
@@ -996,6 +998,45 @@ void TestEmulatorContainers::chdFailingOnlyItsCrc()
     QVERIFY(inspection.partitionTable);
     QVERIFY2(hasFinding(inspection, FindingKind::ContainerDataDamaged),
              qPrintable(findingTexts(inspection)));
+}
+
+// An uncompressed CHD cut right after its first hunk's bytes, and a byte
+// before: the hunk that ends with the file is read, one past it is outside.
+void TestEmulatorContainers::chdHunkAtTheFileEnd_data()
+{
+    QTest::addColumn<qint64>("cut"); // bytes kept after hunk 0's end (negative: short)
+    QTest::addColumn<int>("status");
+    QTest::addColumn<int>("fault");
+
+    QTest::newRow("the file ending with hunk 0") << qint64(0) << int(image::ReadStatus::Ok) << -1;
+    QTest::newRow("the file a byte short of hunk 0's end")
+        << qint64(-1) << int(image::ReadStatus::BadMapping)
+        << int(FindingKind::ContainerBlockOutside);
+}
+
+void TestEmulatorContainers::chdHunkAtTheFileEnd()
+{
+    QFETCH(qint64, cut);
+    QFETCH(int, status);
+    QFETCH(int, fault);
+
+    const QString raw = path(QStringLiteral("hunks.img"));
+    const QString file = path(QStringLiteral("hunks.chd"));
+    QFile::remove(file);
+    QVERIFY(tools::makeSparse(raw, 1 << 20) && tools::partition(raw, 16, 63));
+    QVERIFY(chdman({QStringLiteral("createhd"), QStringLiteral("-i"), raw, QStringLiteral("-o"),
+                    file, QStringLiteral("-f"), QStringLiteral("-c"), QStringLiteral("none"),
+                    QStringLiteral("-hs"), QStringLiteral("4096")}));
+    const QByteArray mapAt = tools::bytesAt(file, 40, 8);
+    QCOMPARE(mapAt.size(), 8);
+    const QByteArray entry = tools::bytesAt(file, qFromBigEndian<qint64>(mapAt.constData()), 4);
+    QCOMPARE(entry.size(), 4);
+    const qint64 hunkEnd = (qint64(qFromBigEndian<quint32>(entry.constData())) + 1) * 4096;
+    QVERIFY(hunkEnd <= QFileInfo(file).size());
+    QVERIFY(QFile::resize(file, hunkEnd + cut));
+    const DiskRead read = readContainerDisk(file, 0, 512);
+    QCOMPARE(int(read.status), status);
+    QCOMPARE(read.fault, fault);
 }
 
 void TestEmulatorContainers::extentsOnlyBesideTheImage()
