@@ -158,7 +158,8 @@ ReadStatus SparseExtent::readCompressed(std::uint64_t grainAt, std::uint64_t inG
             return ReadStatus::Failed;
         std::vector<std::uint8_t> grain(unitBytes());
         if (!decompress(Compression::Zlib, compressed, grain)) {
-            noteFault(Finding(FindingKind::ContainerDataDamaged, le64(marker, 0) * SectorSize));
+            noteFault(Finding(FindingKind::ContainerDataDamaged,
+                              checkedMultiply(le64(marker, 0), SectorSize).value_or(~0ULL)));
             return ReadStatus::Unsupported;
         }
         m_grain = std::move(grain);
