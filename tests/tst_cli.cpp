@@ -663,6 +663,7 @@ void TestCommandLine::infoOnSeveralFiles()
 // those sectors, and every byte count is sectors x 4096, as on the device.
 void TestCommandLine::infoCountsLargeSectors()
 {
+    SKIP_WITHOUT_LINUX_PEER("losetup");
     QTemporaryDir folder;
     const QString file = folder.filePath(u"vier-k.img"_qs);
     QVERIFY(tools::makeSparse(file, qint64(1) << 30));
@@ -705,6 +706,7 @@ void TestCommandLine::infoCountsLargeSectors()
 // open under a low limit of descriptors are named with the system's reason.
 void TestCommandLine::infoWithTooManyOpenFiles()
 {
+    SKIP_WITHOUT_LINUX_PEER("prlimit");
     QTemporaryDir folder;
     const QString file = folder.filePath(u"gross.vmdk"_qs);
     QVERIFY(tools::qemuImg({u"create"_qs, u"-q"_qs, u"-f"_qs, u"vmdk"_qs, u"-o"_qs,
@@ -736,6 +738,7 @@ void TestCommandLine::infoWithTooManyOpenFiles()
 // made (status 1), with it the file appears where the link points.
 void TestCommandLine::createOnADanglingLink()
 {
+    SKIP_WITHOUT_LINUX_PEER("ln -s");
     QTemporaryDir folder;
     const QString link = folder.filePath(u"verweis.img"_qs);
     const QString pointed = folder.filePath(u"ziel.img"_qs);
