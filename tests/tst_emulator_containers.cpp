@@ -6,6 +6,7 @@
 // the partition table and boot sector are read through each block map, and
 // damaged copies give German sentences.
 #include "image/containers/container.h"
+#include "image/containers/crc32.h"
 #include "image/inspection.h"
 #include "image/reports/image_report.h"
 #include "image_tools.h"
@@ -297,6 +298,8 @@ private Q_SLOTS:
     void blockMapBounds();
     void vhdxBeyondOneChunk();
     void chdFailingOnlyItsCrc();
+    void chdVersion4Crc32_data();
+    void chdVersion4Crc32();
     void chdHunkAtTheFileEnd_data();
     void chdHunkAtTheFileEnd();
     void oneBudgetForTheInspection_data();
@@ -997,6 +1000,54 @@ void TestEmulatorContainers::chdFailingOnlyItsCrc()
     const image::Inspection inspection = inspectPath(file);
     QVERIFY(inspection.partitionTable);
     QVERIFY2(hasFinding(inspection, FindingKind::ContainerDataDamaged),
+             qPrintable(findingTexts(inspection)));
+}
+
+// A CHD of version 4 as its header's layout says (chdman writes version 5
+// only): one stored hunk of 4096 bytes holding an MBR, its CRC-32 in the map.
+void TestEmulatorContainers::chdVersion4Crc32_data()
+{
+    QTest::addColumn<bool>("crcRight");
+    QTest::newRow("the hunk's CRC-32 right") << true;
+    QTest::newRow("the hunk's CRC-32 wrong") << false;
+}
+
+void TestEmulatorContainers::chdVersion4Crc32()
+{
+    QFETCH(bool, crcRight);
+
+    constexpr int HeaderBytes = 108;
+    constexpr int HunkAt = HeaderBytes + 16;
+    QByteArray hunk(4096, '\0');
+    hunk[446 + 4] = char(0x83); // one Linux partition, 1/0/1 to 2/15/63 of 16/63
+    hunk.replace(446 + 1, 3, QByteArray("\x01\x01\x00", 3));
+    hunk.replace(446 + 5, 3, QByteArray("\x0f\x3f\x02", 3));
+    putLe32(hunk, 446 + 8, 63);
+    putLe32(hunk, 446 + 12, 3 * 16 * 63 - 63);
+    hunk[510] = char(0x55);
+    hunk[511] = char(0xAA);
+    QByteArray file(HeaderBytes, '\0');
+    file.replace(0, 8, "MComprHD");
+    putBe32(file, 8, HeaderBytes);
+    putBe32(file, 12, 4);
+    putBe32(file, 24, 1);    // hunks
+    putBe32(file, 32, 4096); // the logical size's low half
+    putBe32(file, 44, 4096); // hunk bytes
+    QByteArray entry(16, '\0');
+    putBe32(entry, 4, HunkAt); // the offset's low half
+    const quint32 crc
+        = image::crc32(std::span(reinterpret_cast<const std::uint8_t *>(hunk.constData()), 4096));
+    putBe32(entry, 8, crcRight ? crc : crc ^ 1);
+    entry[12] = char(0x10); // length 4096, big-endian u24 at 12
+    entry[15] = char(2);    // stored as it is, its CRC checked
+    file += entry + hunk;
+    const QString path = this->path(QStringLiteral("version4.chd"));
+    QVERIFY(writeSparse(path, file, 0));
+
+    const image::Inspection inspection = inspectPath(path);
+    QCOMPARE(int(inspection.format), int(Format::Chd));
+    QCOMPARE(inspection.partitionTable, crcRight);
+    QVERIFY2(hasFinding(inspection, FindingKind::ContainerDataDamaged) == !crcRight,
              qPrintable(findingTexts(inspection)));
 }
 
