@@ -5,7 +5,7 @@
 #include "calc/emulators_report.h"
 #include "cli/commands.h"
 #include "image/emulator_check/emulator_check.h"
-#include "image/emulator_image.h"
+#include "image/reports/emulator_image_report.h"
 
 namespace cli {
 namespace {

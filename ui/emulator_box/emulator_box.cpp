@@ -4,7 +4,7 @@
 
 #include "calc/emulators_report.h"
 #include "image/emulator_check/emulator_check.h"
-#include "image/emulator_image.h"
+#include "image/reports/emulator_image_report.h"
 #include "ui/image_box/image_files.h"
 #include "ui/toolkit/fit.h"
 
