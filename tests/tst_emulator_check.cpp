@@ -8,6 +8,8 @@
 #include "calc/emulators.h"
 #include "calc/emulators_report.h"
 #include "image/emulator_check/emulator_check.h"
+#include "image/emulator_check/probe_sector.h"
+#include "image/emulator_check/process_runner.h"
 #include "image_tools.h"
 
 #include <QCryptographicHash>
@@ -96,6 +98,8 @@ private Q_SLOTS:
     void guestSeesWhatTheRowSays();
     void containersInTheirOwnFormat_data();
     void containersInTheirOwnFormat();
+    void containersTakeAGuestsWrites_data();
+    void containersTakeAGuestsWrites();
     void pathsOpenAsPrinted_data();
     void pathsOpenAsPrinted();
     void qemuLinesPasteIntoSh();
@@ -225,6 +229,80 @@ void TestEmulatorCheck::containersInTheirOwnFormat()
     QVERIFY2(check.outcome == CheckOutcome::AsPromised, qPrintable(calc::checkSentence(check)));
     QCOMPARE(sha256(path), before);
     QVERIFY(tools::qemuImg({u"check"_s, u"-q"_s, u"-f"_s, format, path}));
+}
+
+void TestEmulatorCheck::containersTakeAGuestsWrites_data()
+{
+    containersInTheirOwnFormat_data();
+}
+
+// The probe told to write its line onto the disk at 0/0/1 and 1/0/1, booted
+// under the very lines: the container stays whole for qemu-img and holds
+// both sectors where a raw disk would.
+void TestEmulatorCheck::containersTakeAGuestsWrites()
+{
+    QFETCH(Emulator, emulator);
+    QFETCH(QString, format);
+    QFETCH(calc::ImageFileFormat, kind);
+    const WholeGeometry geometry{20, 16, 63};
+    const qint64 bytes = qint64(geometry.sectorCount() * calc::SectorBytes);
+    const QString path = m_dir.filePath(u"written."_s + format);
+    QFile::remove(path);
+    QFile::remove(path + u".lock"_s);
+    QVERIFY(tools::qemuImg({u"create"_s, u"-q"_s, u"-f"_s, format, path, QString::number(bytes)}));
+    const QStringList lines
+        = calc::emulatorRow(emulator, geometry, {path, kind, quint64(bytes)}, calc::Shell::Posix)
+              .linesToUse();
+    const QString floppy = m_dir.filePath(u"writer.img"_s);
+    QFile writer(floppy);
+    QVERIFY(writer.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QByteArray sector = image::probeSector();
+    sector[509] = 1;
+    QVERIFY(writer.write(sector) == 512 && writer.resize(1474560));
+    writer.close();
+    const QString serial = m_dir.filePath(u"writer.txt"_s);
+    QFile::remove(serial);
+    image::ProcessRequest request;
+    request.timeoutMs = CheckTimeout;
+    request.workingDirectory = m_dir.path();
+    if (emulator == Emulator::Qemu) {
+        request.program = u"qemu-system-i386"_s;
+        request.arguments
+            = QStringList{u"-nodefaults"_s, u"-display"_s,
+                          u"none"_s,        u"-no-reboot"_s,
+                          u"-serial"_s,     u"file:"_s + serial,
+                          u"-device"_s,     u"isa-debug-exit,iobase=0xf4,iosize=0x04"_s,
+                          u"-drive"_s,      u"file="_s + floppy + u",if=floppy,format=raw"_s,
+                          u"-boot"_s,       u"a"_s}
+              + image::posixWords(lines);
+    } else {
+        const QString rc = m_dir.filePath(u"writer-bochsrc"_s);
+        QFile config(rc);
+        QVERIFY(config.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        config.write("romimage: file=/usr/share/bochs/BIOS-bochs-latest\n"
+                     "vgaromimage: file=/usr/share/bochs/VGABIOS-lgpl-latest\n"
+                     "display_library: term\nlog: /dev/null\nboot: floppy\n"
+                     "floppya: 1_44=\""
+                     + floppy.toUtf8() + "\", status=inserted\n" + lines.join(u'\n').toUtf8()
+                     + "\n");
+        config.close();
+        request.program = u"bochs"_s;
+        request.arguments = {u"-q"_s, u"-f"_s, rc};
+        request.input = "c\n"; // its debugger goes on
+    }
+    request.done = [] { return false; }; // the probe ends it, through its exit port
+    const image::ProcessRun run = image::runUntil(request);
+    QVERIFY2(run.started && !run.timedOut, qPrintable(run.output));
+    QVERIFY(!QFile::exists(path + u".lock"_s)); // Bochs ended as a user ends it
+    QVERIFY2(tools::qemuImg({u"check"_s, u"-q"_s, u"-f"_s, format, path}), qPrintable(path));
+    const QString raw = m_dir.filePath(u"written.raw"_s);
+    QFile::remove(raw);
+    QVERIFY(tools::qemuImg({u"convert"_s, u"-f"_s, format, u"-O"_s, u"raw"_s, path, raw}));
+    QFile disk(raw);
+    QVERIFY(disk.open(QIODevice::ReadOnly));
+    QVERIFY(disk.read(512).startsWith("ORBEK-PROBE 1"));
+    QVERIFY(disk.seek(qint64(geometry.heads) * geometry.sectors * 512));
+    QVERIFY(disk.read(512).startsWith("ORBEK-PROBE 1"));
 }
 
 void TestEmulatorCheck::pathsOpenAsPrinted_data()

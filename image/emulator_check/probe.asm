@@ -7,7 +7,11 @@
 ;   INT 13h AH=48h  what an LBA system uses (cylinders, heads, sectors, total)
 ; The answer is one line of text, "ORBEK-PROBE 1 ... END", sent to COM1 and
 ; written into sector 2 of the floppy (for an emulator without a serial port
-; to a file). Then it ends QEMU through isa-debug-exit and halts elsewhere.
+; to a file). Then it ends QEMU through isa-debug-exit and Bochs through its
+; shutdown port, and halts elsewhere.
+; With the byte before the signature set (a test does so, never the check),
+; it first writes its line onto the disk at CHS 0/0/1 and 1/0/1: a guest's
+; writes, for the container they go through.
 ; Assembled with nasm -f bin.
 
 bits 16
@@ -98,6 +102,13 @@ start:
     test al, al
     jnz .end
 
+    cmp byte [writeDisk], 0         ; onto the disk, where asked
+    je .floppy
+    mov cx, 0x0001
+    call diskWrite
+    mov cx, 0x0101
+    call diskWrite
+.floppy:
     mov cx, 3                       ; into sector 2 of the floppy
 .write:
     push cx
@@ -139,10 +150,27 @@ start:
 .sent:
     xor al, al                      ; QEMU's isa-debug-exit ends QEMU
     out 0xf4, al
+    mov si, shutdown                ; Bochs's shutdown port ends Bochs, its disks closed
+    mov dx, 0x8900
+.shutdown:
+    lodsb
+    test al, al
+    jz .halt
+    out dx, al
+    jmp .shutdown
 .halt:
     cli
     hlt
     jmp .halt
+
+; The line onto drive 80h at cylinder and sector CX, head 0.
+diskWrite:
+    mov ax, 0x0301
+    mov bx, Text
+    xor dh, dh
+    mov dl, 0x80
+    int 0x13
+    ret
 
 ; AL as two hex digits at DI.
 hexByte:
@@ -182,6 +210,7 @@ fields:
     field Params + 16, 8, " TS="
     dw 0
 ending: db " END", 13, 10, 0
+shutdown: db "Shutdown", 0
 
 bootDrive: db 0
 r08cf: db 0
@@ -195,5 +224,6 @@ r41cx: dw 0
 r48cf: db 0
 r48ax: dw 0
 
-    times 510 - ($ - $$) db 0
+    times 509 - ($ - $$) db 0
+writeDisk: db 0
     dw 0xaa55
