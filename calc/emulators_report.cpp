@@ -107,8 +107,10 @@ QString boundClause(const EmulatorRow &row)
     switch (row.nearestBound) {
     case NearestBound::None: return {};
     case NearestBound::CylinderLimit:
-        return QStringLiteral("; sie ist kleiner als die gegebene, denn es nimmt höchstens %1")
-            .arg(valueCount(GeometryValue::Cylinders, facts.limit ? facts.limit->cylinders : 0));
+        return QStringLiteral("; sie ist kleiner als die gegebene, denn %1 höchstens %2")
+            .arg(facts.overLimit == OverLimit::Wraps ? QStringLiteral("sein BIOS meldet")
+                                                     : QStringLiteral("es nimmt"),
+                 valueCount(GeometryValue::Cylinders, facts.limit ? facts.limit->cylinders : 0));
     case NearestBound::ImageSize:
         return QStringLiteral("; sie ist kleiner als die gegebene, denn es nimmt keine Geometrie, "
                               "die größer ist als das Abbild");
@@ -173,8 +175,7 @@ QString noLineClause(const EmulatorRow &row)
     const bool seaBios = emulatorFacts(row.emulator).guestBios == GuestBios::SeaBios;
     QStringList limits;
     if (fields.cylinders > (seaBios ? 1023U : 1024U))
-        limits << (seaBios ? QStringLiteral("1023 Zylinder (SeaBIOS behält den letzten ein)")
-                           : QStringLiteral("1024 Zylinder"));
+        limits << (seaBios ? QStringLiteral("1023 Zylinder") : QStringLiteral("1024 Zylinder"));
     if (fields.heads > 256)
         limits << QStringLiteral("256 Köpfe");
     if (fields.sectors > 63)

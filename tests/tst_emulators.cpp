@@ -24,6 +24,7 @@ Q_DECLARE_METATYPE(Emulator)
 Q_DECLARE_METATYPE(GeometryValue)
 Q_DECLARE_METATYPE(VerdictKind)
 Q_DECLARE_METATYPE(WholeGeometry)
+Q_DECLARE_METATYPE(calc::Shell)
 
 namespace {
 
@@ -106,6 +107,10 @@ private Q_SLOTS:
     void limits_data();
     void limits();
     void pathsAreQuoted();
+    void shellsQuoteTheirOwnWay_data();
+    void shellsQuoteTheirOwnWay();
+    void guestSentences_data();
+    void guestSentences();
     void formats_data();
     void formats();
     void rawCopyNames_data();
@@ -324,6 +329,119 @@ void TestEmulators::pathsAreQuoted()
     const QString chdman = calc::emulatorLines(Emulator::Chdman, Classic, image).join(u' ');
     QVERIFY2(chdman.contains(u"-i '/mein Ordner/a,b.img' -o '/mein Ordner/a,b.chd'"_s),
              qPrintable(chdman));
+}
+
+void TestEmulators::shellsQuoteTheirOwnWay_data()
+{
+    QTest::addColumn<calc::Shell>("shell");
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("qemu");
+    QTest::addColumn<QString>("chdman");
+    using calc::Shell;
+    QTest::newRow("sh, plain") << Shell::Posix << u"/d/p.img"_s
+                               << u"-drive file=/d/p.img,if=none,id=hd0,format=raw \\\n"
+                                  "-device ide-hd,drive=hd0,bus=ide.0,unit=0,cyls=1024,heads=16,"
+                                  "secs=63"_s
+                               << u"-i /d/p.img -o /d/p.chd -chs 1024,16,63"_s;
+    QTest::newRow("sh, a quote and a comma")
+        << Shell::Posix << u"/d/it's,x.img"_s
+        << u"-drive 'file=/d/it'\\''s,,x.img,if=none,id=hd0,format=raw' \\\n"_s
+        << u"-i '/d/it'\\''s,x.img'"_s;
+    QTest::newRow("cmd: double quotes, ^ continues")
+        << Shell::Cmd << u"C:\\Daten\\mein Abbild.img"_s
+        << u"-drive \"file=C:\\Daten\\mein Abbild.img,if=none,id=hd0,format=raw\" ^\n-device \"ide-hd,"_s
+        << u"-i \"C:\\Daten\\mein Abbild.img\" -o \"C:\\Daten\\mein Abbild.chd\" -chs \"1024,16,63\""_s;
+    QTest::newRow("cmd: a plain path stays plain")
+        << Shell::Cmd << u"C:\\Daten\\p.img"_s << u"-drive \"file=C:\\Daten\\p.img,if"_s
+        << u"-i C:\\Daten\\p.img -o"_s;
+    QTest::newRow("PowerShell: single quotes, ` continues")
+        << Shell::PowerShell << u"C:\\Daten\\it's.img"_s
+        << u"-drive 'file=C:\\Daten\\it''s.img,if=none,id=hd0,format=raw' `\n-device 'ide-hd,"_s
+        << u"-i 'C:\\Daten\\it''s.img' -o 'C:\\Daten\\it''s.chd' -chs '1024,16,63'"_s;
+}
+
+// Each shell's own quoting and continuation; never a backslash at the end
+// of a line for cmd.exe or PowerShell.
+void TestEmulators::shellsQuoteTheirOwnWay()
+{
+    QFETCH(calc::Shell, shell);
+    QFETCH(QString, path);
+    QFETCH(QString, qemu);
+    QFETCH(QString, chdman);
+    const calc::EmulatorImage image{path};
+    const QString qemuLines
+        = calc::emulatorLines(Emulator::Qemu, Classic, image, shell).join(u'\n');
+    QVERIFY2(qemuLines.startsWith(qemu), qPrintable(qemuLines));
+    QCOMPARE(qemuLines.contains(u" \\\n"_s), shell == calc::Shell::Posix);
+    const QString chdmanLine
+        = calc::emulatorLines(Emulator::Chdman, Classic, image, shell).join(u' ');
+    QVERIFY2(chdmanLine.contains(chdman), qPrintable(chdmanLine));
+    // Bochs and DOSBox read their own quoting, whatever the shell.
+    QVERIFY(calc::emulatorLines(Emulator::Bochs, Classic, image, shell)
+                .join(u' ')
+                .contains(u"path=\""_s + path + u"\","_s));
+}
+
+void TestEmulators::guestSentences_data()
+{
+    QTest::addColumn<Emulator>("emulator");
+    QTest::addColumn<WholeGeometry>("geometry");
+    QTest::addColumn<calc::ImageFileFormat>("format");
+    QTest::addColumn<WholeGeometry>("image");
+    QTest::addColumn<QString>("sentence");
+    using enum Emulator;
+    using F = calc::ImageFileFormat;
+    QTest::newRow("QEMU: the reserved cylinder, lcyls shows the fields")
+        << Qemu << WholeGeometry{1000, 16, 63} << F::Raw << WholeGeometry{1000, 16, 63}
+        << u"QEMU 7.2 nimmt die Geometrie so, wie sie steht. DOS sieht 1000/16/63, LBA "
+           "1.008.000 Sektoren (SeaBIOS behält den letzten Zylinder ein). Das sagen ihm "
+           "lcyls/lheads/lsecs."_s;
+    QTest::newRow("QEMU past 1024 cylinders: large keeps the most")
+        << Qemu << WholeGeometry{2080, 16, 63} << F::Raw << WholeGeometry{2080, 16, 63}
+        << u"QEMU 7.2 nimmt die Geometrie so, wie sie steht. DOS sieht 519/64/63, LBA "
+           "2.096.640 Sektoren (SeaBIOS behält den letzten Zylinder ein); 2.064.384 Byte liegen "
+           "außerhalb der Reichweite von DOS. Die Geometrie der Felder zeigt dem Gast keine "
+           "Zeile: AH=08h meldet höchstens 1023 Zylinder."_s;
+    QTest::newRow("Bochs: large shows 520/64/32 of 2080/16/32")
+        << Bochs << WholeGeometry{520, 64, 32} << F::Raw << WholeGeometry{520, 64, 32}
+        << u"Bochs 2.7 nimmt höchstens 16 Köpfe und bricht bei 64 mit „numerical parameter "
+           "'heads' was set to 64, which is out of range 0 to 16“ ab; die Zeilen nennen "
+           "stattdessen die nächste Geometrie, die es nimmt: 2080/16/32 mit translation=large "
+           "für das BIOS. DOS sieht 520/64/32, LBA 1.064.960 Sektoren."_s;
+    QTest::newRow("DOSBox: 2080 cylinders shown as 32")
+        << DosBox << WholeGeometry{2080, 16, 63} << F::Raw << WholeGeometry{2080, 16, 63}
+        << u"DOSBox 0.74 nimmt die Geometrie, doch sein BIOS packt Zylinder, Köpfe und Sektoren "
+           "ohne Übersetzung in 10, 8 und 6 Bit und meldet 2080/16/63 als 32/16/63; die Zeilen "
+           "nennen stattdessen die nächste Geometrie, die es richtig meldet: 1024/16/63; sie ist "
+           "kleiner als die gegebene, denn sein BIOS meldet höchstens 1024 Zylinder. DOS sieht "
+           "1024/16/63, keine LBA-Erweiterungen; 544.997.376 Byte liegen außerhalb der "
+           "Reichweite von DOS. Die Geometrie der Felder zeigt dem Gast keine Zeile: AH=08h "
+           "meldet höchstens 1024 Zylinder."_s;
+    QTest::newRow("DOSBox, a VMDK: converted, the size verdict kept")
+        << DosBox << Classic << F::Vmdk << WholeGeometry{1000, 16, 63}
+        << u"DOSBox 0.74 liest kein Abbild im Format VMDK; die Zeilen wandeln es zuerst mit "
+           "„qemu-img convert“ in ein rohes Abbild um. DOSBox 0.74 nimmt die Geometrie, doch "
+           "das Abbild ist 12.386.304 Byte kleiner als sie. DOS sieht 1024/16/63, keine "
+           "LBA-Erweiterungen."_s;
+    QTest::newRow("DOSBox, a fixed VHD read as raw")
+        << DosBox << Classic << F::Vhd << Classic
+        << u"DOSBox 0.74 nimmt die Geometrie so, wie sie steht. DOS sieht 1024/16/63, keine "
+           "LBA-Erweiterungen."_s;
+}
+
+void TestEmulators::guestSentences()
+{
+    QFETCH(Emulator, emulator);
+    QFETCH(WholeGeometry, geometry);
+    QFETCH(calc::ImageFileFormat, format);
+    QFETCH(WholeGeometry, image);
+    QFETCH(QString, sentence);
+    calc::EmulatorImage disk{u"/d/p.img"_s, format, bytesOf(image)};
+    disk.fixedVhd = format == calc::ImageFileFormat::Vhd;
+    const calc::EmulatorRow row = calc::emulatorRow(emulator, geometry, disk);
+    QCOMPARE(calc::verdictSentence(row, QLocale(QLocale::German, QLocale::Germany)), sentence);
+    if (format == calc::ImageFileFormat::Vhd)
+        QVERIFY(row.linesToUse().join(u' ').startsWith(u"imgmount 2 /d/p.img"_s));
 }
 
 void TestEmulators::formats_data()
