@@ -117,7 +117,6 @@ constexpr EmulatorFacts Chdman{
     .order = CylindersHeadsSectors,
     .sizeCheck = SizeCheck::CutsOrPadsData,
     .formatNames = {"raw", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
-    .fixedVhdName = "raw",
 };
 
 // Characters no shell of these reads as anything but themselves.
@@ -371,6 +370,17 @@ std::pair<WholeGeometry, NearestBound> nearestGeometry(const EmulatorFacts &fact
     return {nearest, bound};
 }
 
+// Bochs's path="..." ends at a double quote; DOSBox's quotes, needed for a
+// blank, too.
+bool pathUnwritable(const EmulatorFacts &facts, const QString &path)
+{
+    if (!path.contains(u'"'))
+        return false;
+    return (facts.quoting == PathQuoting::None && facts.lineTemplate
+            && QByteArrayView(facts.lineTemplate).contains("\"{path}\""))
+           || (facts.quoting == PathQuoting::DosQuotes && path.contains(u' '));
+}
+
 // An image the emulator cannot read, converted to a raw one by qemu-img: the
 // row for the copy, with the conversion first.
 std::shared_ptr<const EmulatorRow> convertedRow(Emulator emulator, const WholeGeometry &geometry,
@@ -530,6 +540,7 @@ EmulatorRow emulatorRow(Emulator emulator, const WholeGeometry &geometry,
     row.shell = shell;
     row.verdict = sizeVerdict(facts, geometry, image);
     EmulatorVerdict &verdict = row.verdict;
+    verdict.pathUnwritable = pathUnwritable(facts, image.path);
     const std::uint64_t sectors
         = image.diskBytes ? *image.diskBytes / SectorBytes : geometry.sectorCount();
     const auto value = valuePastLimit(facts, geometry);

@@ -157,6 +157,8 @@ struct EmulatorVerdict
     std::uint64_t geometryBytes = 0;
     std::uint64_t imageBytes = 0;
     ImageFileFormat format = ImageFileFormat::Raw;
+    // A path its line cannot carry: a double quote where the line's own quotes end at it.
+    bool pathUnwritable = false;
 };
 
 // Why the nearest geometry holds fewer cylinders than the given one's sectors fill.

@@ -274,7 +274,9 @@ QString formatNotNamed(const QString &formatName)
 
 QString guestViewText(const GuestView &view, const QLocale &locale)
 {
-    QString text = QStringLiteral("DOS sieht %1").arg(geometryText(view.chs));
+    QString text = view.chs.sectorCount()
+                       ? QStringLiteral("DOS sieht %1").arg(geometryText(view.chs))
+                       : QStringLiteral("DOS sieht keine Platte");
     if (view.lbaSectors)
         return text
                + QStringLiteral(", LBA %1 Sektoren")
@@ -311,10 +313,15 @@ QString checkSentence(const GuestCheck &check, const QLocale &locale)
 
 QString verdictSentence(const EmulatorRow &row, const QLocale &locale)
 {
-    const QString verdict = plainVerdict(row, locale);
-    return row.guest && row.verdict.kind != VerdictKind::FormatUnreadable
-               ? verdict + guestSentence(row, locale)
-               : verdict;
+    QString verdict = plainVerdict(row, locale);
+    if (row.guest && row.verdict.kind != VerdictKind::FormatUnreadable)
+        verdict += guestSentence(row, locale);
+    if (row.verdict.pathUnwritable)
+        verdict += QStringLiteral(" Den Pfad liest %1 nicht: seine Anführungszeichen enden am "
+                                  "„\"“ darin. Ein Verweis auf das Abbild unter einem Namen ohne "
+                                  "„\"“ hilft.")
+                       .arg(emulatorTitle(row.emulator));
+    return verdict;
 }
 
 namespace {

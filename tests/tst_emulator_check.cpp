@@ -103,6 +103,7 @@ private Q_SLOTS:
     void pathsOpenAsPrinted_data();
     void pathsOpenAsPrinted();
     void qemuLinesPasteIntoSh();
+    void aQuoteBochsCannotRead();
     void sentencesWhenItCannot_data();
     void sentencesWhenItCannot();
 
@@ -159,6 +160,7 @@ void TestEmulatorCheck::guestSeesWhatTheRowSays_data()
             {"1024/16/64: past 63 sectors", {{1024, 16, 64}, {1024, 16, 64}}},
             {"65535/16/255: the marker, on a 1024/16/63 image", {{65535, 16, 255}, {1024, 16, 63}}},
             {"1024/16/63 on a smaller image", {{1024, 16, 63}, {1000, 16, 63}}},
+            {"1000/16/63 on a larger image", {{1000, 16, 63}, {1024, 16, 63}}},
         };
     for (const auto &[name, geometries] : cases) {
         for (Emulator emulator : {Emulator::Qemu, Emulator::Bochs, Emulator::DosBox}) {
@@ -317,6 +319,28 @@ void TestEmulatorCheck::pathsOpenAsPrinted_data()
     // DOSBox's quotes cannot hold a quote.
     QTest::newRow("QEMU, a quote") << Emulator::Qemu << u"it's \"so\""_s;
     QTest::newRow("Bochs, a single quote") << Emulator::Bochs << u"it's"_s;
+    QTest::newRow("DOSBox, a quote without a blank")
+        << Emulator::DosBox << u"it's \"so\""_s.remove(u' ');
+}
+
+// Bochs's path="..." cannot hold a double quote: the check sees the guest
+// without a disk, and the verdict says so beforehand.
+void TestEmulatorCheck::aQuoteBochsCannotRead()
+{
+    const WholeGeometry geometry{100, 16, 63};
+    QVERIFY(QDir(m_dir.path()).mkpath(u"a\"b"_s));
+    const QString path = m_dir.filePath(u"a\"b/platte.img"_s);
+    QVERIFY(tools::makeSparse(path, qint64(geometry.sectorCount() * calc::SectorBytes)));
+    const calc::EmulatorImage disk{path, calc::ImageFileFormat::Raw,
+                                   geometry.sectorCount() * calc::SectorBytes};
+    const calc::EmulatorRow row = calc::emulatorRow(Emulator::Bochs, geometry, disk);
+    QVERIFY(row.verdict.pathUnwritable);
+    QVERIFY(calc::verdictSentence(row).contains(u"Den Pfad liest Bochs 2.7 nicht"_s));
+    const calc::GuestCheck check
+        = image::checkEmulator(Emulator::Bochs, geometry, disk, {.timeoutMs = CheckTimeout});
+    QCOMPARE(check.outcome, CheckOutcome::Differs);
+    QVERIFY2(calc::checkSentence(check).contains(u"DOS sieht keine Platte"_s),
+             qPrintable(calc::checkSentence(check)));
 }
 
 void TestEmulatorCheck::pathsOpenAsPrinted()

@@ -257,9 +257,14 @@ GuestCheck checkEmulator(Emulator emulator, const calc::WholeGeometry &geometry,
     if (!dir.isValid() || !writeFloppy(floppy))
         return notChecked(emulator, CheckOutcome::Failed, dir.errorString());
     if (emulator != Emulator::Qemu) { // on a throw-away copy
+        // Under the same folder and file name, so that the line holds the same characters.
+        const QFileInfo original(image.path);
         calc::EmulatorImage copy = image;
-        copy.path = dir.filePath(QStringLiteral("disk.img"));
+        const QString folder = dir.filePath(original.dir().dirName());
+        copy.path = QDir(folder).filePath(original.fileName());
         QString why;
+        if (!QDir().mkpath(folder))
+            return notChecked(emulator, CheckOutcome::Failed, folder);
         if (!throwAwayCopy(image, copy.path, why))
             return notChecked(emulator, CheckOutcome::Failed, why);
         row = calc::emulatorRow(emulator, geometry, copy, calc::Shell::Posix);
