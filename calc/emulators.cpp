@@ -263,13 +263,20 @@ bool chsHolds(const WholeGeometry &geometry)
            && geometry.sectors <= BiosChsLimit.sectors;
 }
 
+// The sectors of the disk DOS reaches; a geometry past the disk's end, which
+// DOS would believe and read past, counts for none.
+std::uint64_t reach(const GuestView &view)
+{
+    return view.chs.sectorCount() <= view.diskSectors ? view.chs.sectorCount() : 0;
+}
+
 // The view that reaches most of the disk; the first of equals.
 template<typename Candidates>
 GuestChoice mostReach(const Candidates &candidates)
 {
     GuestChoice best = candidates.front();
     for (const GuestChoice &choice : candidates) {
-        if (choice.view.chs.sectorCount() > best.view.chs.sectorCount())
+        if (reach(choice.view) > reach(best.view))
             best = choice;
     }
     return best;

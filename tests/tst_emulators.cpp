@@ -402,6 +402,13 @@ void TestEmulators::guestSentences_data()
            "2.096.640 Sektoren (SeaBIOS behält den letzten Zylinder ein); 2.064.384 Byte liegen "
            "außerhalb der Reichweite von DOS. Die Geometrie der Felder zeigt dem Gast keine "
            "Zeile: AH=08h meldet höchstens 1023 Zylinder."_s;
+    QTest::newRow("QEMU, 65535/16/255 on a small image: no view past its end")
+        << Qemu << VhdLargest << F::Raw << Classic
+        << u"QEMU 7.2 nimmt die Geometrie, doch das Abbild ist 136.371.511.296 Byte kleiner als "
+           "sie. DOS sieht 1023/16/63, LBA 1.032.192 Sektoren (SeaBIOS behält den letzten "
+           "Zylinder ein); 516.096 Byte liegen außerhalb der Reichweite von DOS. Die Geometrie "
+           "der Felder zeigt dem Gast keine Zeile: AH=08h meldet höchstens 1023 Zylinder und 63 "
+           "Sektoren je Spur."_s;
     QTest::newRow("Bochs: large shows 520/64/32 of 2080/16/32")
         << Bochs << WholeGeometry{520, 64, 32} << F::Raw << WholeGeometry{520, 64, 32}
         << u"Bochs 2.7 nimmt höchstens 16 Köpfe und bricht bei 64 mit „numerical parameter "
