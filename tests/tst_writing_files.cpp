@@ -395,7 +395,9 @@ void TestWritingFiles::fileSizeLimitIsSaid()
     const Run answer
         = shell(QStringLiteral("(ulimit -f 100; exec $P %1); echo status $?; ls -A").arg(command),
                 folder.path());
-    QVERIFY2(answer.err.contains(QStringLiteral("ulimit -f")), qPrintable(answer.err));
+    QVERIFY2(answer.err.contains(QStringLiteral("(ulimit -f) von "))
+                 && answer.err.contains(QStringLiteral("Es blieb nichts zurück")),
+             qPrintable(answer.err));
     QVERIFY2(answer.err.contains(QStringLiteral("status 3\ns.img\n")), qPrintable(answer.err));
 }
 
