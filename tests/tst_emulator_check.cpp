@@ -207,6 +207,16 @@ void TestEmulatorCheck::containersInTheirOwnFormat_data()
                                  << u"mode=vmware4"_s;
     QTest::newRow("Bochs, VDI") << Emulator::Bochs << u"vdi"_s << calc::ImageFileFormat::Vdi
                                 << u"mode=vbox"_s;
+    QTest::newRow("QEMU, VHDX") << Emulator::Qemu << u"vhdx"_s << calc::ImageFileFormat::Vhdx
+                                << u"format=vhdx"_s;
+    QTest::newRow("QEMU, QED") << Emulator::Qemu << u"qed"_s << calc::ImageFileFormat::Qed
+                               << u"format=qed"_s;
+    if (QByteArrayView(QTest::currentTestFunction()) != "containersInTheirOwnFormat")
+        return;
+    QTest::newRow("QEMU, VHD") << Emulator::Qemu << u"vpc"_s << calc::ImageFileFormat::Vhd
+                               << u"format=vpc"_s;
+    QTest::newRow("Bochs, VHD: the footer's geometry")
+        << Emulator::Bochs << u"vpc"_s << calc::ImageFileFormat::Vhd << u"mode=vpc"_s;
 }
 
 // Booted through the lines, the container is read as what it is, and stays
@@ -222,7 +232,9 @@ void TestEmulatorCheck::containersInTheirOwnFormat()
     QFile::remove(path);
     QVERIFY(tools::qemuImg({u"create"_s, u"-q"_s, u"-f"_s, format, path,
                             QString::number(geometry.sectorCount() * calc::SectorBytes)}));
-    const calc::EmulatorImage disk{path, kind, geometry.sectorCount() * calc::SectorBytes};
+    calc::EmulatorImage disk{path, kind, geometry.sectorCount() * calc::SectorBytes};
+    if (kind == calc::ImageFileFormat::Vhd)
+        disk.footerGeometry = geometry; // what qemu-img writes for 504 MiB
     const calc::EmulatorRow row = calc::emulatorRow(emulator, geometry, disk);
     QVERIFY2(row.linesToUse().join(u' ').contains(named), qPrintable(row.linesToUse().join(u' ')));
     const QByteArray before = sha256(path);
@@ -230,12 +242,13 @@ void TestEmulatorCheck::containersInTheirOwnFormat()
         = image::checkEmulator(emulator, geometry, disk, {.timeoutMs = CheckTimeout});
     QVERIFY2(check.outcome == CheckOutcome::AsPromised, qPrintable(calc::checkSentence(check)));
     QCOMPARE(sha256(path), before);
-    QVERIFY(tools::qemuImg({u"check"_s, u"-q"_s, u"-f"_s, format, path}));
+    if (kind != calc::ImageFileFormat::Vhd)
+        QVERIFY(tools::qemuImg({u"check"_s, u"-q"_s, u"-f"_s, format, path}));
 }
 
 void TestEmulatorCheck::containersTakeAGuestsWrites_data()
 {
-    containersInTheirOwnFormat_data();
+    containersInTheirOwnFormat_data(); // qemu-img checks no VHD: the VHD rows are left out
 }
 
 // The probe told to write its line onto the disk at 0/0/1 and 1/0/1, booted
