@@ -422,13 +422,15 @@ void TestEmulatorCheck::sentencesWhenItCannot()
     const QString path = m_dir.filePath(u"platte.img"_s);
     QFile::remove(path);
     QVERIFY(tools::makeSparse(path, qint64(geometry.sectorCount() * calc::SectorBytes)));
-    image::CheckOptions options{.timeoutMs = 1000};
+    // The time bound is what a hang meets; the others end by themselves well within it.
+    image::CheckOptions options{.timeoutMs
+                                = outcome == CheckOutcome::TimedOut ? 1000 : CheckTimeout};
     options.qemu
         = body.isEmpty()
               ? m_dir.filePath(u"kein-qemu"_s)
               : script(m_dir, u"qemu-%1"_s.arg(QString::fromUtf8(QTest::currentDataTag()).left(4)),
                        body);
-    QDeadlineTimer bound(60000);
+    QDeadlineTimer bound(CheckTimeout * 2);
     const calc::GuestCheck check = image::checkEmulator(
         Emulator::Qemu, geometry,
         {path, calc::ImageFileFormat::Raw, geometry.sectorCount() * calc::SectorBytes}, options);

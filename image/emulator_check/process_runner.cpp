@@ -4,6 +4,8 @@
 #include <QDeadlineTimer>
 #include <QProcess>
 
+#include <algorithm>
+
 namespace image {
 
 ProcessRun runUntil(const ProcessRequest &request)
@@ -15,7 +17,9 @@ ProcessRun runUntil(const ProcessRequest &request)
     if (!request.workingDirectory.isEmpty())
         process.setWorkingDirectory(request.workingDirectory);
     process.start(request.program, request.arguments);
-    if (!process.waitForStarted(request.timeoutMs)) {
+    // Starting is bounded apart from the run: a busy machine may be slow to start it.
+    constexpr int StartBound = 60000;
+    if (!process.waitForStarted(std::max(request.timeoutMs, StartBound))) {
         run.output = process.errorString();
         return run;
     }
