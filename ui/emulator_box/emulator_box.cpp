@@ -176,7 +176,7 @@ void EmulatorBox::startCheck()
         m_checkThread->deleteLater();
         m_checkThread = nullptr;
         m_ui->checkButton->setText(QStringLiteral("Im &Emulator prüfen"));
-        m_ui->checkButton->setEnabled(true);
+        m_ui->checkButton->setEnabled(m_image.diskBytes.has_value());
         if (image.path == m_image.path) {
             m_checks = *checks;
             showChecks();
