@@ -289,7 +289,8 @@ GuestChoice seaBiosChoice(const WholeGeometry &fields, const WholeGeometry &devi
                           std::uint64_t sectors)
 {
     const WholeGeometry logical{fields.cylinders + 1, fields.heads, fields.sectors};
-    if (chsHolds(logical)) {
+    // Measured: SeaBIOS takes lheads up to 255; 256 it replaces by its own translation.
+    if (chsHolds(logical) && logical.heads <= 255) {
         GuestChoice choice{std::nullopt, logical, seaBiosView(device, sectors, {}, logical)};
         choice.fieldsShown = choice.view.chs == fields;
         return choice;

@@ -176,8 +176,9 @@ QString noLineClause(const EmulatorRow &row)
     QStringList limits;
     if (fields.cylinders > (seaBios ? 1023U : 1024U))
         limits << (seaBios ? QStringLiteral("1023 Zylinder") : QStringLiteral("1024 Zylinder"));
-    if (fields.heads > 256)
-        limits << QStringLiteral("256 Köpfe");
+    if (fields.heads > (seaBios ? 255U : 256U)) // SeaBIOS takes lheads up to 255
+        limits << (seaBios ? QStringLiteral("255 Köpfe (mehr nimmt SeaBIOS über lheads nicht)")
+                           : QStringLiteral("256 Köpfe"));
     if (fields.sectors > 63)
         limits << QStringLiteral("63 Sektoren je Spur");
     if (limits.isEmpty())
