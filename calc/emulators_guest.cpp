@@ -2,6 +2,7 @@
 #include "calc/emulators_guest.h"
 
 #include <algorithm>
+#include <array>
 
 namespace calc {
 namespace {
@@ -91,9 +92,37 @@ GuestView bochsBiosView(const WholeGeometry &device, std::uint64_t diskSectors,
     return {packed(bios), diskSectors, diskSectors, false};
 }
 
+// DOSBox 0.74's floppies (bios_disk.cpp, DiskGeometryList): KiB and geometry.
+struct FloppySize
+{
+    std::uint64_t kib;
+    WholeGeometry geometry;
+};
+constexpr std::array<FloppySize, 10> DosBoxFloppies{{{160, {40, 1, 8}},
+                                                     {180, {40, 1, 9}},
+                                                     {200, {40, 1, 10}},
+                                                     {320, {40, 2, 8}},
+                                                     {360, {40, 2, 9}},
+                                                     {400, {40, 2, 10}},
+                                                     {720, {80, 2, 9}},
+                                                     {1200, {80, 2, 15}},
+                                                     {1440, {80, 2, 18}},
+                                                     {2880, {80, 2, 36}}}};
+constexpr std::uint64_t DosBoxLargestFloppyKib = 2880;
+
 GuestView dosBoxView(const WholeGeometry &given, std::uint64_t diskSectors)
 {
-    return {packed(given), std::nullopt, diskSectors, false};
+    GuestView view{packed(given), std::nullopt, diskSectors, false};
+    const std::uint64_t kib = diskSectors * SectorBytes / 1024;
+    if (diskSectors == 0 || kib > DosBoxLargestFloppyKib)
+        return view;
+    view.takenAsFloppy = true;
+    view.chs = {};
+    for (const FloppySize &floppy : DosBoxFloppies) {
+        if (floppy.kib == kib)
+            view.chs = floppy.geometry;
+    }
+    return view;
 }
 
 } // namespace calc

@@ -25,6 +25,7 @@ struct GuestView
     std::optional<std::uint64_t> lbaSectors{}; // AH=48h; none without extensions
     std::uint64_t diskSectors = 0;             // what the disk holds
     bool reservedCylinder = false;             // the BIOS keeps the last cylinder back
+    bool takenAsFloppy = false;                // DOSBox: a file too small for a hard disk
 
     // The sectors DOS cannot reach through AH=08h.
     std::uint64_t outOfReach() const
@@ -53,7 +54,8 @@ GuestView bochsBiosView(const WholeGeometry &device, std::uint64_t diskSectors,
                         ChsTranslation translation);
 
 // DOSBox 0.74: the -size geometry packed into 10, 8 and 6 bits without
-// translation, and no extensions.
+// translation, and no extensions. A file of at most 2880 KiB it takes for a
+// floppy: the guest sees a floppy's geometry where the size is one, else no disk.
 GuestView dosBoxView(const WholeGeometry &given, std::uint64_t diskSectors);
 
 } // namespace calc

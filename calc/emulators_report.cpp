@@ -200,6 +200,11 @@ QString guestSentence(const EmulatorRow &row, const QLocale &locale)
         text += QStringLiteral("; %1 liegen außerhalb der Reichweite von DOS")
                     .arg(bytes(out * SectorBytes, locale));
     text += u'.';
+    if (guest.view.takenAsFloppy)
+        return u' ' + text
+               + QStringLiteral(" %1 hält eine Datei bis 2.880 KiB für eine Diskette; als "
+                                "Festplatte nimmt es erst eine größere.")
+                     .arg(emulatorTitle(row.emulator));
     if (guest.fieldsShown && guest.logical)
         text += QStringLiteral(" Das sagen ihm lcyls/lheads/lsecs.");
     else if (guest.view.chs != row.verdict.geometry)
