@@ -220,6 +220,12 @@ void TestEmulatorCheck::containersInTheirOwnFormat_data()
                                << u"format=vpc"_s;
     QTest::newRow("Bochs, VHD: the footer's geometry")
         << Emulator::Bochs << u"vpc"_s << calc::ImageFileFormat::Vhd << u"mode=vpc"_s;
+    QTest::newRow("DOSBox, VMDK: converted first, in the check too")
+        << Emulator::DosBox << u"vmdk"_s << calc::ImageFileFormat::Vmdk
+        << u"qemu-img convert -f vmdk -O raw"_s;
+    QTest::newRow("Bochs, qcow2: converted first, in the check too")
+        << Emulator::Bochs << u"qcow2"_s << calc::ImageFileFormat::Qcow2
+        << u"qemu-img convert -f qcow2 -O raw"_s;
 }
 
 // Booted through the lines, the container is read as what it is, and stays

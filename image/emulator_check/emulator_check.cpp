@@ -78,6 +78,41 @@ bool throwAwayCopy(const calc::EmulatorImage &image, const QString &copy, QStrin
     return target.resize(size);
 }
 
+// The emulator's last words where it failed.
+QString lastLine(const QString &output)
+{
+    const QStringList lines = output.trimmed().split(u'\n', Qt::SkipEmptyParts);
+    return lines.isEmpty() ? QString() : lines.last().trimmed().left(200);
+}
+
+// The row's qemu-img convert, into the temporary folder: sparse, as qemu-img writes it.
+bool convertedCopy(const calc::EmulatorImage &image, const QString &copy,
+                   const CheckOptions &options, QString &why)
+{
+    const QString qemuImg = QStandardPaths::findExecutable(options.qemuImg);
+    const char *format = calc::emulatorFacts(Emulator::Qemu).formatNames[std::size_t(image.format)];
+    if (qemuImg.isEmpty() || !format) {
+        why = QStringLiteral("qemu-img fehlt; die Zeilen wandeln das Abbild zuerst um");
+        return false;
+    }
+    ProcessRequest request;
+    request.program = qemuImg;
+    request.arguments = {QStringLiteral("convert"),
+                         QStringLiteral("-f"),
+                         QString::fromUtf8(format),
+                         QStringLiteral("-O"),
+                         QStringLiteral("raw"),
+                         image.path,
+                         copy};
+    request.timeoutMs = options.conversionTimeoutMs;
+    const ProcessRun run = runUntil(request);
+    if (run.exitCode != 0) {
+        why = lastLine(run.output);
+        return false;
+    }
+    return true;
+}
+
 QString programFor(Emulator emulator, const CheckOptions &options)
 {
     switch (emulator) {
@@ -171,11 +206,34 @@ GuestCheck notChecked(Emulator emulator, CheckOutcome outcome, const QString &de
     return check;
 }
 
-// The emulator's last words where it failed.
-QString lastLine(const QString &output)
+// The disk as the row attaches it: QEMU's own under snapshot=on; for the
+// others a throw-away copy under the same folder and file name (so that the
+// line holds the same characters), converted to raw where the row converts it.
+bool prepareDisk(calc::EmulatorRow &row, const calc::EmulatorImage &image, const QTemporaryDir &dir,
+                 const CheckOptions &options, QString &why)
 {
-    const QStringList lines = output.trimmed().split(u'\n', Qt::SkipEmptyParts);
-    return lines.isEmpty() ? QString() : lines.last().trimmed().left(200);
+    if (row.emulator == Emulator::Qemu)
+        return true;
+    const QFileInfo original(image.path);
+    const QString folder = dir.filePath(original.dir().dirName());
+    calc::EmulatorImage copy = image;
+    copy.path = QDir(folder).filePath(original.fileName());
+    if (!QDir().mkpath(folder)) {
+        why = folder;
+        return false;
+    }
+    const bool converted = row.verdict.kind == calc::VerdictKind::FormatUnreadable;
+    if (converted) {
+        copy.path = calc::rawCopyName(copy.path, 1);
+        copy.format = calc::ImageFileFormat::Raw;
+        copy.fixedVhd = false;
+        copy.footerGeometry.reset();
+    }
+    if (converted ? !convertedCopy(image, copy.path, options, why)
+                  : !throwAwayCopy(image, copy.path, why))
+        return false;
+    row = calc::emulatorRow(row.emulator, row.verdict.geometry, copy, calc::Shell::Posix);
+    return true;
 }
 
 } // namespace
@@ -246,9 +304,6 @@ GuestCheck checkEmulator(Emulator emulator, const calc::WholeGeometry &geometry,
     if (program.isEmpty())
         return notChecked(emulator, CheckOutcome::NotInstalled);
     calc::EmulatorRow row = calc::emulatorRow(emulator, geometry, image, calc::Shell::Posix);
-    if (!row.guest || row.verdict.kind == calc::VerdictKind::FormatUnreadable)
-        return notChecked(emulator, CheckOutcome::NotChecked,
-                          QStringLiteral("erst umwandeln, dann prüfen"));
     if (!QFileInfo::exists(image.path))
         return notChecked(emulator, CheckOutcome::NotChecked,
                           QStringLiteral("das Abbild gibt es nicht"));
@@ -256,19 +311,11 @@ GuestCheck checkEmulator(Emulator emulator, const calc::WholeGeometry &geometry,
     const QString floppy = dir.filePath(QStringLiteral("probe.img"));
     if (!dir.isValid() || !writeFloppy(floppy))
         return notChecked(emulator, CheckOutcome::Failed, dir.errorString());
-    if (emulator != Emulator::Qemu) { // on a throw-away copy
-        // Under the same folder and file name, so that the line holds the same characters.
-        const QFileInfo original(image.path);
-        calc::EmulatorImage copy = image;
-        const QString folder = dir.filePath(original.dir().dirName());
-        copy.path = QDir(folder).filePath(original.fileName());
-        QString why;
-        if (!QDir().mkpath(folder))
-            return notChecked(emulator, CheckOutcome::Failed, folder);
-        if (!throwAwayCopy(image, copy.path, why))
-            return notChecked(emulator, CheckOutcome::Failed, why);
-        row = calc::emulatorRow(emulator, geometry, copy, calc::Shell::Posix);
-    }
+    QString why;
+    if (!prepareDisk(row, image, dir, options, why))
+        return notChecked(emulator, CheckOutcome::Failed, why);
+    if (!row.guest)
+        return notChecked(emulator, CheckOutcome::NotChecked);
     Boot boot = emulator == Emulator::Qemu    ? qemuBoot(row, dir, floppy)
                 : emulator == Emulator::Bochs ? bochsBoot(row, dir, floppy)
                                               : dosBoxBoot(row, dir, floppy);

@@ -8,8 +8,8 @@
 // "Im Emulator prüfen": boots the probe boot sector from a floppy image of
 // its own under each installed emulator, with the disk attached as the
 // row's lines attach it but never written (QEMU snapshot=on; Bochs and
-// DOSBox a throw-away copy in a temporary folder), and reads what the BIOS
-// told the guest.
+// DOSBox a throw-away copy in a temporary folder, converted to raw where the
+// row converts it first), and reads what the BIOS told the guest.
 namespace image {
 
 struct CheckOptions
@@ -19,6 +19,8 @@ struct CheckOptions
     QString qemu = QStringLiteral("qemu-system-i386");
     QString bochs = QStringLiteral("bochs");
     QString dosBox = QStringLiteral("dosbox");
+    QString qemuImg = QStringLiteral("qemu-img"); // for a row that converts the image first
+    int conversionTimeoutMs = 600000;             // a whole disk's data, sparse
 };
 
 // The emulators a check boots: those with a BIOS model.
