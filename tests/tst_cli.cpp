@@ -704,6 +704,10 @@ void TestCommandLine::infoCountsLargeSectors()
 // open under a low limit of descriptors are named with the system's reason.
 void TestCommandLine::infoWithTooManyOpenFiles()
 {
+#ifdef __SANITIZE_ADDRESS__
+    QSKIP("The sanitizers' own checks need file descriptors (UndefinedBehaviorSanitizer "
+          "opens a pipe to test memory), so with none left they report faults that are not there");
+#endif
     QTemporaryDir folder;
     const QString file = folder.filePath(u"gross.vmdk"_qs);
     QVERIFY(tools::qemuImg({u"create"_qs, u"-q"_qs, u"-f"_qs, u"vmdk"_qs, u"-o"_qs,
