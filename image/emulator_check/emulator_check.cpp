@@ -156,16 +156,25 @@ Boot qemuBoot(const calc::EmulatorRow &row, const QTemporaryDir &dir, const QStr
     return boot;
 }
 
+// Debian's BIOS and VGA ROM; elsewhere Bochs finds its own through BXSHARE.
+QByteArray debianRoms()
+{
+    const QString bios = QStringLiteral("/usr/share/bochs/BIOS-bochs-latest");
+    const QString vga = QStringLiteral("/usr/share/bochs/VGABIOS-lgpl-latest");
+    if (!QFileInfo::exists(bios) || !QFileInfo::exists(vga))
+        return {};
+    return "romimage: file=" + bios.toUtf8() + "\nvgaromimage: file=" + vga.toUtf8() + "\n";
+}
+
 // Bochs: a bochsrc of the row's line on the copy; its debugger told to go on.
 Boot bochsBoot(const calc::EmulatorRow &row, const QTemporaryDir &dir, const QString &floppy)
 {
     const QString rc = dir.filePath(QStringLiteral("bochsrc"));
     QFile config(rc);
     if (config.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        config.write("romimage: file=/usr/share/bochs/BIOS-bochs-latest\n"
-                     "vgaromimage: file=/usr/share/bochs/VGABIOS-lgpl-latest\n"
-                     "display_library: term\n"
-                     "log: "
+        config.write(debianRoms()
+                     + "display_library: term\n"
+                       "log: "
                      + dir.filePath(QStringLiteral("bochs.log")).toUtf8()
                      + "\n"
                        "floppya: 1_44=\""
