@@ -2,11 +2,11 @@
 // Linked into a program for the start-up benchmark: when the program's first
 // window has been exposed and painted, prints the monotonic clock in
 // nanoseconds and ends the process at once, so that peak memory and counted
-// instructions stop at the first frame too.
+// instructions stop at the first frame too. On Qt's core alone, so that the
+// program's executable, which has no more, can carry it.
 #include <QCoreApplication>
 #include <QEvent>
 #include <QTimer>
-#include <QWindow>
 
 #include <cstdio>
 #include <ctime>
@@ -19,8 +19,7 @@ class FirstFrameProbe : public QObject
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        auto *window = qobject_cast<QWindow *>(watched);
-        if (event->type() == QEvent::Expose && window && !m_seen) {
+        if (event->type() == QEvent::Expose && watched->isWindowType() && !m_seen) {
             m_seen = true;
             // The expose paints and flushes the window; report once it is handled.
             QTimer::singleShot(0, [] { report(); });

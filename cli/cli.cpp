@@ -6,6 +6,9 @@
 #include "cli/commands.h"
 
 #include <QCoreApplication>
+#include <QLibraryInfo>
+#include <QPointer>
+#include <QTranslator>
 
 #include <algorithm>
 #include <array>
@@ -17,6 +20,9 @@ const std::array Commands{&CalcCommand,   &SuggestCommand,       &InfoCommand,  
                           &CreateCommand, &WriteGeometryCommand, &ConvertCommand};
 
 const QString Program = QString::fromUtf8(program::Command);
+
+QtTexts *textsOfCommand = nullptr;
+QPointer<QTranslator> germanQtTexts;
 
 const Command *find(const QString &name)
 {
@@ -46,6 +52,7 @@ void describe(const Command &command, QCommandLineParser &parser)
 // Qt's help text under a usage line with the command word in its place.
 QString helpText(const Command &command)
 {
+    useGermanQtTexts();
     QCommandLineParser parser;
     describe(command, parser);
     QString text = parser.helpText();
@@ -75,6 +82,17 @@ Status help(const QStringList &words)
     return Status::Answered;
 }
 
+// Qt's message for arguments its parser refused, in German: Qt words it
+// while it parses, so the arguments are parsed again once its texts are loaded.
+QString parseError(const Command &command, const QStringList &arguments)
+{
+    useGermanQtTexts();
+    QCommandLineParser parser;
+    describe(command, parser);
+    parser.parse(arguments);
+    return parser.errorText();
+}
+
 Status runCommand(const Command &command, const QStringList &arguments)
 {
     QCommandLineParser parser;
@@ -83,7 +101,7 @@ Status runCommand(const Command &command, const QStringList &arguments)
     withoutWord.removeAt(1);
     const Invocation call(command, parser);
     if (!parser.parse(withoutWord))
-        return call.usageError(parser.errorText());
+        return call.usageError(parseError(command, withoutWord));
     if (parser.isSet(QStringLiteral("help"))) {
         printOut(helpText(command));
         return Status::Answered;
@@ -161,6 +179,40 @@ QString commandList()
     return text
            + QStringLiteral("„%1 help BEFEHL“ oder „%1 BEFEHL --help“ erklärt einen Befehl.\n")
                  .arg(Program);
+}
+
+QtTexts::QtTexts(int &argc, char **argv)
+    : m_argc(argc)
+    , m_argv(argv)
+{
+    textsOfCommand = this;
+}
+
+QtTexts::~QtTexts()
+{
+    textsOfCommand = nullptr;
+}
+
+void QtTexts::needApplication()
+{
+    if (!QCoreApplication::instance())
+        m_application = std::make_unique<QCoreApplication>(m_argc, m_argv);
+}
+
+void useGermanQtTexts()
+{
+    if (germanQtTexts)
+        return;
+    if (textsOfCommand)
+        textsOfCommand->needApplication();
+    QCoreApplication *application = QCoreApplication::instance();
+    if (!application)
+        return; // no QtTexts and no windows: Qt's English texts
+    auto *translator = new QTranslator(application);
+    if (translator->load(QStringLiteral("qtbase_de"),
+                         QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QCoreApplication::installTranslator(translator);
+    germanQtTexts = translator;
 }
 
 } // namespace cli

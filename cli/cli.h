@@ -4,9 +4,13 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
+
+class QCoreApplication;
+
 // The program's answers without a window: a command word as the first
 // argument (calc, suggest, info, emulators, create, write-geometry,
-// convert, help) runs on a QCoreApplication and answers on standard output.
+// convert, help) answers on standard output, on Qt's core only.
 namespace cli {
 
 // Whether the first argument after the program is a word rather than an option.
@@ -18,5 +22,31 @@ int run(const QStringList &arguments);
 
 // The commands, one German line each, for the program's --help.
 QString commandList();
+
+// What Qt's own texts (the command line's help and its errors) need: Qt's
+// application object, made only when such a text is asked for, since a
+// command that answers does without it. One lives while a command runs; the
+// windows have their own QApplication.
+class QtTexts
+{
+public:
+    QtTexts(int &argc, char **argv);
+    ~QtTexts();
+    QtTexts(const QtTexts &) = delete;
+    QtTexts &operator=(const QtTexts &) = delete;
+
+    // The application object, made at the first call, unless there is one.
+    void needApplication();
+
+private:
+    int &m_argc;
+    char **m_argv;
+    std::unique_ptr<QCoreApplication> m_application;
+};
+
+// Qt's own texts in German whatever the locale, from the first call on: its
+// translation loaded once, on the QtTexts' application object or the
+// windows' QApplication.
+void useGermanQtTexts();
 
 } // namespace cli

@@ -3,13 +3,10 @@
 
 #include "calc/program_info.h"
 #include "cli/cli.h"
-#include "image/platform/platform.h"
-#include "ui/toolkit/application.h"
+#include "cli/console.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
-
-#include <cstdio>
 
 namespace commandLine {
 
@@ -29,14 +26,9 @@ void describe(QCommandLineParser &parser)
     parser.addVersionOption();
 }
 
-void print(std::FILE *stream, const QString &text)
-{
-    image::platform::print(stream, text);
-}
-
 int usageError(const QString &text)
 {
-    print(stderr, QStringLiteral("%1: %2\n").arg(QString::fromUtf8(program::Command), text));
+    cli::printError(QStringLiteral("%1: %2\n").arg(QString::fromUtf8(program::Command), text));
     return UsageError;
 }
 
@@ -44,6 +36,7 @@ int usageError(const QString &text)
 // not the path it was started from.
 void printHelp()
 {
+    cli::useGermanQtTexts();
     QCommandLineParser german;
     describe(german);
     QString text = german.helpText();
@@ -52,7 +45,7 @@ void printHelp()
                               .arg(QStringLiteral("%1 %2").arg(
                                   QString::fromUtf8(program::Command),
                                   QCoreApplication::translate("QCommandLineParser", "[options]")));
-    print(stdout, usage + text + cli::commandList());
+    cli::printOut(usage + text + cli::commandList());
 }
 
 // Whether QApplication will find a window system: without one it ends the
@@ -69,14 +62,13 @@ bool displayNamed(const QStringList &arguments)
 
 } // namespace
 
-std::optional<int> answerWithoutWindow(int argc, char *argv[])
+std::optional<int> answerWithoutWindow(int &argc, char *argv[])
 {
     QStringList arguments;
     for (int i = 0; i < argc; ++i)
         arguments << QString::fromLocal8Bit(argv[i]);
+    cli::QtTexts texts(argc, argv); // Qt's application object only if a text of Qt's is needed
     if (cli::startsWithWord(arguments)) {
-        QCoreApplication app(argc, argv); // no window system: only Qt's translation
-        toolkit::useGermanQtTexts(app);
         if (arguments.size() == 2 && arguments[1] == QLatin1String("help")) {
             printHelp();
             return 0;
@@ -88,21 +80,16 @@ std::optional<int> answerWithoutWindow(int argc, char *argv[])
     parser.parse(arguments); // Qt's own options are unknown here; they are checked later
 
     if (parser.isSet(QStringLiteral("help"))) {
-        QCoreApplication app(argc, argv); // for Qt's translation and the command's name
-        toolkit::useGermanQtTexts(app);
         printHelp();
         return 0;
     }
     if (parser.isSet(QStringLiteral("version"))) {
-        print(stdout, QStringLiteral("%1 %2\n").arg(QString::fromUtf8(program::Command),
+        cli::printOut(QStringLiteral("%1 %2\n").arg(QString::fromUtf8(program::Command),
                                                     QString::fromUtf8(program::Version)));
         return 0;
     }
-    if (!displayNamed(arguments)) { // an unknown option is still a usage error, said in German
-        QCoreApplication app(argc, argv);
-        toolkit::useGermanQtTexts(app);
+    if (!displayNamed(arguments)) // an unknown option is still a usage error, said in German
         return rejectUnknown(arguments);
-    }
     return std::nullopt;
 }
 
@@ -110,8 +97,14 @@ std::optional<int> rejectUnknown(const QStringList &arguments)
 {
     QCommandLineParser parser;
     describe(parser);
-    if (!parser.parse(arguments))
-        return usageError(parser.errorText());
+    if (!parser.parse(arguments)) {
+        // Qt words its message while it parses: again, once its texts are German.
+        cli::useGermanQtTexts();
+        QCommandLineParser german;
+        describe(german);
+        german.parse(arguments);
+        return usageError(german.errorText());
+    }
     if (!parser.positionalArguments().isEmpty())
         return usageError(QStringLiteral("Unerwartetes Argument „%1“.")
                               .arg(parser.positionalArguments().first()));

@@ -2,15 +2,14 @@
 #include "ui/toolkit/application.h"
 
 #include "calc/program_info.h"
+#include "cli/cli.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFontDatabase>
 #include <QHash>
 #include <QImageReader>
-#include <QLibraryInfo>
 #include <QPixmapCache>
-#include <QTranslator>
 #include <QWidget>
 #include <QtMath>
 
@@ -84,7 +83,7 @@ void addShippedFonts()
 
 } // namespace
 
-void prepareApplication(QApplication &app)
+void prepareApplication(QApplication &)
 {
     addShippedFonts();
     // Liberation Sans has the metrics the windows were drawn with; fontconfig
@@ -93,16 +92,8 @@ void prepareApplication(QApplication &app)
     QFont::insertSubstitution(QStringLiteral("Arial"), QStringLiteral("Liberation Sans"));
     QFont::insertSubstitution(QStringLiteral("Arial Narrow"),
                               QStringLiteral("Liberation Sans Narrow"));
-    useGermanQtTexts(app);
-}
-
-void useGermanQtTexts(QCoreApplication &app)
-{
     // The interface is German whatever the locale, Qt's own texts included.
-    auto *translator = new QTranslator(&app);
-    if (translator->load(QStringLiteral("qtbase_de"),
-                         QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
-        QCoreApplication::installTranslator(translator);
+    cli::useGermanQtTexts();
 }
 
 QFont designFont(const QString &family, qreal pointSize, bool bold, bool italic)

@@ -8,18 +8,14 @@
 #include <QString>
 
 class QApplication;
-class QCoreApplication;
 class QWidget;
 
 // Program-wide set-up of the toolkit, and the end of the program.
 namespace toolkit {
 
-// Font substitutes for the design's fonts and Qt's own texts in German.
-// Call before the first widget is made.
+// Font substitutes for the design's fonts and Qt's own texts (buttons,
+// context menus) in German. Call before the first widget is made.
 void prepareApplication(QApplication &app);
-
-// Qt's own texts (buttons, context menus, the command line's help) in German.
-void useGermanQtTexts(QCoreApplication &app);
 
 // The design's font family; on Linux it is substituted by prepareApplication.
 inline const QString DesignFontFamily = QStringLiteral("MS Sans Serif");
