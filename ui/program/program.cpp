@@ -7,13 +7,18 @@
 Program::Program()
     : m_start(std::make_unique<StartScreen>())
 {
-    connect(m_start.get(), &StartScreen::timeUp, this, &Program::openMainWindow);
+    // Queued, so that the screen is deleted outside its own signal.
+    connect(m_start.get(), &StartScreen::timeUp, this, &Program::openMainWindow,
+            Qt::QueuedConnection);
 }
 
 Program::~Program() = default;
 
 void Program::openMainWindow()
 {
+    // The screen is not shown again: its window, pictures and fonts go before
+    // the main window is made, which takes up the memory they leave.
+    m_start.reset();
     m_main = std::make_unique<MainWindow>();
     m_main->show();
 }

@@ -9,7 +9,8 @@ class MainWindow;
 class StartScreen;
 
 // The program as it runs: the start-up screen first, then, when its time is
-// up, the main window, which lives until the program ends.
+// up and the screen is deleted, the main window, which lives until the
+// program ends.
 class Program : public QObject
 {
     Q_OBJECT

@@ -9,7 +9,6 @@
 #include <QFontDatabase>
 #include <QHash>
 #include <QImageReader>
-#include <QPixmapCache>
 #include <QWidget>
 #include <QtMath>
 
@@ -25,19 +24,20 @@ const QString LogoPattern = QStringLiteral(":/assets/logo/orbek-logo-%1.png");
 
 const QColor LightGrey{0xC0, 0xC0, 0xC0};
 
-// A PNG of the program's resources, decoded once and kept in the pixmap cache.
-// Read as PNG outright: told only a file name, Qt first loads every image
-// plugin to ask each whether it reads the file.
+// The largest raster of the window icon, in device-independent pixels: X11
+// sends a window every size its icon has, and frames and task switchers show
+// none larger; the 256-pixel raster alone would be a quarter of a megabyte.
+constexpr int LargestWindowIcon = 64;
+
+// A PNG of the program's resources, decoded for the control that shows it and
+// freed with it (the start-up screen's when it closes). Read as PNG outright:
+// told only a file name, Qt first loads every image plugin to ask each
+// whether it reads the file.
 QPixmap loadPicture(const QString &path)
 {
-    QPixmap picture;
-    if (!QPixmapCache::find(path, &picture)) {
-        QImageReader reader(path, "png");
-        reader.setAutoDetectImageFormat(false);
-        picture = QPixmap::fromImage(reader.read());
-        QPixmapCache::insert(path, picture);
-    }
-    return picture;
+    QImageReader reader(path, "png");
+    reader.setAutoDetectImageFormat(false);
+    return QPixmap::fromImage(reader.read());
 }
 
 // pathPattern has %1 for the size in pixels; sizes ascend.
@@ -119,8 +119,11 @@ QFont windowFont()
 QIcon programIcon()
 {
     QIcon icon;
-    for (int size : program::IconSizes)
-        icon.addFile(ProgramIconPattern.arg(size), QSize(size, size));
+    const qreal largest = LargestWindowIcon * qApp->devicePixelRatio();
+    for (int size : program::IconSizes) {
+        if (size <= largest)
+            icon.addPixmap(loadPicture(ProgramIconPattern.arg(size)));
+    }
     return icon;
 }
 

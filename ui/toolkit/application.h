@@ -31,6 +31,8 @@ QFont withInstalledFamily(QFont font);
 // The font of every window and its controls: "MS Sans Serif" 8.25 pt bold.
 QFont windowFont();
 
+// The program icon in the sizes a window's frame shows (up to 64 pixels at
+// the screen's scale).
 QIcon programIcon();
 
 // Makes the program icon the icon of every window from now on. Called by the
