@@ -26,6 +26,15 @@ void describe(QCommandLineParser &parser)
     parser.addVersionOption();
 }
 
+// The same, its texts in German: Qt words them as the options are added, and
+// its help names the program after the application object, which this makes
+// where there is none yet.
+void describeInGerman(QCommandLineParser &parser)
+{
+    cli::useGermanQtTexts();
+    describe(parser);
+}
+
 int usageError(const QString &text)
 {
     cli::printError(QStringLiteral("%1: %2\n").arg(QString::fromUtf8(program::Command), text));
@@ -36,9 +45,8 @@ int usageError(const QString &text)
 // not the path it was started from.
 void printHelp()
 {
-    cli::useGermanQtTexts();
     QCommandLineParser german;
-    describe(german);
+    describeInGerman(german);
     QString text = german.helpText();
     text.remove(0, text.indexOf(QLatin1Char('\n')));
     const QString usage = QCoreApplication::translate("QCommandLineParser", "Usage: %1")
@@ -99,17 +107,19 @@ std::optional<int> rejectUnknown(const QStringList &arguments)
     describe(parser);
     if (!parser.parse(arguments)) {
         // Qt words its message while it parses: again, once its texts are German.
-        cli::useGermanQtTexts();
         QCommandLineParser german;
-        describe(german);
+        describeInGerman(german);
         german.parse(arguments);
         return usageError(german.errorText());
     }
     if (!parser.positionalArguments().isEmpty())
         return usageError(QStringLiteral("Unerwartetes Argument „%1“.")
                               .arg(parser.positionalArguments().first()));
-    if (parser.isSet(QStringLiteral("help-all")))
-        parser.process(arguments); // prints Qt's options too, and ends the program
+    if (parser.isSet(QStringLiteral("help-all"))) {
+        QCommandLineParser german;
+        describeInGerman(german);
+        german.process(arguments); // prints Qt's options too, and ends the program
+    }
     return std::nullopt;
 }
 
