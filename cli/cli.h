@@ -13,6 +13,10 @@ class QCoreApplication;
 // convert, help) answers on standard output, on Qt's core only.
 namespace cli {
 
+// The program's arguments as the system holds them: file names byte for
+// byte (see image::platform::programArguments).
+QStringList programArguments(int argc, char *argv[]);
+
 // Whether the first argument after the program is a word rather than an option.
 bool startsWithWord(const QStringList &arguments);
 

@@ -72,9 +72,8 @@ bool displayNamed(const QStringList &arguments)
 
 std::optional<int> answerWithoutWindow(int &argc, char *argv[])
 {
-    QStringList arguments;
-    for (int i = 0; i < argc; ++i)
-        arguments << QString::fromLocal8Bit(argv[i]);
+    // File names are taken as the system holds them, byte for byte.
+    const QStringList arguments = cli::programArguments(argc, argv);
     cli::QtTexts texts(argc, argv); // Qt's application object only if a text of Qt's is needed
     if (cli::startsWithWord(arguments)) {
         if (arguments.size() == 2 && arguments[1] == QLatin1String("help")) {
