@@ -23,7 +23,7 @@ const std::array Commands{&CalcCommand,          &SuggestCommand,   &DrivesComma
 
 const QString Program = QString::fromUtf8(program::Command);
 
-QtTexts *textsOfCommand = nullptr;
+ApplicationOnDemand *applicationOnDemand = nullptr;
 QPointer<QTranslator> germanQtTexts;
 
 const Command *find(const QString &name)
@@ -108,6 +108,8 @@ Status runCommand(const Command &command, const QStringList &arguments)
         printOut(helpText(command));
         return Status::Answered;
     }
+    if (command.needsApplication && applicationOnDemand)
+        applicationOnDemand->need();
     return command.run(call);
 }
 
@@ -188,19 +190,19 @@ QString commandList()
                  .arg(Program);
 }
 
-QtTexts::QtTexts(int &argc, char **argv)
+ApplicationOnDemand::ApplicationOnDemand(int &argc, char **argv)
     : m_argc(argc)
     , m_argv(argv)
 {
-    textsOfCommand = this;
+    applicationOnDemand = this;
 }
 
-QtTexts::~QtTexts()
+ApplicationOnDemand::~ApplicationOnDemand()
 {
-    textsOfCommand = nullptr;
+    applicationOnDemand = nullptr;
 }
 
-void QtTexts::needApplication()
+void ApplicationOnDemand::need()
 {
     if (!QCoreApplication::instance())
         m_application = std::make_unique<QCoreApplication>(m_argc, m_argv);
@@ -210,11 +212,11 @@ void useGermanQtTexts()
 {
     if (germanQtTexts)
         return;
-    if (textsOfCommand)
-        textsOfCommand->needApplication();
+    if (applicationOnDemand)
+        applicationOnDemand->need();
     QCoreApplication *application = QCoreApplication::instance();
     if (!application)
-        return; // no QtTexts and no windows: Qt's English texts
+        return; // no ApplicationOnDemand and no windows: Qt's English texts
     auto *translator = new QTranslator(application);
     if (translator->load(QStringLiteral("qtbase_de"),
                          QLibraryInfo::path(QLibraryInfo::TranslationsPath)))

@@ -27,20 +27,21 @@ int run(const QStringList &arguments);
 // The commands, one German line each, for the program's --help.
 QString commandList();
 
-// What Qt's own texts (the command line's help and its errors) need: Qt's
-// application object, made only when such a text is asked for, since a
-// command that answers does without it. One lives while a command runs; the
+// Qt's application object for the command line, made only when something
+// needs it: Qt's own texts (the help and its errors) or a command that says
+// so (Command::needsApplication: the program's folder, the standard paths).
+// The other commands answer without it. One lives while a command runs; the
 // windows have their own QApplication.
-class QtTexts
+class ApplicationOnDemand
 {
 public:
-    QtTexts(int &argc, char **argv);
-    ~QtTexts();
-    QtTexts(const QtTexts &) = delete;
-    QtTexts &operator=(const QtTexts &) = delete;
+    ApplicationOnDemand(int &argc, char **argv);
+    ~ApplicationOnDemand();
+    ApplicationOnDemand(const ApplicationOnDemand &) = delete;
+    ApplicationOnDemand &operator=(const ApplicationOnDemand &) = delete;
 
     // The application object, made at the first call, unless there is one.
-    void needApplication();
+    void need();
 
 private:
     int &m_argc;
@@ -49,8 +50,8 @@ private:
 };
 
 // Qt's own texts in German whatever the locale, from the first call on: its
-// translation loaded once, on the QtTexts' application object or the
-// windows' QApplication.
+// translation loaded once, on the ApplicationOnDemand's application object
+// or the windows' QApplication.
 void useGermanQtTexts();
 
 } // namespace cli

@@ -74,7 +74,7 @@ std::optional<int> answerWithoutWindow(int &argc, char *argv[])
 {
     // File names are taken as the system holds them, byte for byte.
     const QStringList arguments = cli::programArguments(argc, argv);
-    cli::QtTexts texts(argc, argv); // Qt's application object only if a text of Qt's is needed
+    cli::ApplicationOnDemand application(argc, argv); // made only where something needs it
     if (cli::startsWithWord(arguments)) {
         if (arguments.size() == 2 && arguments[1] == QLatin1String("help")) {
             printHelp();
