@@ -16,7 +16,7 @@ class Program : public QObject
     Q_OBJECT
 
 public:
-    // Shows the start-up screen; needs the application set up (toolkit::prepareApplication).
+    // Shows the start-up screen; needs the fonts set up (toolkit::prepareFonts).
     Program();
     ~Program() override;
 

@@ -13,7 +13,7 @@ extern "C" Q_DECL_EXPORT int orbekRunWindows(int &argc, char **argv)
 {
     static_assert(std::is_same_v<decltype(&orbekRunWindows), windowPart::Entry>);
     QApplication app(argc, argv);
-    toolkit::prepareApplication(app);
+    toolkit::prepareFonts(); // Qt's texts in German follow with the main window
     if (const auto status = commandLine::rejectUnknown(QApplication::arguments()))
         return *status;
     Program program;

@@ -83,7 +83,7 @@ void addShippedFonts()
 
 } // namespace
 
-void prepareApplication(QApplication &)
+void prepareFonts()
 {
     addShippedFonts();
     // Liberation Sans has the metrics the windows were drawn with; fontconfig
@@ -92,6 +92,11 @@ void prepareApplication(QApplication &)
     QFont::insertSubstitution(QStringLiteral("Arial"), QStringLiteral("Liberation Sans"));
     QFont::insertSubstitution(QStringLiteral("Arial Narrow"),
                               QStringLiteral("Liberation Sans Narrow"));
+}
+
+void prepareApplication(QApplication &)
+{
+    prepareFonts();
     // The interface is German whatever the locale, Qt's own texts included.
     cli::useGermanQtTexts();
 }

@@ -13,17 +13,19 @@ class QWidget;
 // Program-wide set-up of the toolkit, and the end of the program.
 namespace toolkit {
 
-// Font substitutes for the design's fonts and Qt's own texts (buttons,
-// context menus) in German. Call before the first widget is made.
+// Font substitutes for the design's fonts. Call before the first widget is made.
+void prepareFonts();
+
+// prepareFonts(), and Qt's own texts (buttons, context menus) in German.
 void prepareApplication(QApplication &app);
 
-// The design's font family; on Linux it is substituted by prepareApplication.
+// The design's font family; on Linux it is substituted by prepareFonts.
 inline const QString DesignFontFamily = QStringLiteral("MS Sans Serif");
 
 // A font of the design, after substitution ("MS Sans Serif" is not on Linux).
 QFont designFont(const QString &family, qreal pointSize, bool bold, bool italic = false);
 
-// font under the family that stands in for its own (see prepareApplication).
+// font under the family that stands in for its own (see prepareFonts).
 // Asked for a family it does not have, Qt first works out fallback families
 // for it through fontconfig, a costly search before the first frame.
 QFont withInstalledFamily(QFont font);
