@@ -240,6 +240,11 @@ QString writeErrorText(const WriteRequest &request, const WriteResult &result,
         return german("Eine VHD fasst höchstens 2040 GiB (%1); die Geometrie ergibt %2.")
             .arg(bytesText(result.limitBytes, locale), bytesText(result.diskBytes, locale));
     case WriteError::FileSizeLimit:
+        if (result.fileBytes == 0 && request.geometry == calc::WholeGeometry{}) // a copy's size
+            return german("„%1“ stieß beim Schreiben an die Dateigrößengrenze dieses Programms "
+                          "(ulimit -f) von %2 und wurde nicht angelegt.")
+                       .arg(path, bytesText(result.limitBytes, locale))
+                   + leftText(result.aftermath);
         return german("„%1“ wäre mit %2 größer als die Dateigrößengrenze dieses Programms "
                       "(ulimit -f) von %3.")
                    .arg(path, fileSizeText(request, result, locale),
