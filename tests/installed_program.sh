@@ -12,6 +12,7 @@ DESTDIR=$root cmake --install "$build" --prefix /usr >/dev/null
 app_id=$ORBEK_APP_ID
 expected=(
     usr/bin/$ORBEK_COMMAND
+    usr/$ORBEK_GUI_LIBRARY
     usr/share/$ORBEK_COMMAND/help/$ORBEK_HELP_FILE
     usr/share/$ORBEK_COMMAND/help/$ORBEK_OVERVIEW_FILE
     usr/share/applications/$app_id.desktop
