@@ -224,7 +224,7 @@ void TestEmulatorBox::namesTheImageOpenedLast()
     withBox([&](EmulatorBox *box) {
         QCOMPARE(fixture::child<QLineEdit>(*box, "pathField")->text(), path);
         // 24 cylinders of 16 x 63 sectors more in the image than in the geometry
-        QVERIFY2(cell(box, calc::Emulator::Qemu, 2).contains(u"12,386,304 Byte größer"_s),
+        QVERIFY2(cell(box, calc::Emulator::Qemu, 2).contains(u"12386304 Byte größer"_s),
                  qPrintable(cell(box, calc::Emulator::Qemu, 2)));
     });
 }
@@ -259,7 +259,7 @@ void TestEmulatorBox::offeredForAWrittenImage()
     child<QAction>("createImageAction")->trigger();
     QTRY_VERIFY(!shownPath.isEmpty());
     QCOMPARE(shownPath, path);
-    QCOMPARE(shownFormat, u"Format: rohes Abbild, Platte 21,411,840 Byte."_s);
+    QCOMPARE(shownFormat, u"Format: rohes Abbild, Platte 21411840 Byte."_s);
     withBox([&](EmulatorBox *box) {
         QCOMPARE(fixture::child<QLineEdit>(*box, "pathField")->text(), path);
     });

@@ -118,14 +118,14 @@ void TestEvaluationBox::showsTheFieldsAndChangesNothing()
     });
     QTest::keyClick(child("E_Cyl"), Qt::Key_F5);
 
-    QVERIFY(cells.contains(QStringLiteral("Zylinder = 1,024")));
-    QVERIFY(cells.contains(QStringLiteral("Sektoren insgesamt = 1,032,192 (C × H × S)")));
-    QVERIFY(cells.contains(QStringLiteral("Kapazität = 528,482,304 Byte")));
+    QVERIFY(cells.contains(QStringLiteral("Zylinder = 1024")));
+    QVERIFY(cells.contains(QStringLiteral("Sektoren insgesamt = 1032192 (C × H × S)")));
+    QVERIFY(cells.contains(QStringLiteral("Kapazität = 528482304 Byte")));
     QVERIFY(
         cells.contains(QStringLiteral("binär (1 MiB = 1024 × 1024 Byte) = 504 MiB, ≈ 0.4922 GiB")));
     QVERIFY(cells.contains(QStringLiteral("Klassische Grenzen")));
-    QVERIFY(cells.contains(QStringLiteral("LBA-Assist = 1024/16/63 (C/H/S), 528,482,304 Byte")));
-    QCOMPARE(readByScreenReader, QStringLiteral("1,032,192 (C × H × S)"));
+    QVERIFY(cells.contains(QStringLiteral("LBA-Assist = 1024/16/63 (C/H/S), 528482304 Byte")));
+    QCOMPARE(readByScreenReader, QStringLiteral("1032192 (C × H × S)"));
     QCOMPARE(windowState(), before);
 }
 
@@ -152,20 +152,20 @@ void TestEvaluationBox::biosViews_data()
     QTest::addColumn<QString>("bitShift");
     QTest::newRow("65535/16/255, beyond an ATA geometry")
         << QStringLiteral("65535/16/255")
-        << QStringLiteral("1024/255/63 (C/H/S), 8,422,686,720 Byte – auf 1024 Zylinder begrenzt, "
-                          "nicht erreichbar: 128,477,306,880 Byte")
+        << QStringLiteral("1024/255/63 (C/H/S), 8422686720 Byte – auf 1024 Zylinder begrenzt, "
+                          "nicht erreichbar: 128477306880 Byte")
         << QStringLiteral("Keine Ansicht: Bit-Shift gilt nur für eine ATA-Geometrie bis "
                           "65535/16/63 (C/H/S).");
     QTest::newRow("615/4/17, part of a translated cylinder lost")
         << QStringLiteral("615/4/17")
-        << QStringLiteral("41/16/63 (C/H/S), 21,159,936 Byte – nicht erreichbar: 251,904 Byte")
-        << QStringLiteral("615/4/17 (C/H/S), 21,411,840 Byte");
+        << QStringLiteral("41/16/63 (C/H/S), 21159936 Byte – nicht erreichbar: 251904 Byte")
+        << QStringLiteral("615/4/17 (C/H/S), 21411840 Byte");
     QTest::newRow("16383/16/63, both capped")
         << QStringLiteral("16383/16/63")
-        << QStringLiteral("1024/255/63 (C/H/S), 8,422,686,720 Byte – auf 1024 Zylinder begrenzt, "
-                          "nicht erreichbar: 32,514,048 Byte")
-        << QStringLiteral("1024/128/63 (C/H/S), 4,227,858,432 Byte – auf 1024 Zylinder begrenzt, "
-                          "nicht erreichbar: 4,227,342,336 Byte");
+        << QStringLiteral("1024/255/63 (C/H/S), 8422686720 Byte – auf 1024 Zylinder begrenzt, "
+                          "nicht erreichbar: 32514048 Byte")
+        << QStringLiteral("1024/128/63 (C/H/S), 4227858432 Byte – auf 1024 Zylinder begrenzt, "
+                          "nicht erreichbar: 4227342336 Byte");
     const QString noDisk = QStringLiteral(
         "Keine Platte: Zylinder, Köpfe und Sektoren je Spur müssen größer als 0 sein.");
     QTest::newRow("0/16/63, no disk") << QStringLiteral("0/16/63") << noDisk << noDisk;

@@ -451,7 +451,7 @@ void TestImageMend::vhdFooterWritten()
     // under 65/16/63 QEMU reads 16384 bytes less, as the note says.
     QVERIFY(plan.qemuSeesOther());
     QVERIFY(image::qemuSizeNote(plan).contains(QStringLiteral("16.384 Byte weniger"))
-            || image::qemuSizeNote(plan).contains(QStringLiteral("16,384 Byte weniger")));
+            || image::qemuSizeNote(plan).contains(QStringLiteral("16384 Byte weniger")));
 }
 
 // A dynamic VHD from qemu-img: the fields inside its blocks are found through

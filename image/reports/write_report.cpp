@@ -24,7 +24,7 @@ QString exactDiskBytesText(const calc::WholeGeometry &g, const QLocale &locale)
         bytes /= 10;
     } while (bytes != 0);
     for (qsizetype at = digits.size() - 3; at > 0; at -= 3)
-        digits.insert(at, locale.groupSeparator());
+        digits.insert(at, calc::digitGroupSeparator(locale));
     return german("%1 Byte").arg(digits);
 }
 

@@ -39,18 +39,26 @@ void GeometryBox::prepareTable()
     connect(header, &QHeaderView::sectionResized, table, &QTableView::resizeRowsToContents);
 }
 
+// The fields' capacity comes in bytes, and so its unit is chosen; an empty
+// size has no unit until the user types or chooses one.
 void GeometryBox::prefill(std::optional<double> capacityBytes)
 {
-    showUnit(capacityBytes ? calc::SizeUnit::Bytes : calc::SizeUnit::Gigabytes);
-    if (capacityBytes)
+    if (capacityBytes) {
+        m_chosenUnit = calc::SizeUnit::Bytes;
         m_ui->sizeField->setText(calc::numberToText(*capacityBytes));
+    }
+    showUnit(m_chosenUnit);
     m_ui->sizeField->selectAll();
 }
 
 void GeometryBox::connectControls()
 {
     connect(m_ui->sizeField, &QLineEdit::textChanged, this, &GeometryBox::recalculate);
-    connect(m_ui->unitChoice, &QComboBox::currentIndexChanged, this, &GeometryBox::recalculate);
+    connect(m_ui->unitChoice, &QComboBox::currentIndexChanged, this, [this](int index) {
+        if (index >= 0)
+            m_chosenUnit = calc::AllSizeUnits[std::size_t(index)];
+        recalculate();
+    });
     connect(m_ui->table, &QTableWidget::itemSelectionChanged, this,
             [this] { m_ui->applyButton->setEnabled(selectedChoice().has_value()); });
     connect(m_ui->table, &QTableWidget::doubleClicked, this, &GeometryBox::takeSelected);
@@ -60,6 +68,7 @@ void GeometryBox::connectControls()
     connect(m_ui->closeButton, &QPushButton::clicked, this, &QDialog::reject);
 }
 
+// The unit shown: typed with the number, else chosen.
 calc::SizeUnit GeometryBox::unit() const
 {
     const int index = std::max(0, m_ui->unitChoice->currentIndex());
@@ -79,18 +88,20 @@ bool GeometryBox::eventFilter(QObject *watched, QEvent *event)
     return true;
 }
 
-void GeometryBox::showUnit(calc::SizeUnit unit)
+// Shows the unit without choosing it; none shows the choice's request.
+void GeometryBox::showUnit(std::optional<calc::SizeUnit> unit)
 {
-    const auto at = std::find(calc::AllSizeUnits.begin(), calc::AllSizeUnits.end(), unit);
+    const auto at = std::find(calc::AllSizeUnits.begin(), calc::AllSizeUnits.end(),
+                              unit.value_or(calc::SizeUnit::Bytes));
     const QSignalBlocker quiet(m_ui->unitChoice);
-    m_ui->unitChoice->setCurrentIndex(int(at - calc::AllSizeUnits.begin()));
+    m_ui->unitChoice->setCurrentIndex(unit ? int(at - calc::AllSizeUnits.begin()) : -1);
 }
 
 void GeometryBox::recalculate()
 {
-    const calc::SizeReading reading = calc::readSize(m_ui->sizeField->text(), unit());
-    if (reading.typedUnit) // the unit typed counts, and the box says so
-        showUnit(*reading.typedUnit);
+    const calc::SizeReading reading = calc::readSize(m_ui->sizeField->text(), m_chosenUnit);
+    // The unit typed last counts, and the box shows it; without one, the chosen one.
+    showUnit(reading.typedUnit ? reading.typedUnit : m_chosenUnit);
     m_size = reading.size;
     m_suggestions = m_size ? calc::suggest(*m_size) : std::vector<calc::Suggestion>();
     const QString status

@@ -34,7 +34,8 @@ public:
     };
 
     // capacityBytes pre-fills the size in bytes; without it the size is empty
-    // and the unit GB.
+    // and no unit chosen: a number is then read only with the unit typed after
+    // it (or "LBA" before it) or chosen in the box.
     explicit GeometryBox(std::optional<double> capacityBytes, QWidget *parent = nullptr);
     ~GeometryBox() override;
 
@@ -49,13 +50,14 @@ private:
     void prefill(std::optional<double> capacityBytes);
     void connectControls();
     calc::SizeUnit unit() const;
-    void showUnit(calc::SizeUnit unit);
+    void showUnit(std::optional<calc::SizeUnit> unit);
     void recalculate();
     void fillTable();
     std::optional<Choice> selectedChoice() const;
     void takeSelected();
 
     std::unique_ptr<Ui::GeometryBox> m_ui;
+    std::optional<calc::SizeUnit> m_chosenUnit; // by the user, or bytes of the fields
     std::optional<calc::DiskSize> m_size;
     std::vector<calc::Suggestion> m_suggestions;
     std::optional<Choice> m_choice;

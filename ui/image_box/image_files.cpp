@@ -2,6 +2,7 @@
 #include "ui/image_box/image_files.h"
 
 #include "calc/field_geometry.h"
+#include "calc/numbers.h"
 #include "calc/program_info.h"
 #include "image/reports/image_report.h"
 #include "image/reports/write_report.h"
@@ -13,6 +14,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
+#include <QProgressBar>
 #include <QProgressDialog>
 #include <QPushButton>
 
@@ -226,6 +228,10 @@ image::WriteProgress WriteProgressDialog::callback()
             m_dialog = std::make_unique<QProgressDialog>(m_text, QStringLiteral("Abbrechen"), 0,
                                                          ProgressSteps, m_parent);
             m_dialog->setWindowTitle(m_title);
+            auto *bar = new QProgressBar(m_dialog.get());
+            bar->setFormat(calc::percentPattern().arg(QStringLiteral("%p")));
+            m_dialog->setBar(bar);
+            m_dialog->setRange(0, ProgressSteps);
             m_dialog->setWindowModality(Qt::WindowModal);
             m_dialog->setMinimumDuration(0);
         }
