@@ -5,6 +5,7 @@
 #include "image/reports/image_report.h"
 #include "image/reports/mend_report.h"
 #include "ui/toolkit/fit.h"
+#include "ui/toolkit/options.h"
 
 #include <QButtonGroup>
 #include <QHeaderView>
@@ -34,6 +35,7 @@ MendBox::MendBox(Task task, const QString &path, const image::ByteSource &file,
     else
         m_ui->imageFooterOption->setChecked(true);
     groupOptions();
+    toolkit::tabToSelectedOptions(this);
     connect(m_ui->writeButton, &QPushButton::clicked, this, &QDialog::accept);
     connect(m_ui->cancelButton, &QPushButton::clicked, this, &QDialog::reject);
     m_ui->changes->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
