@@ -5,6 +5,8 @@
 #include "ui/main_window/main_window.h"
 #include "window_fixture.h"
 
+#include <QScrollBar>
+
 #include <QClipboard>
 #include <QHeaderView>
 #include <QLabel>
@@ -32,6 +34,10 @@ private Q_SLOTS:
     void closesWithEscAndButton_data();
     void closesWithEscAndButton();
     void tableSizedToItsRows();
+    void tabReachesEveryControl_data();
+    void tabReachesEveryControl();
+    void nothingCut_data();
+    void nothingCut();
 
 private:
     // The box's cells as "label = value" (a heading alone), as F5 shows them;
@@ -236,6 +242,66 @@ void TestEvaluationBox::tableSizedToItsRows()
     });
     QTest::keyClick(child("E_Cyl"), Qt::Key_F5);
     QVERIFY(fitted);
+}
+
+void TestEvaluationBox::tabReachesEveryControl_data()
+{
+    QTest::addColumn<bool>("copied"); // "Kopieren" pressed first
+    QTest::newRow("as opened") << false;
+    QTest::newRow("after Kopieren") << true;
+}
+
+// From the table, Tab and Shift+Tab go through both buttons and back.
+void TestEvaluationBox::tabReachesEveryControl()
+{
+    QFETCH(bool, copied);
+    typeGeometry("1024", "16", "63");
+    QString faults;
+    QStringList order;
+    m_dialogs->expectDialog([&](QDialog *box) {
+        QVERIFY(QTest::qWaitForWindowActive(box));
+        if (copied)
+            QTest::keyClick(box, Qt::Key_K, Qt::AltModifier);
+        fixture::child(*box, "table")->setFocus(Qt::TabFocusReason);
+        QTRY_COMPARE(QApplication::focusWidget(), fixture::child(*box, "table"));
+        faults = fixture::tabCycleFaults(box);
+        fixture::tabFaults(box, false, &order);
+        box->close();
+    });
+    QTest::keyClick(m_window.get(), Qt::Key_F5);
+    QVERIFY2(faults.isEmpty(), qPrintable(faults));
+    QCOMPARE(order, (QStringList{QStringLiteral("table"), QStringLiteral("copyButton"),
+                                 QStringLiteral("closeButton")}));
+}
+
+void TestEvaluationBox::nothingCut_data()
+{
+    tabReachesEveryControl_data();
+}
+
+// No column, row or cell cut, nothing to scroll sideways, also after the
+// summary line has appeared under the table.
+void TestEvaluationBox::nothingCut()
+{
+    if (!fixture::onLayoutScreen())
+        QSKIP("laid out for a screen of 1280 × 1024 pixels; this one is smaller");
+    QFETCH(bool, copied);
+    typeGeometry("1024", "16", "63");
+    QString faults = QStringLiteral("not shown");
+    m_dialogs->expectDialog([&](QDialog *box) {
+        QVERIFY(QTest::qWaitForWindowActive(box));
+        if (copied)
+            QTest::keyClick(box, Qt::Key_K, Qt::AltModifier);
+        QTRY_VERIFY_WITH_TIMEOUT((faults = fixture::layoutFaults(box)).isEmpty(), 2000);
+        // Every row shown: the box grew for the summary line rather than cut the last row.
+        const auto *table = fixture::child<QTableWidget>(*box, "table");
+        const bool atScreenLimit
+            = box->frameGeometry().height() >= box->screen()->availableGeometry().height() * 9 / 10;
+        QTRY_VERIFY(atScreenLimit || !table->verticalScrollBar()->isVisible());
+        box->close();
+    });
+    QTest::keyClick(m_window.get(), Qt::Key_F5);
+    QVERIFY2(faults.isEmpty(), qPrintable(faults));
 }
 
 ORBEK_WINDOW_TEST_MAIN(TestEvaluationBox)

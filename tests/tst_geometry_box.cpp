@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTableWidget>
 
 using namespace Qt::StringLiterals;
@@ -47,6 +48,10 @@ private Q_SLOTS:
     void enterGoesOnAndTakes();
     void headersFit_data();
     void headersFit();
+    void tabReachesEveryControl_data();
+    void tabReachesEveryControl();
+    void nothingCut_data();
+    void nothingCut();
 
 private:
     void open(std::optional<double> capacityBytes)
@@ -472,6 +477,59 @@ void TestGeometryBox::namedForScreenReaders()
     QCOMPARE(
         QAccessible::queryAccessibleInterface(child("sizeField"))->text(QAccessible::Description),
         child<QLabel>("status")->text());
+}
+
+void TestGeometryBox::tabReachesEveryControl_data()
+{
+    QTest::addColumn<QString>("size"); // typed into the size field
+    QTest::addColumn<QStringList>("order");
+    const QStringList all{u"sizeField"_s, u"unitChoice"_s, u"table"_s, u"applyButton"_s,
+                          u"closeButton"_s};
+    QTest::newRow("a size: every control") << u"40 GB"_s << all;
+    QTest::newRow("no size: nothing to take")
+        << u"40 Gigs"_s
+        << QStringList{u"sizeField"_s, u"unitChoice"_s, u"table"_s, u"closeButton"_s};
+}
+
+// From the size field, Tab and Shift+Tab go through every control and back,
+// past the table in one step.
+void TestGeometryBox::tabReachesEveryControl()
+{
+    open(std::nullopt);
+    QFETCH(QString, size);
+    QTest::keyClicks(child("sizeField"), size);
+    QString faults = fixture::tabCycleFaults(m_box.get());
+    QVERIFY2(faults.isEmpty(), qPrintable(faults));
+    QStringList order;
+    QVERIFY(fixture::tabFaults(m_box.get(), false, &order).isEmpty());
+    QTEST(order, "order");
+}
+
+void TestGeometryBox::nothingCut_data()
+{
+    QTest::addColumn<QString>("size");
+    QTest::newRow("40 GB") << u"40 GB"_s;
+    QTest::newRow("beyond qemu-img's VHDs") << u"3 TB"_s;
+    QTest::newRow("below one cylinder") << u"1000 Sektoren"_s;
+}
+
+// No cell or header cut and nothing to scroll sideways; every rule's row in
+// sight without scrolling down where the screen has room for them.
+void TestGeometryBox::nothingCut()
+{
+    if (!fixture::onLayoutScreen())
+        QSKIP("laid out for a screen of 1280 × 1024 pixels; this one is smaller");
+    open(std::nullopt);
+    QFETCH(QString, size);
+    QTest::keyClicks(child("sizeField"), size);
+    QString faults;
+    QTRY_VERIFY2_WITH_TIMEOUT((faults = fixture::layoutFaults(m_box.get())).isEmpty(),
+                              qPrintable(faults), 2000);
+    const auto *table = child<QTableWidget>("table");
+    QTRY_VERIFY2(!table->verticalScrollBar()->isVisible(),
+                 qPrintable(QStringLiteral("%1 of %2 px of rows shown")
+                                .arg(table->viewport()->height())
+                                .arg(table->verticalHeader()->length())));
 }
 
 ORBEK_WINDOW_TEST_MAIN(TestGeometryBox)

@@ -8,6 +8,7 @@
 #include "ui/image_box/image_box.h"
 #include "ui/image_box/image_files.h"
 #include "ui/main_window/main_window.h"
+#include "ui/mend_box/mend_box.h"
 #include "window_fixture.h"
 
 #include <QAbstractItemView>
@@ -25,6 +26,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <QScrollBar>
 #include <QTableWidget>
 #include <QTemporaryDir>
 
@@ -82,6 +84,10 @@ private Q_SLOTS:
     void refusesAGeometryItCannotWrite();
     void tabLeavesTheTable_data();
     void tabLeavesTheTable();
+    void tabReachesEveryControl_data();
+    void tabReachesEveryControl();
+    void nothingCut_data();
+    void nothingCut();
     void enterTakesTheChoice_data();
     void enterTakesTheChoice();
     void longPathWhole();
@@ -929,6 +935,93 @@ void TestImageBoxes::copyCancelledLeavesNothing()
              qPrintable(m_dialogs->seen.text));
     QCOMPARE(QDir(m_folder->path()).entryList(QDir::Files | QDir::Hidden),
              QStringList{QStringLiteral("full.img")});
+}
+
+void TestImageBoxes::tabReachesEveryControl_data()
+{
+    QTest::addColumn<bool>("converting");
+    QTest::addColumn<QStringList>("order"); // from the first control
+    QTest::newRow("Geometrie ins Abbild schreiben")
+        << false
+        << QStringList{QStringLiteral("changes"), QStringLiteral("writeButton"),
+                       QStringLiteral("cancelButton")};
+    QTest::newRow("Abbild umwandeln")
+        << true
+        << QStringList{QStringLiteral("rawOption"), QStringLiteral("noPadOption"),
+                       QStringLiteral("changes"), QStringLiteral("writeButton"),
+                       QStringLiteral("cancelButton")};
+}
+
+// From the first control, Tab and Shift+Tab go through every group, the plan
+// and both buttons, and back; the plan's cells are walked by arrows only.
+void TestImageBoxes::tabReachesEveryControl()
+{
+    QFETCH(bool, converting);
+    const QString path = m_folder->filePath(QStringLiteral("disk.img"));
+    QVERIFY(tools::makeSparse(path, 64 * 1024 * 1024));
+    QVERIFY(tools::partition(path, 16, 63));
+    const auto opened = image::FileSource::open(path);
+    QVERIFY(opened.source);
+    MendBox box(converting ? MendBox::Task::Convert : MendBox::Task::WriteGeometry, path,
+                *opened.source, {130, converting ? 16u : 255u, 63}, m_window.get());
+    box.show();
+    box.activateWindow();
+    QTRY_COMPARE(QApplication::activeWindow(), &box);
+    QFETCH(QStringList, order);
+    fixture::child(box, qPrintable(order.first()))->setFocus(Qt::TabFocusReason);
+    QTRY_COMPARE(QApplication::focusWidget(), fixture::child(box, qPrintable(order.first())));
+    const QString faults = fixture::tabCycleFaults(&box);
+    QVERIFY2(faults.isEmpty(), qPrintable(faults));
+    QStringList visited;
+    QVERIFY(fixture::tabFaults(&box, false, &visited).isEmpty());
+    QCOMPARE(visited, order);
+}
+
+void TestImageBoxes::nothingCut_data()
+{
+    QTest::addColumn<QString>("box");
+    QTest::newRow("Abbild") << QStringLiteral("Abbild");
+    QTest::newRow("Geometrie ins Abbild schreiben") << QStringLiteral("mend");
+    QTest::newRow("Abbild umwandeln, dynamic VHD") << QStringLiteral("convert");
+}
+
+// No cell or header cut and nothing to scroll sideways; the plan's rows
+// all in sight.
+void TestImageBoxes::nothingCut()
+{
+    if (!fixture::onLayoutScreen())
+        QSKIP("laid out for a screen of 1280 × 1024 pixels; this one is smaller");
+    QFETCH(QString, box);
+    const QString path = m_folder->filePath(QStringLiteral("disk.img"));
+    QVERIFY(tools::makeSparse(path, 64 * 1024 * 1024));
+    QVERIFY(tools::partition(path, 16, 63));
+    QVERIFY(tools::makeFat(path, QStringLiteral("16/63"), 64512, 2048));
+    QString faults = QStringLiteral("not shown");
+    if (box == QStringLiteral("Abbild")) {
+        inBox(path, [&](ImageBox *shown) {
+            QTRY_VERIFY_WITH_TIMEOUT((faults = fixture::layoutFaults(shown)).isEmpty(), 2000);
+            QTest::keyClick(shown, Qt::Key_Escape);
+        });
+        QVERIFY2(faults.isEmpty(), qPrintable(faults));
+        return;
+    }
+    const auto opened = image::FileSource::open(path);
+    QVERIFY(opened.source);
+    const bool converting = box == QStringLiteral("convert");
+    MendBox shown(converting ? MendBox::Task::Convert : MendBox::Task::WriteGeometry, path,
+                  *opened.source, {130, 255, 63}, m_window.get());
+    shown.show();
+    shown.activateWindow();
+    QTRY_COMPARE(QApplication::activeWindow(), &shown);
+    if (converting)
+        shown.findChild<QRadioButton *>(QStringLiteral("dynamicOption"))->click();
+    QTRY_VERIFY_WITH_TIMEOUT((faults = fixture::layoutFaults(&shown)).isEmpty(), 2000);
+    QVERIFY2(faults.isEmpty(), qPrintable(faults));
+    const auto *changes = shown.findChild<QTableWidget *>(QStringLiteral("changes"));
+    QTRY_VERIFY2(!changes->verticalScrollBar()->isVisible(),
+                 qPrintable(QStringLiteral("%1 of %2 px of rows shown")
+                                .arg(changes->viewport()->height())
+                                .arg(changes->verticalHeader()->length())));
 }
 
 ORBEK_WINDOW_TEST_MAIN(TestImageBoxes)

@@ -6,13 +6,34 @@
 #include "image/emulator_image.h"
 #include "ui/image_box/image_files.h"
 #include "ui/toolkit/fit.h"
+#include "ui/toolkit/report_table.h"
 
 #include <QClipboard>
 #include <QFontDatabase>
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QRegularExpression>
 #include <QStyle>
+
+namespace {
+
+// The lines as the table shows them: a break may follow a comma of an
+// option's values, never the dash that begins an option ("-" "chs").
+// Copied, the lines are as the emulator reads them.
+QString shownLines(const QStringList &lines)
+{
+    static const QRegularExpression optionDashes(QStringLiteral("(^| )(-+)"));
+    QStringList shown;
+    for (QString line : lines) {
+        line.replace(optionDashes, QStringLiteral("\\1\\2\u2060")); // a word joiner
+        line.replace(u',', QStringLiteral(",\u200B"));              // a zero-width space
+        shown << line;
+    }
+    return shown.join(u'\n');
+}
+
+} // namespace
 
 EmulatorBox::EmulatorBox(const calc::WholeGeometry &geometry, const QString &imagePath,
                          QWidget *parent)
@@ -44,8 +65,8 @@ void EmulatorBox::prepareTable()
     header->setSectionResizeMode(0, QHeaderView::ResizeToContents);
     header->setSectionResizeMode(1, QHeaderView::Interactive); // as wide as its widest word
     header->setSectionResizeMode(2, QHeaderView::Stretch);
-    // Wrapped cells take the height of their lines at the column's width.
-    connect(header, &QHeaderView::sectionResized, table, &QTableView::resizeRowsToContents);
+    toolkit::measureRowsAfterLayout(table);
+    table->viewport()->installEventFilter(this); // the lines' column follows its width
 }
 
 void EmulatorBox::connectControls()
@@ -79,40 +100,44 @@ void EmulatorBox::fillTable()
     for (int i = 0; i < int(m_rows.size()); ++i) {
         const calc::EmulatorRow &row = m_rows[std::size_t(i)];
         table->setItem(i, 0, new QTableWidgetItem(calc::emulatorTitle(row.emulator)));
-        auto *lines = new QTableWidgetItem(row.linesToUse().join(u'\n'));
+        auto *lines = new QTableWidgetItem(shownLines(row.linesToUse()));
+        lines->setData(Qt::AccessibleTextRole, row.linesToUse().join(u'\n'));
         lines->setFont(fixed);
         table->setItem(i, 1, lines);
         table->setItem(i, 2, new QTableWidgetItem(calc::verdictSentence(row)));
     }
-    fitLinesColumn(fixed);
+    fitLinesColumn();
     table->resizeRowsToContents();
     table->setCurrentCell(std::min(selected, table->rowCount() - 1), 0);
 }
 
-// A cell wraps its text at blanks and hyphens only: the lines' column is as
-// wide as their widest word, so that no option or path is cut, and as wide as
-// the longest line where the box leaves room for the verdicts beside it.
-void EmulatorBox::fitLinesColumn(const QFont &font)
+// A cell wraps its text at blanks, after the commas of an option's list of
+// values and at hyphens within words: the lines' column is as wide as their
+// widest word, so that no option or path is cut, and as wide as the longest
+// line where the box leaves room for the verdicts beside it.
+void EmulatorBox::fitLinesColumn()
 {
     constexpr int VerdictRoom = 360;
-    const QFontMetrics metrics(font);
+    const QFontMetrics metrics(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     int widestWord = 0;
     int widestLine = 0;
     for (const calc::EmulatorRow &row : m_rows) {
-        for (const QString &line : row.linesToUse()) {
+        for (const QString &line : shownLines(row.linesToUse()).split(u'\n')) {
             widestLine = std::max(widestLine, metrics.horizontalAdvance(line));
-            for (const QString &word : line.split(u' '))
+            for (const QString &word : line.split(QRegularExpression(QStringLiteral("[ \u200B]"))))
                 widestWord = std::max(widestWord, metrics.horizontalAdvance(word));
         }
     }
     QHeaderView *header = m_ui->table->horizontalHeader();
-    const int room = width() - header->sectionSize(0) - VerdictRoom;
+    const int room = m_ui->table->viewport()->width() - header->sectionSize(0) - VerdictRoom;
     const int margin = 2 * m_ui->table->style()->pixelMetric(QStyle::PM_FocusFrameHMargin) + 8;
     header->resizeSection(1, std::max(widestWord, std::min(widestLine, room)) + margin);
 }
 
 bool EmulatorBox::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == m_ui->table->viewport() && event->type() == QEvent::Resize)
+        fitLinesColumn();
     if (watched == m_ui->table && event->type() == QEvent::KeyPress
         && static_cast<QKeyEvent *>(event)->matches(QKeySequence::Copy)) {
         copySelected();

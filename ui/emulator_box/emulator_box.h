@@ -34,7 +34,7 @@ private:
     void connectControls();
     calc::EmulatorImage readImage();
     void fillTable();
-    void fitLinesColumn(const QFont &font);
+    void fitLinesColumn();
     void browse();
     void copySelected();
 

@@ -35,8 +35,7 @@ void GeometryBox::prepareTable()
     QHeaderView *header = table->horizontalHeader();
     header->setSectionResizeMode(QHeaderView::Stretch);
     header->setSectionResizeMode(1, QHeaderView::ResizeToContents);
-    // Wrapped cells take the height of their lines at the column's width.
-    connect(header, &QHeaderView::sectionResized, table, &QTableView::resizeRowsToContents);
+    toolkit::measureRowsAfterLayout(table);
 }
 
 // The fields' capacity comes in bytes, and so its unit is chosen; an empty

@@ -6,6 +6,7 @@
 #include "image/reports/mend_report.h"
 #include "ui/toolkit/fit.h"
 #include "ui/toolkit/options.h"
+#include "ui/toolkit/report_table.h"
 
 #include <QButtonGroup>
 #include <QHeaderView>
@@ -39,6 +40,7 @@ MendBox::MendBox(Task task, const QString &path, const image::ByteSource &file,
     connect(m_ui->writeButton, &QPushButton::clicked, this, &QDialog::accept);
     connect(m_ui->cancelButton, &QPushButton::clicked, this, &QDialog::reject);
     m_ui->changes->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    toolkit::measureRowsAfterLayout(m_ui->changes);
     replan();
     toolkit::fitIntoScreen(this, parent);
 }

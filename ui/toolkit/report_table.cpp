@@ -124,13 +124,15 @@ void showReport(QTableWidget *table, const std::vector<calc::ReportRow> &rows)
     }
     table->horizontalHeader()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
     table->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
-    // Wrapped values take the height of their lines at the column's width, once
-    // the header has laid out all its sections (during its layout a row would
-    // be measured against a column width that is about to change).
+    measureRowsAfterLayout(table);
+    table->setCurrentCell(-1, -1);
+}
+
+void measureRowsAfterLayout(QTableView *table)
+{
     QObject::connect(table->horizontalHeader(), &QHeaderView::sectionResized, table,
                      &QTableView::resizeRowsToContents, Qt::QueuedConnection);
     table->resizeRowsToContents();
-    table->setCurrentCell(-1, -1);
 }
 
 void fitHeightToRows(QWidget *box, QTableView *table)

@@ -17,6 +17,11 @@ namespace toolkit {
 // both columns in bold; values wrap and the rows take their height.
 void showReport(QTableWidget *table, const std::vector<calc::ReportRow> &rows);
 
+// Rows as high as their wrapped text, measured again whenever a column's
+// width has changed, once the header has laid out all its sections (during
+// its layout a row would be measured against a width about to change).
+void measureRowsAfterLayout(QTableView *table);
+
 // Once box is shown and its table's rows have their heights, makes the box as
 // tall as the rows need (no empty area below them), within nine tenths of
 // the screen; the table scrolls beyond that.
