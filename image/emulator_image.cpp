@@ -1,9 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "image/emulator_image.h"
 
-#include "image/inspection.h"
-#include "image/reports/image_report.h"
-
 #include "calc/emulators_report.h"
 
 #include <QDir>
@@ -50,33 +47,28 @@ QString unusedRawCopyPath(const QString &imagePath)
 
 } // namespace
 
-EmulatorImageReading readEmulatorImage(const QString &path)
+EmulatorImageFile inspectEmulatorImage(const QString &path)
 {
-    EmulatorImageReading reading{calc::EmulatorImage{path}, {}};
-    if (!QFileInfo::exists(path)) {
-        reading.summary = calc::rawAssumed({});
-        return reading;
-    }
-    const FileInspection result = inspectFile(path);
-    if (!result.inspection) {
-        reading.failure = openErrorText(path, result.error, result.systemError);
-        reading.summary = calc::rawAssumed(*reading.failure);
-        return reading;
-    }
-    const auto format = fileFormat(result.inspection->format);
-    if (!format) {
-        reading.summary = calc::rawAssumed(calc::formatNotNamed(formatText(*result.inspection)));
-        return reading;
-    }
-    calc::EmulatorImage &image = reading.image;
+    EmulatorImageFile file{calc::EmulatorImage{path}};
+    file.exists = QFileInfo::exists(path);
+    if (!file.exists)
+        return file;
+    file.read = inspectFile(path);
+    if (!file.read.inspection)
+        return file;
+    const Inspection &inspection = *file.read.inspection;
+    const auto format = fileFormat(inspection.format);
+    file.formatNamed = format.has_value();
+    if (!format)
+        return file;
+    calc::EmulatorImage &image = file.image;
     image.format = *format;
-    image.diskBytes = result.inspection->diskBytes;
-    if (result.inspection->vhdFooter)
-        image.footerGeometry = result.inspection->vhdFooter->geometry;
+    image.diskBytes = inspection.diskBytes;
+    if (inspection.vhdFooter)
+        image.footerGeometry = inspection.vhdFooter->geometry;
     if (image.format != calc::ImageFileFormat::Raw)
         image.rawCopyPath = unusedRawCopyPath(path);
-    reading.summary = calc::imageSummary(image);
-    return reading;
+    return file;
 }
 
 QString placeholderImagePath(const calc::WholeGeometry &geometry)

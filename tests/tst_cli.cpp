@@ -6,7 +6,7 @@
 #include "calc/numbers.h"
 #include "calc/size_geometries.h"
 #include "calculation_cases.h"
-#include "image/emulator_image.h"
+#include "image/reports/emulator_image_report.h"
 #include "image/inspection.h"
 #include "image/reports/image_report.h"
 #include "image_tools.h"

@@ -5,7 +5,7 @@
 // explained, and the box left by Tab, Esc and "Schließen".
 #include "calc/emulators.h"
 #include "calc/emulators_report.h"
-#include "image/emulator_image.h"
+#include "image/reports/emulator_image_report.h"
 #include "image/inspection.h"
 #include "image_tools.h"
 #include "ui/emulator_box/emulator_box.h"

@@ -3,7 +3,7 @@
 #include "ui_emulator_box.h"
 
 #include "calc/emulators_report.h"
-#include "image/emulator_image.h"
+#include "image/reports/emulator_image_report.h"
 #include "ui/image_box/image_files.h"
 #include "ui/toolkit/fit.h"
 #include "ui/toolkit/report_table.h"
