@@ -88,6 +88,8 @@ private Q_SLOTS:
     void tabReachesEveryControl();
     void nothingCut_data();
     void nothingCut();
+    void mendBoxNamesTheFields_data();
+    void mendBoxNamesTheFields();
     void enterTakesTheChoice_data();
     void enterTakesTheChoice();
     void longPathWhole();
@@ -1022,6 +1024,62 @@ void TestImageBoxes::nothingCut()
                  qPrintable(QStringLiteral("%1 of %2 px of rows shown")
                                 .arg(changes->viewport()->height())
                                 .arg(changes->verticalHeader()->length())));
+}
+
+void TestImageBoxes::mendBoxNamesTheFields_data()
+{
+    QTest::addColumn<bool>("converting");
+    QTest::addColumn<QStringList>("fields");
+    QTest::addColumn<QString>("used");        // part of the line on the fields' values
+    QTest::addColumn<QString>("note");        // part of the notes, or empty for none
+    QTest::addColumn<QString>("preselected"); // the footer's option, converting
+    const QString aVhdOf = QStringLiteral("1000000000 Byte");
+    QTest::newRow("F8, a stale Cylinders value for the footer")
+        << false << QStringList{u"70000"_qs, u"16"_qs, u"63"_qs}
+        << QStringLiteral("Zylinder 70000, Köpfe 16 und Sektoren je Spur 63 aus den Feldern")
+        << QStringLiteral("Abhilfe: im Hauptfenster das Feld „Cylinders“ leeren") << QString();
+    QTest::newRow("F8, Cylinders empty: the footer's from the size")
+        << false << QStringList{QString(), u"16"_qs, u"63"_qs}
+        << QStringLiteral("Köpfe 16 und Sektoren je Spur 63 aus den Feldern; das Feld "
+                          "„Cylinders“ ist leer")
+        << QString() << QString();
+    QTest::newRow("F9, the fields of another disk: the image's own")
+        << true << QStringList{u"1024"_qs, u"16"_qs, u"63"_qs}
+        << QStringLiteral("Die Werte der Felder werden nicht gebraucht.") << QString()
+        << QStringLiteral("imageFooterOption");
+    QTest::newRow("F9, the fields of this disk")
+        << true << QStringList{u"1938"_qs, u"16"_qs, u"63"_qs}
+        << QStringLiteral("Aus den Feldern: Zylinder 1938, Köpfe 16 und Sektoren je Spur 63, für "
+                          "die Fußzeile.")
+        << QString() << QStringLiteral("fieldFooterOption");
+}
+
+// The box says which field values it uses and where they come from, and
+// names the field or option that resolves a refusal; fields that do not
+// fit the image leave the image's own geometry chosen.
+void TestImageBoxes::mendBoxNamesTheFields()
+{
+    QFETCH(bool, converting);
+    QFETCH(QStringList, fields);
+    const QString path = peerVhd();
+    QVERIFY(!path.isEmpty());
+    const auto opened = image::FileSource::open(path);
+    QVERIFY(opened.source);
+    MendBox box(converting ? MendBox::Task::Convert : MendBox::Task::WriteGeometry, path,
+                *opened.source, {fields[0].toUInt(), fields[1].toUInt(), fields[2].toUInt()},
+                m_window.get());
+    if (converting)
+        box.findChild<QRadioButton *>(QStringLiteral("fixedOption"))->click();
+    QFETCH(QString, used);
+    const QString shown = box.findChild<QLabel *>(QStringLiteral("fieldsUsed"))->text();
+    QVERIFY2(shown.contains(used), qPrintable(shown));
+    QFETCH(QString, note);
+    const QString notes = box.findChild<QLabel *>(QStringLiteral("notes"))->text();
+    QVERIFY2(note.isEmpty() ? !notes.contains(QStringLiteral("Abhilfe")) : notes.contains(note),
+             qPrintable(notes));
+    QFETCH(QString, preselected);
+    if (!preselected.isEmpty())
+        QVERIFY(box.findChild<QRadioButton *>(preselected)->isChecked());
 }
 
 ORBEK_WINDOW_TEST_MAIN(TestImageBoxes)

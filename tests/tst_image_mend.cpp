@@ -736,7 +736,7 @@ void TestImageMend::qemuReadsFooterGeometry()
     QVERIFY(plan.qemuSeesOther());
     QVERIFY(image::qemuSizeNote(plan).contains(QStringLiteral("weniger")));
     // The advice names the padding that is then not refused: the next whole cylinder.
-    QVERIFY2(image::qemuSizeNote(plan).contains(QStringLiteral("auf 986/16/63 auffüllt")),
+    QVERIFY2(image::qemuSizeNote(plan).contains(QStringLiteral("auf 986/16/63 aufgefüllt wird")),
              qPrintable(image::qemuSizeNote(plan)));
     const QString target = m_folder.filePath(QStringLiteral("uneven.vhd"));
     QCOMPARE(convert(source, plan, target).error, image::WriteError::None);

@@ -9,6 +9,7 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <optional>
 
 namespace image {
 
@@ -178,6 +179,9 @@ QString mendSummary(const MendPlan &plan)
     if (plan.changes.empty())
         return german("Das Abbild verzeichnet %1 schon überall; es gibt nichts zu ändern.")
             .arg(geometry);
+    if (plan.changes.size() == 1)
+        return german("Für %1 ändert sich in der Kopie 1 Feld, alles andere bleibt Byte für Byte:")
+            .arg(geometry);
     return german("Für %1 ändern sich in der Kopie %2 Felder, alles andere bleibt Byte für Byte:")
         .arg(geometry)
         .arg(plan.changes.size());
@@ -283,8 +287,24 @@ QString conversionRefusalSentence(const ConvertRefusal &r, const QLocale &locale
 namespace {
 
 // QEMU's reading of a footer geometry against the disk's bytes.
+// The whole cylinders of geometry that hold the disk, where a footer takes them.
+std::optional<calc::WholeGeometry> paddedForQemu(const calc::WholeGeometry &geometry,
+                                                 std::uint64_t diskBytes)
+{
+    const std::uint64_t cylinder = std::uint64_t(geometry.heads) * geometry.sectors * SectorSize;
+    if (cylinder == 0)
+        return std::nullopt;
+    calc::WholeGeometry padded = geometry;
+    const std::uint64_t cylinders = std::max<std::uint64_t>(
+        geometry.cylinders, diskBytes / cylinder + (diskBytes % cylinder != 0));
+    padded.cylinders = std::uint32_t(std::min<std::uint64_t>(cylinders, ~std::uint32_t(0)));
+    if (cylinders != padded.cylinders || !fitsVhdFooter(padded))
+        return std::nullopt;
+    return padded;
+}
+
 QString qemuSentence(const calc::WholeGeometry &geometry, std::uint64_t diskBytes,
-                     const QLocale &locale)
+                     const QLocale &locale, bool converting)
 {
     const std::uint64_t qemu = geometry.sectorCount() * SectorSize;
     const QString difference = qemu < diskBytes
@@ -294,17 +314,18 @@ QString qemuSentence(const calc::WholeGeometry &geometry, std::uint64_t diskByte
                                    "die Platte hat")
                                 .arg(geometryText(geometry), bytesText(qemu, locale), difference);
     // Padding never cuts: to this geometry where it is larger, else to the next whole cylinder.
-    const std::uint64_t cylinder = std::uint64_t(geometry.heads) * geometry.sectors * SectorSize;
-    calc::WholeGeometry padded = geometry;
-    const std::uint64_t cylinders = std::max<std::uint64_t>(
-        geometry.cylinders, diskBytes / cylinder + (diskBytes % cylinder != 0));
-    padded.cylinders = std::uint32_t(std::min<std::uint64_t>(cylinders, ~std::uint32_t(0)));
-    if (cylinders != padded.cylinders || !fitsVhdFooter(padded))
+    const auto padded = paddedForQemu(geometry, diskBytes);
+    if (!padded)
         return reading + german(".");
+    if (converting)
+        return reading
+               + german("; die ganze Platte liest QEMU, wenn die Kopie auf %1 aufgefüllt wird und "
+                        "diese Geometrie in ihrer Fußzeile steht.")
+                     .arg(geometryText(*padded));
     return reading
            + german("; die ganze Platte liest QEMU, wenn „Abbild umwandeln“ sie auf %1 auffüllt "
                     "und diese Geometrie in die Fußzeile schreibt.")
-                 .arg(geometryText(padded));
+                 .arg(geometryText(*padded));
 }
 
 } // namespace
@@ -317,14 +338,119 @@ QString qemuSizeNote(const ConvertPlan &plan, const QLocale &locale)
           });
     if (!plan.qemuSeesOther() || unopened)
         return {};
-    return qemuSentence(*plan.footerGeometry, plan.diskBytes, locale);
+    return qemuSentence(*plan.footerGeometry, plan.diskBytes, locale, true);
 }
 
 QString qemuSizeNote(const MendPlan &plan, const QLocale &locale)
 {
     if (!plan.qemuSeesOther())
         return {};
-    return qemuSentence(plan.geometry, plan.diskBytes, locale);
+    return qemuSentence(plan.geometry, plan.diskBytes, locale, false);
+}
+
+namespace {
+
+bool isVhd(Format format)
+{
+    return format == Format::VhdFixed || format == Format::VhdDynamic;
+}
+
+QString fieldValues(const calc::WholeGeometry &g, bool cylinders)
+{
+    const QString hs = german("Köpfe %1 und Sektoren je Spur %2").arg(g.heads).arg(g.sectors);
+    return cylinders ? german("Zylinder %1, ").arg(g.cylinders) + hs : hs;
+}
+
+} // namespace
+
+QString fieldsUsedSentence(const MendPlan &plan)
+{
+    QString text
+        = german("Geschrieben werden %1 aus den Feldern")
+              .arg(fieldValues(plan.geometry, isVhd(plan.format) && !plan.cylindersFromSize));
+    if (isVhd(plan.format) && plan.cylindersFromSize)
+        text += german("; das Feld „Cylinders“ ist leer: die Fußzeile erhält so viele ganze "
+                       "Zylinder, wie die Platte fasst");
+    else if (!isVhd(plan.format))
+        text += german(" (die Zylinder braucht nur die Fußzeile einer VHD)");
+    return text + german(".");
+}
+
+QString fieldsUsedSentence(const ConvertPlan &plan)
+{
+    const ConvertRequest &r = plan.request;
+    const bool footer = r.format != ImageFormat::Raw && r.footer == FooterFrom::Fields;
+    const bool pad = r.pad == PadTo::FieldCylinders;
+    if (!footer && !pad)
+        return german("Die Werte der Felder werden nicht gebraucht.");
+    const QString values = fieldValues(r.fields, true);
+    if (footer && pad)
+        return german("Aus den Feldern: %1, für die Fußzeile und das Auffüllen.").arg(values);
+    return footer ? german("Aus den Feldern: %1, für die Fußzeile.").arg(values)
+                  : german("Aus den Feldern: %1, für das Auffüllen.").arg(values);
+}
+
+QString mendStep(const MendRefusal &refusal)
+{
+    switch (refusal.kind) {
+    case MendRefusalKind::GeometryInvalid:
+        return german("Abhilfe: im Hauptfenster „Heads“ (1 bis 255) und „Sectors“ (1 bis 63) "
+                      "ändern.");
+    case MendRefusalKind::VhdCylindersInvalid:
+    case MendRefusalKind::DynamicTableTooSmall:
+        return german("Abhilfe: im Hauptfenster das Feld „Cylinders“ leeren; dann erhält die "
+                      "Fußzeile so viele ganze Zylinder, wie die Platte fasst.");
+    case MendRefusalKind::CylinderBoundaryLost:
+        return german("Abhilfe: die Köpfe und Sektoren eintragen, mit denen die Partition angelegt "
+                      "wurde; „Abbild öffnen“ (Strg+O) zeigt, welche das Abbild verzeichnet.");
+    case MendRefusalKind::ContainerNotWritable:
+    case MendRefusalKind::DiskUnreadable:
+    case MendRefusalKind::PartitionPastEnd:
+    case MendRefusalKind::HiddenSectorsDiffer: break;
+    }
+    return {};
+}
+
+QString conversionStep(const ConvertRefusal &refusal, const ConvertPlan &plan)
+{
+    const bool vhd = plan.request.format != ImageFormat::Raw;
+    switch (refusal.kind) {
+    case ConvertRefusalKind::GeometryInvalid:
+        return vhd ? german("Abhilfe: „die des Abbilds“ als Geometrie der Fußzeile und ein "
+                            "anderes Auffüllen als „auf die Zylinder der Felder“ wählen, oder im "
+                            "Hauptfenster „Cylinders“, „Heads“ und „Sectors“ füllen.")
+                   : german("Abhilfe: ein anderes Auffüllen als „auf die Zylinder der Felder“ "
+                            "wählen, oder im Hauptfenster „Cylinders“, „Heads“ und „Sectors“ "
+                            "füllen.");
+    case ConvertRefusalKind::NoRecordedGeometry:
+        return german("Abhilfe: „aus den Feldern“ als Geometrie der Fußzeile und „nicht "
+                      "auffüllen“ oder „auf die Zylinder der Felder“ wählen.");
+    case ConvertRefusalKind::PadWouldCut:
+        return german("Abhilfe: „nicht auffüllen“ oder „auf ganze Zylinder des Abbilds“ wählen, "
+                      "oder im Hauptfenster mehr Zylinder eintragen.");
+    case ConvertRefusalKind::PadTooLarge: return german("Abhilfe: „nicht auffüllen“ wählen.");
+    case ConvertRefusalKind::VhdTooLarge: return german("Abhilfe: „Rohabbild“ wählen.");
+    case ConvertRefusalKind::FooterGeometryInvalid:
+        return german("Abhilfe: die andere Geometrie der Fußzeile oder „Rohabbild“ wählen.");
+    case ConvertRefusalKind::DynamicTableTooSmall:
+        return german("Abhilfe: „VHD mit fester Größe“ wählen.");
+    case ConvertRefusalKind::DiskUnreadable: break;
+    }
+    return {};
+}
+
+QString conversionQemuStep(const ConvertPlan &plan)
+{
+    if (qemuSizeNote(plan).isEmpty() || !paddedForQemu(*plan.footerGeometry, plan.diskBytes))
+        return {};
+    const auto padded = *paddedForQemu(*plan.footerGeometry, plan.diskBytes);
+    if (plan.request.footer == FooterFrom::Image)
+        return german("Abhilfe: „auf ganze Zylinder des Abbilds“ wählen.");
+    if (plan.request.fields.cylinders == padded.cylinders)
+        return german("Abhilfe: „auf die Zylinder der Felder“ wählen.");
+    return german("Abhilfe: im Hauptfenster %1 Zylinder eintragen und „auf die Zylinder der "
+                  "Felder“ wählen.")
+        .arg(padded.cylinders);
 }
 
 QString proposedMendName(const QString &original, const calc::WholeGeometry &geometry)
@@ -352,10 +478,11 @@ QString proposedConversionName(const QString &original, const ConvertPlan &plan)
 QString mendedSentence(const QString &target, const MendPlan &plan, const CopyResult &result,
                        const QLocale &locale)
 {
-    QStringList lines{german("„%1“ wurde geschrieben: eine Kopie des Abbilds (%2), in der sich "
-                             "diese %3 Felder geändert haben:")
-                          .arg(target, bytesText(result.fileBytes, locale))
-                          .arg(plan.changes.size())};
+    const QString changed = plan.changes.size() == 1
+                                ? german("dieses Feld geändert hat")
+                                : german("diese %1 Felder geändert haben").arg(plan.changes.size());
+    QStringList lines{german("„%1“ wurde geschrieben: eine Kopie des Abbilds (%2), in der sich %3:")
+                          .arg(target, bytesText(result.fileBytes, locale), changed)};
     for (const PlanRow &row : mendRows(plan, locale))
         lines << rowLine(row);
     return lines.join(QLatin1Char('\n'));
@@ -377,6 +504,9 @@ QString convertedSentence(const QString &target, const ConvertPlan &plan, const 
 
 QString copyErrorText(const QString &target, const CopyResult &result, const QLocale &locale)
 {
+    if (result.error == WriteError::Cancelled)
+        return german("Das Schreiben der Kopie „%1“ wurde abgebrochen; es blieb nichts zurück.")
+            .arg(target);
     WriteRequest request;
     request.path = target;
     WriteResult written;

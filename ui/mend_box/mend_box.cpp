@@ -28,12 +28,12 @@ MendBox::MendBox(Task task, const QString &path, const image::ByteSource &file,
                                          "eine neue Datei)")
                               .arg(path));
     m_ui->conversionOptions->setVisible(converting);
-    // Fields without a usable geometry: the image's own is the choice that can be written.
     const bool usable = fields.cylinders >= 1 && fields.heads >= 1 && fields.sectors >= 1;
     if (usable)
         m_ui->fieldPadOption->setText(m_ui->fieldPadOption->text()
                                       + QStringLiteral(" (%1)").arg(image::geometryText(fields)));
-    else
+    // Fields of another disk (or none): the image's own geometry is preselected.
+    if (converting && !fitsTheDisk(fields, image::planConversion(file, {}).sourceDiskBytes))
         m_ui->imageFooterOption->setChecked(true);
     groupOptions();
     toolkit::tabToSelectedOptions(this);
@@ -41,11 +41,21 @@ MendBox::MendBox(Task task, const QString &path, const image::ByteSource &file,
     connect(m_ui->cancelButton, &QPushButton::clicked, this, &QDialog::reject);
     m_ui->changes->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     toolkit::measureRowsAfterLayout(m_ui->changes);
+    m_ui->notes->setMinimumHeight(3 * m_ui->notes->fontMetrics().lineSpacing());
     replan();
     toolkit::fitIntoScreen(this, parent);
 }
 
 MendBox::~MendBox() = default;
+
+// The fields' geometry holds the disk within one cylinder of it.
+bool MendBox::fitsTheDisk(const calc::WholeGeometry &fields, std::uint64_t diskBytes)
+{
+    const std::uint64_t cylinder = std::uint64_t(fields.heads) * fields.sectors * 512;
+    const std::uint64_t bytes = fields.sectorCount() * 512;
+    const std::uint64_t apart = bytes > diskBytes ? bytes - diskBytes : diskBytes - bytes;
+    return fields.cylinders >= 1 && cylinder > 0 && apart < cylinder;
+}
 
 void MendBox::groupOptions()
 {
@@ -66,6 +76,11 @@ void MendBox::groupOptions()
                        {m_ui->imageFooterOption, int(image::FooterFrom::Image)}});
 }
 
+QString MendBox::withStep(const QString &sentence, const QString &step)
+{
+    return step.isEmpty() ? sentence : sentence + QLatin1Char(' ') + step;
+}
+
 image::ConvertRequest MendBox::request() const
 {
     image::ConvertRequest request;
@@ -81,8 +96,10 @@ void MendBox::replan()
     QStringList notes;
     if (m_task == Task::WriteGeometry) {
         m_mendPlan = image::planGeometry(m_file, m_fields);
+        m_ui->fieldsUsed->setText(image::fieldsUsedSentence(m_mendPlan));
         for (const image::MendRefusal &refusal : m_mendPlan.refusals)
-            notes << image::mendRefusalSentence(refusal, m_mendPlan);
+            notes << withStep(image::mendRefusalSentence(refusal, m_mendPlan),
+                              image::mendStep(refusal));
         if (const QString note = image::derivedCylindersNote(m_mendPlan); !note.isEmpty())
             notes << note;
         if (const QString note = image::qemuSizeNote(m_mendPlan); !note.isEmpty())
@@ -93,10 +110,12 @@ void MendBox::replan()
     }
     m_convertPlan = image::planConversion(m_file, request());
     m_ui->footerGroup->setEnabled(m_convertPlan.request.format != image::ImageFormat::Raw);
+    m_ui->fieldsUsed->setText(image::fieldsUsedSentence(m_convertPlan));
     for (const image::ConvertRefusal &refusal : m_convertPlan.refusals)
-        notes << image::conversionRefusalSentence(refusal);
+        notes << withStep(image::conversionRefusalSentence(refusal),
+                          image::conversionStep(refusal, m_convertPlan));
     if (const QString note = image::qemuSizeNote(m_convertPlan); !note.isEmpty())
-        notes << note;
+        notes << withStep(note, image::conversionQemuStep(m_convertPlan));
     showPlan(image::conversionSummary(m_convertPlan), image::conversionRows(m_convertPlan), notes,
              m_convertPlan.writable());
 }
@@ -115,7 +134,7 @@ void MendBox::showPlan(const QString &summary, const std::vector<image::PlanRow>
     }
     table->setColumnHidden(1, m_task == Task::Convert);
     table->resizeRowsToContents();
+    // Always shown, with room for a few lines: the options above stay where they are.
     m_ui->notes->setText(notes.join(QLatin1Char('\n')));
-    m_ui->notes->setVisible(!notes.isEmpty());
     m_ui->writeButton->setEnabled(writable);
 }
