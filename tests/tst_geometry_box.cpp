@@ -348,7 +348,8 @@ void TestGeometryBox::unitTypedLastWins_data()
 void TestGeometryBox::unitTypedLastWins()
 {
     QFETCH(bool, chooseSectors);
-    open(std::nullopt);
+    open(1e9); // the fields' capacity, in bytes, which a unit typed over it replaces
+    QTest::keyClick(child("sizeField"), Qt::Key_A, Qt::ControlModifier);
     if (chooseSectors)
         enter(QString(), SizeUnit::Sectors);
     auto *field = child<QLineEdit>("sizeField");

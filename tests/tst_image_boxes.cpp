@@ -22,6 +22,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QProcess>
+#include <QProgressBar>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QRadioButton>
@@ -41,6 +42,7 @@ class CancelOnShow : public QObject
 {
 public:
     bool shown = false;
+    QString barText; // as the bar shows its percentage
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
@@ -48,6 +50,8 @@ protected:
         auto *progress = qobject_cast<QProgressDialog *>(watched);
         if (progress && event->type() == QEvent::Show && !shown) {
             shown = true;
+            if (const auto *bar = progress->findChild<QProgressBar *>())
+                barText = bar->text();
             QMetaObject::invokeMethod(
                 progress,
                 [progress] {
@@ -407,10 +411,13 @@ void TestImageBoxes::cancelLeavesWhatWasThere()
     // the speed of the write.
     CancelOnShow cancel;
     qApp->installEventFilter(&cancel);
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany)); // "15 %"
     const image::WriteResult result = image_files::writeWithProgress(m_window.get(), request);
+    QLocale::setDefault(QLocale::c());
     qApp->removeEventFilter(&cancel);
 
     QVERIFY(cancel.shown);
+    QVERIFY2(cancel.barText.endsWith(QStringLiteral("\u00A0%")), qPrintable(cancel.barText));
     QCOMPARE(result.error, image::WriteError::Cancelled);
     QCOMPARE(tools::bytesAt(path, 0, 100), QByteArray("old contents"));
     QCOMPARE(QDir(m_folder->path()).entryList(QDir::Files), QStringList{QStringLiteral("old.img")});

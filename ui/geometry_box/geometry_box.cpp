@@ -44,6 +44,7 @@ void GeometryBox::prefill(std::optional<double> capacityBytes)
 {
     if (capacityBytes) {
         m_chosenUnit = calc::SizeUnit::Bytes;
+        m_unitOfTheFields = true;
         m_ui->sizeField->setText(calc::numberToText(*capacityBytes));
     }
     showUnit(m_chosenUnit);
@@ -54,8 +55,10 @@ void GeometryBox::connectControls()
 {
     connect(m_ui->sizeField, &QLineEdit::textChanged, this, &GeometryBox::recalculate);
     connect(m_ui->unitChoice, &QComboBox::currentIndexChanged, this, [this](int index) {
-        if (index >= 0)
+        if (index >= 0) {
             m_chosenUnit = calc::AllSizeUnits[std::size_t(index)];
+            m_unitOfTheFields = false;
+        }
         recalculate();
     });
     connect(m_ui->table, &QTableWidget::itemSelectionChanged, this,
@@ -98,7 +101,13 @@ void GeometryBox::showUnit(std::optional<calc::SizeUnit> unit)
 
 void GeometryBox::recalculate()
 {
-    const calc::SizeReading reading = calc::readSize(m_ui->sizeField->text(), m_chosenUnit);
+    calc::SizeReading reading = calc::readSize(m_ui->sizeField->text(), m_chosenUnit);
+    // The fields' bytes stand for their own number only: once the user has
+    // typed a unit, a bare number needs one chosen by the user.
+    if (reading.typedUnit && m_unitOfTheFields) {
+        m_unitOfTheFields = false;
+        m_chosenUnit.reset();
+    }
     // The unit typed last counts, and the box shows it; without one, the chosen one.
     showUnit(reading.typedUnit ? reading.typedUnit : m_chosenUnit);
     m_size = reading.size;

@@ -58,6 +58,7 @@ private:
 
     std::unique_ptr<Ui::GeometryBox> m_ui;
     std::optional<calc::SizeUnit> m_chosenUnit; // by the user, or bytes of the fields
+    bool m_unitOfTheFields = false;             // chosen for the fields' number, not by the user
     std::optional<calc::DiskSize> m_size;
     std::vector<calc::Suggestion> m_suggestions;
     std::optional<Choice> m_choice;

@@ -3,6 +3,7 @@
 
 #include <QEvent>
 #include <QHeaderView>
+#include <QLayout>
 #include <QScreen>
 #include <QScrollBar>
 #include <QStyle>
@@ -138,6 +139,13 @@ void measureRowsAfterLayout(QTableView *table)
 void fitHeightToRows(QWidget *box, QTableView *table)
 {
     new FitOnShow(box, table);
+}
+
+void fitHeightToRowsNow(QWidget *box, QTableView *table)
+{
+    if (box->layout())
+        box->layout()->activate(); // the table's height after what changed
+    fitNow(box, table);
 }
 
 } // namespace toolkit

@@ -26,6 +26,8 @@ void measureRowsAfterLayout(QTableView *table);
 // tall as the rows need (no empty area below them), within nine tenths of
 // the screen; the table scrolls beyond that.
 void fitHeightToRows(QWidget *box, QTableView *table);
+// The same at once, for a box already shown whose other contents grew.
+void fitHeightToRowsNow(QWidget *box, QTableView *table);
 
 // Column headers that break between words onto further lines when their
 // column is too narrow for them, at any scale; no column gets narrower than
