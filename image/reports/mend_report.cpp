@@ -403,10 +403,14 @@ QString mendStep(const MendRefusal &refusal)
     case MendRefusalKind::CylinderBoundaryLost:
         return german("Abhilfe: die Köpfe und Sektoren eintragen, mit denen die Partition angelegt "
                       "wurde; „Abbild öffnen“ (Strg+O) zeigt, welche das Abbild verzeichnet.");
-    case MendRefusalKind::ContainerNotWritable:
     case MendRefusalKind::DiskUnreadable:
     case MendRefusalKind::PartitionPastEnd:
-    case MendRefusalKind::HiddenSectorsDiffer: break;
+        return german("Abhilfe: ein vollständiges Abbild öffnen; eine Basisdatei muss im selben "
+                      "Ordner liegen.");
+    case MendRefusalKind::HiddenSectorsDiffer:
+        return german("Abhilfe: erst mit einem Werkzeug des Dateisystems die verborgenen Sektoren "
+                      "im Bootsektor berichtigen; das Programm rät hier nicht.");
+    case MendRefusalKind::ContainerNotWritable: break; // the sentence names the step
     }
     return {};
 }
@@ -434,7 +438,9 @@ QString conversionStep(const ConvertRefusal &refusal, const ConvertPlan &plan)
         return german("Abhilfe: die andere Geometrie der Fußzeile oder „Rohabbild“ wählen.");
     case ConvertRefusalKind::DynamicTableTooSmall:
         return german("Abhilfe: „VHD mit fester Größe“ wählen.");
-    case ConvertRefusalKind::DiskUnreadable: break;
+    case ConvertRefusalKind::DiskUnreadable:
+        return german("Abhilfe: die Basisdatei in den Ordner des Abbilds legen oder ein "
+                      "unbeschädigtes Abbild öffnen.");
     }
     return {};
 }

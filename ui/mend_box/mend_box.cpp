@@ -41,9 +41,9 @@ MendBox::MendBox(Task task, const QString &path, const image::ByteSource &file,
     connect(m_ui->cancelButton, &QPushButton::clicked, this, &QDialog::reject);
     m_ui->changes->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     toolkit::measureRowsAfterLayout(m_ui->changes);
-    m_ui->notes->setMinimumHeight(3 * m_ui->notes->fontMetrics().lineSpacing());
     replan();
     toolkit::fitIntoScreen(this, parent);
+    toolkit::keepHeightFitToRows(this, m_ui->changes); // every row of each plan in sight
 }
 
 MendBox::~MendBox() = default;
@@ -134,7 +134,8 @@ void MendBox::showPlan(const QString &summary, const std::vector<image::PlanRow>
     }
     table->setColumnHidden(1, m_task == Task::Convert);
     table->resizeRowsToContents();
-    // Always shown, with room for a few lines: the options above stay where they are.
+    // The plan's table, below the options, takes what the notes leave: the options stay put.
     m_ui->notes->setText(notes.join(QLatin1Char('\n')));
+    m_ui->notes->setVisible(!notes.isEmpty());
     m_ui->writeButton->setEnabled(writable);
 }

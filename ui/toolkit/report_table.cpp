@@ -22,8 +22,14 @@ void fitNow(QWidget *box, QTableView *table)
     const int rows = table->verticalHeader()->length() + table->horizontalHeader()->height()
                      + 2 * table->frameWidth() + (across->isVisible() ? across->height() : 0);
     int height = box->height() + rows - table->height();
-    if (const QScreen *screen = box->screen())
-        height = std::min(height, screen->availableGeometry().height() * 9 / 10);
+    if (const QScreen *screen = box->screen()) {
+        // Within the screen with its frame (before the window manager has
+        // framed it, as much as a caption and borders take).
+        constexpr int UnframedAllowance = 32;
+        const int frame
+            = std::max(box->frameGeometry().height() - box->height(), UnframedAllowance);
+        height = std::min(height, screen->availableGeometry().height() - frame);
+    }
     box->resize(box->width(), std::max(height, box->minimumSizeHint().height()));
 }
 
@@ -139,6 +145,19 @@ void measureRowsAfterLayout(QTableView *table)
 void fitHeightToRows(QWidget *box, QTableView *table)
 {
     new FitOnShow(box, table);
+}
+
+void keepHeightFitToRows(QWidget *box, QTableView *table)
+{
+    fitHeightToRows(box, table);
+    const auto refit = [box, table] {
+        if (box->isVisible())
+            fitHeightToRowsNow(box, table);
+    };
+    QObject::connect(table->verticalHeader(), &QHeaderView::sectionResized, box, refit,
+                     Qt::QueuedConnection);
+    QObject::connect(table->verticalHeader(), &QHeaderView::sectionCountChanged, box, refit,
+                     Qt::QueuedConnection);
 }
 
 void fitHeightToRowsNow(QWidget *box, QTableView *table)

@@ -23,11 +23,14 @@ void showReport(QTableWidget *table, const std::vector<calc::ReportRow> &rows);
 void measureRowsAfterLayout(QTableView *table);
 
 // Once box is shown and its table's rows have their heights, makes the box as
-// tall as the rows need (no empty area below them), within nine tenths of
-// the screen; the table scrolls beyond that.
+// tall as the rows need (no empty area below them), within the screen with
+// the box's frame; the table scrolls beyond that.
 void fitHeightToRows(QWidget *box, QTableView *table);
 // The same at once, for a box already shown whose other contents grew.
 void fitHeightToRowsNow(QWidget *box, QTableView *table);
+// fitHeightToRows, and again whenever the rows change their number or height
+// while the box is shown (a plan made anew).
+void keepHeightFitToRows(QWidget *box, QTableView *table);
 
 // Column headers that break between words onto further lines when their
 // column is too narrow for them, at any scale; no column gets narrower than
