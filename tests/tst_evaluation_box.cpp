@@ -294,10 +294,9 @@ void TestEvaluationBox::nothingCut()
             QTest::keyClick(box, Qt::Key_K, Qt::AltModifier);
         QTRY_VERIFY_WITH_TIMEOUT((faults = fixture::layoutFaults(box)).isEmpty(), 2000);
         // Every row shown: the box grew for the summary line rather than cut the last row.
-        const auto *table = fixture::child<QTableWidget>(*box, "table");
-        const bool atScreenLimit
-            = box->frameGeometry().height() >= box->screen()->availableGeometry().height() * 9 / 10;
-        QTRY_VERIFY(atScreenLimit || !table->verticalScrollBar()->isVisible());
+        const QString outOfSight
+            = fixture::rowsOutOfSight(box, fixture::child<QTableWidget>(*box, "table"));
+        QVERIFY2(outOfSight.isEmpty(), qPrintable(outOfSight));
         box->close();
     });
     QTest::keyClick(m_window.get(), Qt::Key_F5);

@@ -527,10 +527,8 @@ void TestGeometryBox::nothingCut()
     QTRY_VERIFY2_WITH_TIMEOUT((faults = fixture::layoutFaults(m_box.get())).isEmpty(),
                               qPrintable(faults), 2000);
     const auto *table = child<QTableWidget>("table");
-    QTRY_VERIFY2(!table->verticalScrollBar()->isVisible(),
-                 qPrintable(QStringLiteral("%1 of %2 px of rows shown")
-                                .arg(table->viewport()->height())
-                                .arg(table->verticalHeader()->length())));
+    const QString outOfSight = fixture::rowsOutOfSight(m_box.get(), table);
+    QVERIFY2(outOfSight.isEmpty(), qPrintable(outOfSight));
 }
 
 ORBEK_WINDOW_TEST_MAIN(TestGeometryBox)

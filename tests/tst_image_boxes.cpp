@@ -1027,14 +1027,8 @@ void TestImageBoxes::nothingCut()
     QTRY_VERIFY_WITH_TIMEOUT((faults = fixture::layoutFaults(&shown)).isEmpty(), 2000);
     QVERIFY2(faults.isEmpty(), qPrintable(faults));
     const auto *changes = shown.findChild<QTableWidget *>(QStringLiteral("changes"));
-    QVERIFY(QTest::qWaitForWindowExposed(&shown));
-    QCoreApplication::processEvents(); // the layout after the plan's rows
-    const bool screenFull
-        = shown.height() + 32 >= shown.screen()->availableGeometry().height(); // then it scrolls
-    QVERIFY2(screenFull || changes->viewport()->height() >= changes->verticalHeader()->length(),
-             qPrintable(QStringLiteral("%1 of %2 px of rows shown")
-                            .arg(changes->viewport()->height())
-                            .arg(changes->verticalHeader()->length())));
+    const QString outOfSight = fixture::rowsOutOfSight(&shown, changes);
+    QVERIFY2(outOfSight.isEmpty(), qPrintable(outOfSight));
 }
 
 void TestImageBoxes::mendBoxNamesTheFields_data()

@@ -232,6 +232,23 @@ inline bool onLayoutScreen()
     return pixels.width() >= 1280 && pixels.height() >= 1024;
 }
 
+// Whether every row of table is in sight once box has been laid out and
+// shown, unless box is as tall as the screen lets it be (then it scrolls).
+inline QString rowsOutOfSight(QWidget *box, const QTableView *table)
+{
+    if (!QTest::qWaitForWindowExposed(box))
+        return QStringLiteral("not shown");
+    QCoreApplication::processEvents(); // the layout after the rows' heights
+    QCoreApplication::processEvents();
+    const int screen = box->screen()->availableGeometry().height();
+    if (box->frameGeometry().height() + 32 >= screen
+        || table->viewport()->height() >= table->verticalHeader()->length())
+        return {};
+    return QStringLiteral("%1 of %2 px of rows in sight")
+        .arg(table->viewport()->height())
+        .arg(table->verticalHeader()->length());
+}
+
 // What is cut or scrolls sideways in box: a scroll area with a horizontal
 // scroll bar, a table cell or column header whose text needs more room
 // than it has (measured with the cell's font as the item view lays it out).

@@ -22,6 +22,8 @@ GeometryBox::GeometryBox(std::optional<double> capacityBytes, QWidget *parent)
     recalculate();
     if (const QScreen *screen = parent ? parent->screen() : nullptr)
         resize(size().boundedTo(screen->availableGeometry().size() * 9 / 10));
+    // Rows that grow with the size typed grow the box, within the screen.
+    toolkit::keepHeightFitToRows(this, m_ui->table, toolkit::Refit::GrowOnly);
 }
 
 GeometryBox::~GeometryBox() = default;

@@ -15,7 +15,7 @@ namespace toolkit {
 
 namespace {
 
-void fitNow(QWidget *box, QTableView *table)
+void fitNow(QWidget *box, QTableView *table, bool growOnly = false)
 {
     table->resizeRowsToContents();
     const QScrollBar *across = table->horizontalScrollBar();
@@ -30,6 +30,8 @@ void fitNow(QWidget *box, QTableView *table)
             = std::max(box->frameGeometry().height() - box->height(), UnframedAllowance);
         height = std::min(height, screen->availableGeometry().height() - frame);
     }
+    if (growOnly)
+        height = std::max(height, box->height());
     box->resize(box->width(), std::max(height, box->minimumSizeHint().height()));
 }
 
@@ -147,16 +149,20 @@ void fitHeightToRows(QWidget *box, QTableView *table)
     new FitOnShow(box, table);
 }
 
-void keepHeightFitToRows(QWidget *box, QTableView *table)
+void keepHeightFitToRows(QWidget *box, QTableView *table, Refit refit)
 {
-    fitHeightToRows(box, table);
-    const auto refit = [box, table] {
-        if (box->isVisible())
-            fitHeightToRowsNow(box, table);
+    if (refit == Refit::Always)
+        fitHeightToRows(box, table);
+    const auto again = [box, table, refit] {
+        if (!box->isVisible())
+            return;
+        if (box->layout())
+            box->layout()->activate();
+        fitNow(box, table, refit == Refit::GrowOnly);
     };
-    QObject::connect(table->verticalHeader(), &QHeaderView::sectionResized, box, refit,
+    QObject::connect(table->verticalHeader(), &QHeaderView::sectionResized, box, again,
                      Qt::QueuedConnection);
-    QObject::connect(table->verticalHeader(), &QHeaderView::sectionCountChanged, box, refit,
+    QObject::connect(table->verticalHeader(), &QHeaderView::sectionCountChanged, box, again,
                      Qt::QueuedConnection);
 }
 

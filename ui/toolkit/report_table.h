@@ -29,8 +29,10 @@ void fitHeightToRows(QWidget *box, QTableView *table);
 // The same at once, for a box already shown whose other contents grew.
 void fitHeightToRowsNow(QWidget *box, QTableView *table);
 // fitHeightToRows, and again whenever the rows change their number or height
-// while the box is shown (a plan made anew).
-void keepHeightFitToRows(QWidget *box, QTableView *table);
+// while the box is shown (a plan made anew); GrowOnly keeps the designed
+// height as the least and never shrinks (a table refilled as the user types).
+enum class Refit { Always, GrowOnly };
+void keepHeightFitToRows(QWidget *box, QTableView *table, Refit refit = Refit::Always);
 
 // Column headers that break between words onto further lines when their
 // column is too narrow for them, at any scale; no column gets narrower than
