@@ -137,5 +137,11 @@ void MendBox::showPlan(const QString &summary, const std::vector<image::PlanRow>
     // The plan's table, below the options, takes what the notes leave: the options stay put.
     m_ui->notes->setText(notes.join(QLatin1Char('\n')));
     m_ui->notes->setVisible(!notes.isEmpty());
+    // Texts above the table that take another line take it from the rows: fit
+    // again once laid out.
+    if (isVisible())
+        QMetaObject::invokeMethod(
+            this, [this] { toolkit::fitHeightToRowsNow(this, m_ui->changes); },
+            Qt::QueuedConnection);
     m_ui->writeButton->setEnabled(writable);
 }
