@@ -80,6 +80,7 @@ function(orbek_windows_package)
     install(FILES ${style_plugins} DESTINATION styles)
     install(FILES ${ORBEK_QT_TEXTS} DESTINATION translations)
     install(FILES ${ORBEK_FONTS} DESTINATION fonts)
+    install(FILES ${ORBEK_DRIVE_TABLES} DESTINATION drives)
     install(FILES ${PROJECT_BINARY_DIR}/qt.conf DESTINATION .)
     install(FILES ${PROJECT_SOURCE_DIR}/packaging/copyright DESTINATION . RENAME copyright.txt)
     # The licences of what is shipped with it, as Debian states them.

@@ -2,9 +2,9 @@
 #include "image/emulator_image.h"
 
 #include "calc/emulators_report.h"
+#include "image/platform/platform.h"
 
 #include <QDir>
-#include <QFileInfo>
 
 namespace image {
 namespace {
@@ -39,8 +39,7 @@ QString unusedRawCopyPath(const QString &imagePath)
 {
     for (int attempt = 1;; ++attempt) {
         const QString candidate = calc::rawCopyName(imagePath, attempt);
-        const QFileInfo file(candidate);
-        if (!file.exists() && !file.isSymLink())
+        if (!platform::nameTaken(candidate))
             return candidate;
     }
 }
@@ -50,7 +49,7 @@ QString unusedRawCopyPath(const QString &imagePath)
 EmulatorImageFile inspectEmulatorImage(const QString &path)
 {
     EmulatorImageFile file{calc::EmulatorImage{path}};
-    file.exists = QFileInfo::exists(path);
+    file.exists = platform::exists(path);
     if (!file.exists)
         return file;
     file.read = inspectFile(path);

@@ -386,11 +386,11 @@ void TestGeometryBox::tabLeavesTheTable()
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, Qt::KeyboardModifiers(modifiers));
         visited << QApplication::focusWidget()->objectName();
     }
-    QStringList order{u"unitChoice"_s, u"table"_s, u"applyButton"_s, u"closeButton"_s,
-                      u"sizeField"_s};
+    QStringList order{u"unitChoice"_s,        u"table"_s,       u"applyButton"_s,
+                      u"chooseDriveButton"_s, u"closeButton"_s, u"sizeField"_s};
     if (modifiers != Qt::NoModifier) {
-        order = QStringList{u"closeButton"_s, u"applyButton"_s, u"table"_s, u"unitChoice"_s,
-                            u"sizeField"_s};
+        order = QStringList{u"closeButton"_s, u"chooseDriveButton"_s, u"applyButton"_s,
+                            u"table"_s,       u"unitChoice"_s,        u"sizeField"_s};
     }
     for (int i = 0; i < visited.size(); ++i)
         QCOMPARE(visited.at(i), order.at(i % order.size()));
@@ -484,12 +484,13 @@ void TestGeometryBox::tabReachesEveryControl_data()
 {
     QTest::addColumn<QString>("size"); // typed into the size field
     QTest::addColumn<QStringList>("order");
-    const QStringList all{u"sizeField"_s, u"unitChoice"_s, u"table"_s, u"applyButton"_s,
-                          u"closeButton"_s};
+    const QStringList all{u"sizeField"_s,   u"unitChoice"_s,        u"table"_s,
+                          u"applyButton"_s, u"chooseDriveButton"_s, u"closeButton"_s};
     QTest::newRow("a size: every control") << u"40 GB"_s << all;
     QTest::newRow("no size: nothing to take")
         << u"40 Gigs"_s
-        << QStringList{u"sizeField"_s, u"unitChoice"_s, u"table"_s, u"closeButton"_s};
+        << QStringList{u"sizeField"_s, u"unitChoice"_s, u"table"_s, u"chooseDriveButton"_s,
+                       u"closeButton"_s};
 }
 
 // From the size field, Tab and Shift+Tab go through every control and back,

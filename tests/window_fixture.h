@@ -15,6 +15,7 @@
 #include <QHeaderView>
 #include <QMessageBox>
 #include <QPointer>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
@@ -75,6 +76,10 @@ private:
     {
         QWidget *modal = QApplication::activeModalWidget();
         if (!modal || modal == m_answered)
+            return;
+        // A progress dialog asks nothing: the work behind it ends it, or its
+        // test cancels it.
+        if (qobject_cast<QProgressDialog *>(modal))
             return;
         auto *dialog = qobject_cast<QDialog *>(modal);
         if (m_handler && dialog) {

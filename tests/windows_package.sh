@@ -22,6 +22,10 @@ unset QT_QPA_PLATFORM # the Windows Qt draws with its own qwindows plugin
 
 unzip -q "$zip" -d "$vd_work"
 program=$(find "$vd_work" -maxdepth 2 -name orbek-prk.exe | head -n 1)
+# The drive tables lie beside the program, where it looks for them.
+tables=$(find "$(dirname "$0")/../assets/drives" -name '*.csv' | wc -l)
+packed=$(find "$(dirname "$program")/drives" -name '*.csv' 2>/dev/null | wc -l)
+[[ $packed -eq $tables ]] || fail "the zip holds $packed of the $tables drive tables"
 qemu-img create -q -f vpc "$vd_work/disk.vhd" 504M
 
 "$wine" "$program" >"$vd_work/program.log" 2>&1 &

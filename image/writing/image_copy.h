@@ -23,6 +23,7 @@ struct CopyResult
     std::uint64_t fileBytes = 0; // what the new file holds
     std::uint64_t dataBytes = 0; // of those, written as data
     bool cloned = false;         // the blocks shared with the original
+    Aftermath aftermath;         // what writing did besides (or left after a failure)
 };
 
 // The image file as it is, with exactly the plan's changes. As root, a
@@ -32,6 +33,13 @@ CopyResult writeMended(const FileSource &source, const MendPlan &plan, const QSt
 
 // The image's disk in the plan's format and size.
 CopyResult writeConverted(const FileSource &source, const ConvertPlan &plan, const QString &target,
+                          const WriteProgress &progress = {}, bool replaceWriteProtected = false);
+
+// The same from any source (bytes in memory, a test's source that changes
+// while it is read): no blocks shared, no check that it is the target.
+CopyResult writeMended(const ByteSource &source, const MendPlan &plan, const QString &target,
+                       const WriteProgress &progress = {}, bool replaceWriteProtected = false);
+CopyResult writeConverted(const ByteSource &source, const ConvertPlan &plan, const QString &target,
                           const WriteProgress &progress = {}, bool replaceWriteProtected = false);
 
 // Whether path names the open file, through any link.

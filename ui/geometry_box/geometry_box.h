@@ -55,6 +55,7 @@ private:
     void fillTable();
     std::optional<Choice> selectedChoice() const;
     void takeSelected();
+    void chooseDrive();
 
     std::unique_ptr<Ui::GeometryBox> m_ui;
     std::optional<calc::SizeUnit> m_chosenUnit; // by the user, or bytes of the fields
