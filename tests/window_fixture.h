@@ -13,6 +13,7 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QHeaderView>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPointer>
 #include <QProgressDialog>
@@ -182,9 +183,13 @@ inline QString tabFaults(QWidget *box, bool backwards, QStringList *visited)
         QWidget *from = QApplication::focusWidget();
         QTest::keyClick(from, Qt::Key_Tab, backwards ? Qt::ShiftModifier : Qt::NoModifier);
         QWidget *to = QApplication::focusWidget();
-        if (to == from && reached.size() == 1 && !qobject_cast<QTextBrowser *>(from))
+        const auto *label = qobject_cast<QLabel *>(from);
+        const bool links
+            = qobject_cast<QTextBrowser *>(from)
+              || (label && label->textInteractionFlags() & Qt::LinksAccessibleByKeyboard);
+        if (to == from && reached.size() == 1 && !links)
             break; // the box's one control
-        if (to == from && qobject_cast<QTextBrowser *>(from))
+        if (to == from && links)
             continue; // a page goes from link to link first, as a web page does
         if (to == from)
             return QStringLiteral("Tab stays in %1").arg(nameOf(from));
