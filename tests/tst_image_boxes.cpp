@@ -1147,6 +1147,8 @@ void TestImageBoxes::nothingCut_data()
     QTest::newRow("Abbild") << QStringLiteral("Abbild");
     QTest::newRow("Geometrie ins Abbild schreiben") << QStringLiteral("mend");
     QTest::newRow("Abbild umwandeln, dynamic VHD") << QStringLiteral("convert");
+    QTest::newRow("Geometrie ins Abbild schreiben, refused with a remedy")
+        << QStringLiteral("refused");
 }
 
 // No cell or header cut and nothing to scroll sideways; the plan's rows
@@ -1159,7 +1161,9 @@ void TestImageBoxes::nothingCut()
     const QString path = m_folder->filePath(QStringLiteral("disk.img"));
     QVERIFY(tools::makeSparse(path, 64 * 1024 * 1024));
     QVERIFY(tools::partition(path, 16, 63));
-    QVERIFY(tools::makeFat(path, QStringLiteral("16/63"), 64512, 2048));
+    // Refused: the boot sector names 0 hidden sectors, the partition starts at 2048.
+    const bool refused = box == QStringLiteral("refused");
+    QVERIFY(tools::makeFat(path, QStringLiteral("16/63"), 64512, 2048, refused ? 0 : -1));
     QString faults = QStringLiteral("not shown");
     if (box == QStringLiteral("Abbild")) {
         inBox(path, [&](ImageBox *shown) {

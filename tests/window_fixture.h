@@ -260,8 +260,9 @@ inline QString rowsOutOfSight(QWidget *box, const QTableView *table)
 }
 
 // What is cut or scrolls sideways in box: a scroll area with a horizontal
-// scroll bar, a table cell or column header whose text needs more room
-// than it has (measured with the cell's font as the item view lays it out).
+// scroll bar, a wrapped label shorter than its lines, a table cell or
+// column header whose text needs more room than it has (measured with the
+// cell's font as the item view lays it out).
 inline QString layoutFaults(const QWidget *box)
 {
     QStringList faults;
@@ -269,6 +270,15 @@ inline QString layoutFaults(const QWidget *box)
     for (const QAbstractScrollArea *area : areas) {
         if (area->isVisibleTo(box) && area->horizontalScrollBar()->isVisible())
             faults << nameOf(area) + QStringLiteral(" scrolls sideways");
+    }
+    const auto labels = box->findChildren<QLabel *>();
+    for (const QLabel *label : labels) {
+        if (label->isVisibleTo(box) && label->wordWrap() && !label->text().isEmpty()
+            && label->height() < label->heightForWidth(label->width()))
+            faults << QStringLiteral("%1 cut: %2 of %3 px")
+                          .arg(nameOf(label))
+                          .arg(label->height())
+                          .arg(label->heightForWidth(label->width()));
     }
     const auto tables = box->findChildren<QTableView *>();
     for (const QTableView *table : tables) {

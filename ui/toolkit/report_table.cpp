@@ -22,6 +22,13 @@ void fitNow(QWidget *box, QTableView *table, bool growOnly = false)
     const int rows = table->verticalHeader()->length() + table->horizontalHeader()->height()
                      + 2 * table->frameWidth() + (across->isVisible() ? across->height() : 0);
     int height = box->height() + rows - table->height();
+    // Wrapped labels need their lines at this width, which the layout's
+    // minimum does not count: the layout's height for the width, the table's
+    // rows instead of its own hint.
+    if (const QLayout *layout = box->layout(); layout && layout->hasHeightForWidth())
+        height = std::max(height, layout->totalHeightForWidth(box->width())
+                                      - table->sizeHint().height()
+                                      + std::max(rows, table->minimumSizeHint().height()));
     if (const QScreen *screen = box->screen()) {
         // Within the screen with its frame (before the window manager has
         // framed it, as much as a caption and borders take).
