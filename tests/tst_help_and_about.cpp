@@ -571,6 +571,14 @@ void TestHelpAndAbout::nothingCut()
     QVERIFY(shown);
     QString faults;
     QTRY_VERIFY2((faults = fixture::layoutFaults(shown)).isEmpty(), qPrintable(faults));
+    // As wide as it gets beside the main window on a 1280 pixel screen at 2x.
+    shown->resize(560, shown->height());
+    QCoreApplication::processEvents();
+    const auto *page = fixture::child<QTextBrowser>(*shown, "page");
+    QVERIFY2(page->horizontalScrollBar()->maximum() == 0,
+             qPrintable(QStringLiteral("%1 px to scroll sideways in %2")
+                            .arg(page->horizontalScrollBar()->maximum())
+                            .arg(page->viewport()->width())));
     shown->close();
 }
 
