@@ -413,6 +413,8 @@ void TestEmulatorBox::nothingCut()
                 table->rowHeight(row),
                 std::max(view->sizeHintForRow(row), table->verticalHeader()->sectionSizeHint(row)));
         QVERIFY(box->frameGeometry().width() <= box->screen()->availableGeometry().width());
+        const QString outOfSight = fixture::rowsOutOfSight(box, table);
+        QVERIFY2(outOfSight.isEmpty(), qPrintable(outOfSight));
     });
     QVERIFY2(faults.isEmpty(), qPrintable(faults));
 }

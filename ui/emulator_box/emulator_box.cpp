@@ -51,6 +51,7 @@ EmulatorBox::EmulatorBox(const calc::WholeGeometry &geometry, const QString &ima
     fillTable();
     m_ui->table->setFocus();
     toolkit::fitIntoScreen(this, parent);
+    toolkit::fitHeightToRows(this, m_ui->table); // no empty area below the rows
 }
 
 EmulatorBox::~EmulatorBox() = default;
