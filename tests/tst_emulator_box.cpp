@@ -22,6 +22,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScrollBar>
 #include <QTableWidget>
 #include <QTemporaryDir>
 
@@ -63,6 +64,8 @@ private Q_SLOTS:
     void tabReachesEveryControl();
     void nothingCut_data();
     void nothingCut();
+    void verdictsUnderTheLinesWhenNarrow_data();
+    void verdictsUnderTheLinesWhenNarrow();
     void namedForScreenReaders();
 
 private:
@@ -444,6 +447,36 @@ void TestEmulatorBox::nothingCut()
         QVERIFY2(outOfSight.isEmpty(), qPrintable(outOfSight));
     });
     QVERIFY2(faults.isEmpty(), qPrintable(faults));
+}
+
+void TestEmulatorBox::verdictsUnderTheLinesWhenNarrow_data()
+{
+    QTest::addColumn<int>("width"); // of the box
+    QTest::addColumn<bool>("under");
+    QTest::newRow("wide: a column of verdicts") << 1100 << false;
+    QTest::newRow("narrow: each verdict under its lines") << 560 << true;
+}
+
+// Where the box is too narrow for a column of verdicts, each stands under its
+// lines; nothing scrolls sideways, and a screen reader reads both.
+void TestEmulatorBox::verdictsUnderTheLinesWhenNarrow()
+{
+    QFETCH(int, width);
+    QFETCH(bool, under);
+    typeGeometry("1024", "16", "63");
+    withBox([&](EmulatorBox *box) {
+        box->resize(width, box->height());
+        auto *table = fixture::child<QTableWidget>(*box, "table");
+        QTRY_COMPARE(table->isColumnHidden(2), under);
+        const QString verdict = table->item(0, 2)->text();
+        const QString read = table->item(0, 1)->data(Qt::AccessibleTextRole).toString();
+        QCOMPARE(read.endsWith(verdict), under);
+        QVERIFY(read.startsWith(cell(box, calc::Emulator::Qemu, 1).section(u'\n', 0, 0)));
+        const QAbstractItemView *view = table;
+        QTRY_VERIFY(!table->horizontalScrollBar()->isVisible());
+        for (int row = 0; row < table->rowCount(); ++row)
+            QTRY_VERIFY(table->rowHeight(row) >= view->sizeHintForRow(row));
+    });
 }
 
 ORBEK_WINDOW_TEST_MAIN(TestEmulatorBox)

@@ -14,8 +14,10 @@
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QPainter>
 #include <QRegularExpression>
 #include <QStyle>
+#include <QStyledItemDelegate>
 #include <QThread>
 
 namespace {
@@ -34,6 +36,65 @@ QString shownLines(const QStringList &lines)
     }
     return shown.join(u'\n');
 }
+
+constexpr int VerdictRole = Qt::UserRole + 1; // the verdict, where it stands under the lines
+
+// The lines' cell, with the verdict under the lines in the table's own font
+// where the box is too narrow for a column of verdicts.
+class LinesCell : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        QSize size = QStyledItemDelegate::sizeHint(option, index);
+        const QString verdict = index.data(VerdictRole).toString();
+        if (!verdict.isEmpty())
+            size.rheight() += verdictRect(option, verdict).height();
+        return size;
+    }
+
+    void paint(QPainter *painter, const QStyleOptionViewItem &option,
+               const QModelIndex &index) const override
+    {
+        const QString verdict = index.data(VerdictRole).toString();
+        if (verdict.isEmpty()) {
+            QStyledItemDelegate::paint(painter, option, index);
+            return;
+        }
+        QStyleOptionViewItem whole = option; // the row's background under both
+        initStyleOption(&whole, index);
+        whole.text.clear();
+        const QWidget *view = option.widget;
+        view->style()->drawControl(QStyle::CE_ItemViewItem, &whole, painter, view);
+        QStyleOptionViewItem lines = option;
+        lines.rect.setHeight(QStyledItemDelegate::sizeHint(option, index).height());
+        QStyledItemDelegate::paint(painter, lines, index);
+        const QRect rect
+            = verdictRect(option, verdict)
+                  .translated(option.rect.left() + margin(option), lines.rect.bottom() + 1);
+        painter->save();
+        painter->setFont(option.font);
+        painter->setPen(option.palette.color(
+            option.state & QStyle::State_Selected ? QPalette::HighlightedText : QPalette::Text));
+        painter->drawText(rect, Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop, verdict);
+        painter->restore();
+    }
+
+private:
+    static int margin(const QStyleOptionViewItem &option)
+    {
+        const QWidget *view = option.widget;
+        return view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1;
+    }
+    static QRect verdictRect(const QStyleOptionViewItem &option, const QString &verdict)
+    {
+        const int width = option.rect.width() - 2 * margin(option);
+        return QFontMetrics(option.font)
+            .boundingRect(QRect(0, 0, width, 1 << 20), Qt::TextWordWrap, verdict);
+    }
+};
 
 } // namespace
 
@@ -74,6 +135,7 @@ void EmulatorBox::prepareTable()
     header->setSectionResizeMode(1, QHeaderView::Interactive); // as wide as its widest word
     header->setSectionResizeMode(2, QHeaderView::Stretch);
     toolkit::measureRowsAfterLayout(table);
+    table->setItemDelegateForColumn(1, new LinesCell(table));
     table->viewport()->installEventFilter(this); // the lines' column follows its width
 }
 
@@ -119,7 +181,7 @@ void EmulatorBox::fillTable()
         table->setItem(i, 2, new QTableWidgetItem(verdictText(std::size_t(i))));
     }
     fitLinesColumn();
-    table->resizeRowsToContents();
+    placeVerdicts();
     table->setCurrentCell(std::min(selected, table->rowCount() - 1), 0);
 }
 
@@ -141,9 +203,43 @@ void EmulatorBox::fitLinesColumn()
         }
     }
     QHeaderView *header = m_ui->table->horizontalHeader();
-    const int room = m_ui->table->viewport()->width() - header->sectionSize(0) - VerdictRoom;
     const int margin = 2 * m_ui->table->style()->pixelMetric(QStyle::PM_FocusFrameHMargin) + 8;
-    header->resizeSection(1, std::max(widestWord, std::min(widestLine, room)) + margin);
+    const int left = m_ui->table->viewport()->width() - header->sectionSize(0) - margin;
+    // Too narrow for a column of verdicts: they go under the lines (and come
+    // back beside them with some room to spare, so that no width flips to and fro).
+    constexpr int NarrowestVerdicts = 220;
+    constexpr int Spare = 60;
+    if (m_verdictsUnder
+        != (left - widestWord < NarrowestVerdicts + (m_verdictsUnder ? Spare : 0))) {
+        m_verdictsUnder = !m_verdictsUnder;
+        header->setSectionResizeMode(1, m_verdictsUnder ? QHeaderView::Stretch
+                                                        : QHeaderView::Interactive);
+        m_ui->table->setColumnHidden(2, m_verdictsUnder);
+        const auto columns = calc::emulatorColumns();
+        m_ui->table->horizontalHeaderItem(1)->setText(
+            m_verdictsUnder ? QStringLiteral("%1 und %2").arg(columns[1], columns[2]) : columns[1]);
+        placeVerdicts();
+    }
+    if (!m_verdictsUnder)
+        header->resizeSection(1, std::max(widestWord, std::min(widestLine, left - VerdictRoom))
+                                     + margin);
+}
+
+// Each verdict in its column, or under its lines where the box is narrow.
+void EmulatorBox::placeVerdicts()
+{
+    QTableWidget *table = m_ui->table;
+    for (int row = 0; row < table->rowCount(); ++row) {
+        QTableWidgetItem *lines = table->item(row, 1);
+        const QTableWidgetItem *verdict = table->item(row, 2);
+        if (!lines || !verdict)
+            continue;
+        const QString read = m_rows[std::size_t(row)].linesToUse().join(u'\n');
+        lines->setData(VerdictRole, m_verdictsUnder ? verdict->text() : QVariant());
+        lines->setData(Qt::AccessibleTextRole,
+                       m_verdictsUnder ? read + u'\n' + verdict->text() : read);
+    }
+    table->resizeRowsToContents();
 }
 
 bool EmulatorBox::eventFilter(QObject *watched, QEvent *event)
@@ -217,5 +313,5 @@ void EmulatorBox::showChecks()
         if (QTableWidgetItem *item = m_ui->table->item(i, 2))
             item->setText(verdictText(std::size_t(i)));
     }
-    m_ui->table->resizeRowsToContents();
+    placeVerdicts();
 }
