@@ -333,16 +333,19 @@ void TestEmulatorCheck::pathsOpenAsPrinted_data()
 {
     QTest::addColumn<Emulator>("emulator");
     QTest::addColumn<QString>("folder");
+    QTest::addColumn<bool>("relative"); // the path as typed in the image's parent folder
     for (Emulator emulator : {Emulator::Qemu, Emulator::Bochs, Emulator::DosBox}) {
         for (const QString &folder : {u"mit Leerzeichen"_s, u"a,b"_s, u"Größe"_s})
             QTest::addRow("%s in %s", qPrintable(calc::emulatorTitle(emulator)), qPrintable(folder))
-                << emulator << folder;
+                << emulator << folder << false;
+        QTest::addRow("%s, a relative path", qPrintable(calc::emulatorTitle(emulator)))
+            << emulator << u"relativ"_s << true;
     }
     // DOSBox's quotes cannot hold a quote.
-    QTest::newRow("QEMU, a quote") << Emulator::Qemu << u"it's \"so\""_s;
-    QTest::newRow("Bochs, a single quote") << Emulator::Bochs << u"it's"_s;
+    QTest::newRow("QEMU, a quote") << Emulator::Qemu << u"it's \"so\""_s << false;
+    QTest::newRow("Bochs, a single quote") << Emulator::Bochs << u"it's"_s << false;
     QTest::newRow("DOSBox, a quote without a blank")
-        << Emulator::DosBox << u"it's \"so\""_s.remove(u' ');
+        << Emulator::DosBox << u"it's \"so\""_s.remove(u' ') << false;
 }
 
 // Bochs's path="..." cannot hold a double quote: the check sees the guest
@@ -369,6 +372,7 @@ void TestEmulatorCheck::pathsOpenAsPrinted()
 {
     QFETCH(Emulator, emulator);
     QFETCH(QString, folder);
+    QFETCH(bool, relative);
     const WholeGeometry geometry{100, 16, 63};
     QVERIFY(QDir(m_dir.path()).mkpath(folder));
     const QString path = m_dir.filePath(folder + u"/platte.img"_s);
@@ -376,10 +380,14 @@ void TestEmulatorCheck::pathsOpenAsPrinted()
     QVERIFY(tools::makeSparse(path, qint64(geometry.sectorCount() * calc::SectorBytes)));
     QVERIFY(markSectors(path));
     const QByteArray before = sha256(path);
-    const calc::EmulatorImage disk{path, calc::ImageFileFormat::Raw,
+    const QString typed = relative ? folder + u"/platte.img"_s : path;
+    const QString current = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(m_dir.path()));
+    const calc::EmulatorImage disk{typed, calc::ImageFileFormat::Raw,
                                    geometry.sectorCount() * calc::SectorBytes};
     const calc::GuestCheck check
         = image::checkEmulator(emulator, geometry, disk, {.timeoutMs = CheckTimeout});
+    QVERIFY(QDir::setCurrent(current));
     QVERIFY2(check.outcome == CheckOutcome::AsPromised, qPrintable(calc::checkSentence(check)));
     QCOMPARE(sha256(path), before);
     QCOMPARE(QDir(QFileInfo(path).path()).entryList(QDir::Files), QStringList{u"platte.img"_s});

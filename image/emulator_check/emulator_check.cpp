@@ -305,8 +305,12 @@ std::optional<calc::GuestView> probeAnswer(const QByteArray &text)
 }
 
 GuestCheck checkEmulator(Emulator emulator, const calc::WholeGeometry &geometry,
-                         const calc::EmulatorImage &image, const CheckOptions &options)
+                         const calc::EmulatorImage &given, const CheckOptions &options)
 {
+    // The emulator runs in a folder of its own: a relative path would name
+    // another file there.
+    calc::EmulatorImage image = given;
+    image.path = QDir::current().filePath(given.path);
     if (!checkable(emulator))
         return notChecked(emulator, CheckOutcome::NotChecked);
     const QString program = QStandardPaths::findExecutable(programFor(emulator, options));
