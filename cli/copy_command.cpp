@@ -3,6 +3,7 @@
 
 #include "cli/writing.h"
 #include "image/reports/image_report.h"
+#include "image/reports/report_text.h"
 
 namespace cli {
 namespace {
@@ -54,8 +55,8 @@ Status runCopy(
     }
     const CopyPlan plan = planned(*opened.source);
     QJsonObject json = plan.json;
-    json.insert(QStringLiteral("source"), path);
-    json.insert(QStringLiteral("path"), arguments[1]);
+    json.insert(QStringLiteral("source"), image::shownPath(path));
+    json.insert(QStringLiteral("path"), image::shownPath(arguments[1]));
     json.insert(QStringLiteral("changes"), rowsArray(plan.rows));
     json.insert(QStringLiteral("refusals"), QJsonArray::fromStringList(plan.refusals));
     json.insert(QStringLiteral("notes"), QJsonArray::fromStringList(plan.notes));

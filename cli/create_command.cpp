@@ -3,6 +3,7 @@
 // "Abbild anlegen" writes it, through the same safe writer.
 #include "cli/commands.h"
 #include "cli/writing.h"
+#include "image/reports/report_text.h"
 #include "image/reports/write_report.h"
 #include "image/writing/image_writer.h"
 
@@ -23,8 +24,9 @@ image::ImageFormat formatOfName(const QString &path)
 
 QJsonObject writtenObject(const image::WriteRequest &request, const image::WriteResult &result)
 {
-    return {{QStringLiteral("path"), request.path},
-            {QStringLiteral("written"), result.written.isEmpty() ? request.path : result.written},
+    return {{QStringLiteral("path"), image::shownPath(request.path)},
+            {QStringLiteral("written"),
+             image::shownPath(result.written.isEmpty() ? request.path : result.written)},
             {QStringLiteral("format"), formatId(request.format)},
             {QStringLiteral("bytes"), jsonCount(result.diskBytes)},
             {QStringLiteral("file_bytes"), jsonCount(result.fileBytes)},

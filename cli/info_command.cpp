@@ -5,6 +5,7 @@
 #include "cli/info_ids.h"
 #include "image/inspection.h"
 #include "image/reports/image_report.h"
+#include "image/reports/report_text.h"
 
 namespace cli {
 namespace {
@@ -91,7 +92,7 @@ QJsonObject inspectionObject(const QString &path, const image::Inspection &inspe
 {
     const std::uint32_t unit = inspection.sectorBytes;
     return {
-        {QStringLiteral("path"), path},
+        {QStringLiteral("path"), image::shownPath(path)},
         {QStringLiteral("format"), formatId(inspection.format)},
         {QStringLiteral("block_device"), inspection.fileKind == image::FileKind::BlockDevice},
         {QStringLiteral("file_size"), jsonCount(inspection.fileBytes)},
@@ -158,7 +159,7 @@ Status run(const Invocation &call)
         if (!read.inspection) {
             const QString text = image::openErrorText(path, read.error, read.systemError);
             call.error(text);
-            answers.append(QJsonObject{{QStringLiteral("path"), path},
+            answers.append(QJsonObject{{QStringLiteral("path"), image::shownPath(path)},
                                        {QStringLiteral("error"), openErrorId(read.error)},
                                        {QStringLiteral("text"), text}});
             status = worse(status, Status::FileError);

@@ -3,11 +3,13 @@
 
 #include "image/inspection.h"
 #include "image/reports/image_report.h"
+#include "image/reports/report_text.h"
 
 #include "calc/emulators_report.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <QStandardPaths>
 
 namespace image {
 namespace {
@@ -52,7 +54,8 @@ QString unusedRawCopyPath(const QString &imagePath)
 
 EmulatorImageReading readEmulatorImage(const QString &path)
 {
-    EmulatorImageReading reading{calc::EmulatorImage{path}, {}};
+    // The lines name the image as the user's system writes names.
+    EmulatorImageReading reading{calc::EmulatorImage{shownPath(path)}, {}};
     if (!QFileInfo::exists(path)) {
         reading.summary = calc::rawAssumed({});
         return reading;
@@ -74,17 +77,23 @@ EmulatorImageReading readEmulatorImage(const QString &path)
     if (result.inspection->vhdFooter)
         image.footerGeometry = result.inspection->vhdFooter->geometry;
     if (image.format != calc::ImageFileFormat::Raw)
-        image.rawCopyPath = unusedRawCopyPath(path);
+        image.rawCopyPath = shownPath(unusedRawCopyPath(path));
     reading.summary = calc::imageSummary(image);
     return reading;
 }
 
 QString placeholderImagePath(const calc::WholeGeometry &geometry)
 {
-    return QDir::home().filePath(QStringLiteral("platte-%1-%2-%3.img")
-                                     .arg(geometry.cylinders)
-                                     .arg(geometry.heads)
-                                     .arg(geometry.sectors));
+#ifdef Q_OS_WIN
+    // Where Windows keeps a user's own files, not the profile's top.
+    const QDir folder(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
+#else
+    const QDir folder = QDir::home();
+#endif
+    return shownPath(folder.filePath(QStringLiteral("platte-%1-%2-%3.img")
+                                         .arg(geometry.cylinders)
+                                         .arg(geometry.heads)
+                                         .arg(geometry.sectors)));
 }
 
 } // namespace image

@@ -20,7 +20,8 @@ struct EmulatorImageReading
 
 EmulatorImageReading readEmulatorImage(const QString &path);
 
-// Where no image was opened or written yet: a name in the home folder.
+// Where no image was opened or written yet: a name in the home folder (on
+// Windows the Documents folder), as the system writes names.
 QString placeholderImagePath(const calc::WholeGeometry &geometry);
 
 } // namespace image

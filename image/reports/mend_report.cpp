@@ -354,7 +354,7 @@ QString mendedSentence(const QString &target, const MendPlan &plan, const CopyRe
 {
     QStringList lines{german("„%1“ wurde geschrieben: eine Kopie des Abbilds (%2), in der sich "
                              "diese %3 Felder geändert haben:")
-                          .arg(target, bytesText(result.fileBytes, locale))
+                          .arg(shownPath(target), bytesText(result.fileBytes, locale))
                           .arg(plan.changes.size())};
     for (const PlanRow &row : mendRows(plan, locale))
         lines << rowLine(row);
@@ -365,7 +365,7 @@ QString convertedSentence(const QString &target, const ConvertPlan &plan, const 
                           const QLocale &locale)
 {
     QStringList lines{german("„%1“ wurde als %2 geschrieben (%3 Datei, davon %4 Daten):")
-                          .arg(target, imageFormatText(plan.request.format),
+                          .arg(shownPath(target), imageFormatText(plan.request.format),
                                bytesText(result.fileBytes, locale),
                                bytesText(result.dataBytes, locale))};
     for (const PlanRow &row : conversionRows(plan, locale))

@@ -4,11 +4,12 @@
 
 #include "calc/emulators_report.h"
 #include "image/emulator_image.h"
+#include "image/reports/report_text.h"
 #include "ui/image_box/image_files.h"
+#include "ui/toolkit/application.h"
 #include "ui/toolkit/fit.h"
 
 #include <QClipboard>
-#include <QFontDatabase>
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -24,7 +25,7 @@ EmulatorBox::EmulatorBox(const calc::WholeGeometry &geometry, const QString &ima
     m_ui->setupUi(this);
     m_ui->geometry->setText(calc::geometrySummary(geometry));
     m_ui->pathField->setText(imagePath.isEmpty() ? image::placeholderImagePath(geometry)
-                                                 : imagePath);
+                                                 : image::shownPath(imagePath));
     prepareTable();
     connectControls();
     fillTable();
@@ -73,7 +74,7 @@ void EmulatorBox::fillTable()
     m_rows = calc::emulatorRows(m_geometry, readImage());
     QTableWidget *table = m_ui->table;
     const int selected = std::max(0, table->currentRow());
-    const QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    const QFont fixed = toolkit::fixedPitchFont();
     table->clearContents();
     table->setRowCount(int(m_rows.size()));
     for (int i = 0; i < int(m_rows.size()); ++i) {
@@ -125,7 +126,7 @@ void EmulatorBox::browse()
 {
     const QString path = image_files::askImageToOpen(this);
     if (!path.isEmpty())
-        m_ui->pathField->setText(path);
+        m_ui->pathField->setText(image::shownPath(path));
 }
 
 void EmulatorBox::copySelected()

@@ -3,6 +3,7 @@
 #include "ui_image_box.h"
 
 #include "image/reports/image_report.h"
+#include "image/reports/report_text.h"
 #include "ui/emulator_box/emulator_box.h"
 #include "ui/toolkit/fit.h"
 #include "ui/toolkit/report_table.h"
@@ -37,8 +38,9 @@ ImageBox::ImageBox(const QString &path, const image::Inspection &inspection, QWi
 
 // A path too long for its cell is elided in the middle; the whole of it is
 // in the tooltip and for the screen reader.
-void ImageBox::showWholePath(const QString &path)
+void ImageBox::showWholePath(const QString &opened)
 {
+    const QString path = image::shownPath(opened);
     for (int row = 0; row < m_ui->table->rowCount(); ++row) {
         QTableWidgetItem *value = m_ui->table->item(row, 1);
         if (value && value->text() == path) {

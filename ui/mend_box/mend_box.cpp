@@ -4,6 +4,7 @@
 
 #include "image/reports/image_report.h"
 #include "image/reports/mend_report.h"
+#include "image/reports/report_text.h"
 #include "ui/toolkit/fit.h"
 
 #include <QButtonGroup>
@@ -24,7 +25,7 @@ MendBox::MendBox(Task task, const QString &path, const image::ByteSource &file,
         setWindowTitle(QStringLiteral("Abbild umwandeln"));
     m_ui->source->setText(QStringLiteral("Abbild: %1 (es bleibt, wie es ist; geschrieben wird "
                                          "eine neue Datei)")
-                              .arg(path));
+                              .arg(image::shownPath(path)));
     m_ui->conversionOptions->setVisible(converting);
     // Fields without a usable geometry: the image's own is the choice that can be written.
     const bool usable = fields.cylinders >= 1 && fields.heads >= 1 && fields.sectors >= 1;

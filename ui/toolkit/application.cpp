@@ -82,17 +82,29 @@ void addShippedFonts()
     }
 }
 
+// family where the system has it (Arial on Windows), else its Liberation
+// twin of the same metrics, which Linux has and the Windows build ships.
+QString installedOrTwin(const QString &family, const QString &twin)
+{
+    return QFontDatabase::hasFamily(family) ? family : twin;
+}
+
 } // namespace
 
 void prepareApplication(QApplication &app)
 {
     addShippedFonts();
-    // Liberation Sans has the metrics the windows were drawn with; fontconfig
-    // would otherwise pick a wider generic sans and clip captions.
-    QFont::insertSubstitution(DesignFontFamily, QStringLiteral("Liberation Sans"));
-    QFont::insertSubstitution(QStringLiteral("Arial"), QStringLiteral("Liberation Sans"));
-    QFont::insertSubstitution(QStringLiteral("Arial Narrow"),
-                              QStringLiteral("Liberation Sans Narrow"));
+    // Arial's metrics (and Liberation Sans's) are those the windows were drawn
+    // with; fontconfig would otherwise pick a wider generic sans and clip
+    // captions.
+    const QString sans
+        = installedOrTwin(QStringLiteral("Arial"), QStringLiteral("Liberation Sans"));
+    QFont::insertSubstitution(DesignFontFamily, sans);
+    if (sans != QLatin1String("Arial"))
+        QFont::insertSubstitution(QStringLiteral("Arial"), sans);
+    QFont::insertSubstitution(
+        QStringLiteral("Arial Narrow"),
+        installedOrTwin(QStringLiteral("Arial Narrow"), QStringLiteral("Liberation Sans Narrow")));
     useGermanQtTexts(app);
 }
 
@@ -123,6 +135,16 @@ QFont withInstalledFamily(QFont font)
 QFont windowFont()
 {
     return designFont(DesignFontFamily, 8.25, true);
+}
+
+QFont fixedPitchFont()
+{
+    QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    // Wine names Courier New but has none: Qt would fall back to a serif face.
+    font.setFamily(installedOrTwin(font.family(), QStringLiteral("Liberation Mono")));
+    font.setFixedPitch(true);
+    font.setStyleHint(QFont::Monospace);
+    return font;
 }
 
 QIcon programIcon()

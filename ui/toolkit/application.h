@@ -35,6 +35,10 @@ QFont withInstalledFamily(QFont font);
 // The font of every window and its controls: "MS Sans Serif" 8.25 pt bold.
 QFont windowFont();
 
+// The font for lines to copy (commands, options): the system's fixed-pitch
+// font, else Liberation Mono.
+QFont fixedPitchFont();
+
 QIcon programIcon();
 
 // Makes the program icon the icon of every window from now on. Called by the
