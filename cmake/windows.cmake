@@ -123,7 +123,13 @@ function(orbek_windows_package)
     # The Start menu entry, under the program's name, with the icon in the .exe.
     set(CPACK_PACKAGE_EXECUTABLES ${PROJECT_NAME} ${ORBEK_DISPLAY_NAME})
     # A 64-bit installer for a 64-bit program (and Wine without its 32-bit half runs it).
-    set(CPACK_NSIS_DEFINES "Target amd64-unicode")
+    # Once the uninstaller has removed the program's key, the maker's key above
+    # it goes too when empty (in NSIS's single quotes; CPack passes backslashes on
+    # as they are, so they are doubled twice here).
+    set(CPACK_NSIS_DEFINES "Target amd64-unicode
+Function un.onUninstSuccess
+    DeleteRegKey /ifempty SHCTX 'Software\\\\${CPACK_PACKAGE_VENDOR}'
+FunctionEnd")
     set(CPACK_NSIS_INSTALL_ROOT "$PROGRAMFILES64")
     set(CPACK_NSIS_DISPLAY_NAME ${ORBEK_DISPLAY_NAME})
     set(CPACK_NSIS_PACKAGE_NAME ${ORBEK_DISPLAY_NAME})
@@ -133,7 +139,5 @@ function(orbek_windows_package)
     set(CPACK_NSIS_MANIFEST_DPI_AWARE ON)
     set(CPACK_NSIS_ENABLE_UNINSTALL_BEFORE_INSTALL ON)
     set(CPACK_NSIS_EXECUTABLES_DIRECTORY .)
-    # The uninstaller removes the program's key; the maker's above it goes too once empty.
-    set(CPACK_NSIS_EXTRA_UNINSTALL_COMMANDS "DeleteRegKey /ifempty SHCTX 'Software\\${CPACK_PACKAGE_VENDOR}'")
     include(CPack)
 endfunction()

@@ -21,7 +21,7 @@ jobs=$(nproc)
 # files). Names only: contents change with the desktop's own use.
 home_listing() {
     (cd "$HOME" && { ls -A; ls -A .cache 2>/dev/null | sed 's|^|.cache/|'
-        find .config .local .wine .mono Desktop Documents -xdev 2>/dev/null; }) \
+        find .config .local .wine .mono Desktop Documents -xdev 2>/dev/null || true; }) \
         | { grep -vx "${cache#"$HOME"/}" || true; } | sort
 }
 cache=${XDG_CACHE_HOME:-$HOME/.cache}/orbek-prk

@@ -19,6 +19,8 @@ source "$(dirname "$0")/../scripts/virtual_display.sh"
 wine=/usr/lib/wine/wine64
 export WINEDEBUG=-all
 export WINEPREFIX=$vd_work/wine
+# Its server ended before the folder goes, else it writes into it still.
+trap '/usr/lib/wine/wineserver -k 2>/dev/null || true; vd_cleanup' EXIT
 # No desktop entries for the Start menu link in the user's home.
 export WINEDLLOVERRIDES=winemenubuilder.exe=d
 # Mesa's shader cache (Wine draws through OpenGL), Wine's and the window
@@ -93,6 +95,7 @@ qemu-img create -q -f vpc "$vd_work/disk.vhd" 504M
 # The commands name files as Windows writes them.
 json=$("$wine" "$folder/orbek-prk.com" info --json "$(wine_path "$vd_work/disk.vhd")" 2>/dev/null || true)
 grep -qF '"path": "Z:\\' <<<"$json" || fail "no backslashes in the JSON: $json"
+echo "The commands name files with backslashes: $(grep -m1 '"path"' <<<"$json")"
 
 "$wine" "$program" >"$vd_work/program.log" 2>&1 &
 vd_pids+=($!)
@@ -134,6 +137,7 @@ installed=$WINEPREFIX/drive_c/ORBEK-PlattenRechner
 "$wine" "$installer" /S "/D=$target" >/dev/null 2>&1
 [[ -f $installed/orbek-prk.exe && -f $installed/platforms/qwindows.dll ]] || fail "not installed"
 [[ -f $installed/Uninstall.exe ]] || fail "no uninstaller"
+"$wine" reg query 'HKLM\Software\ORBEK' >/dev/null 2>&1 || fail "no registry key"
 link=$(find "$WINEPREFIX/drive_c" -path '*Start Menu*' -name 'ORBEK-PlattenRechner.lnk' | head -n 1)
 [[ -n $link ]] || fail "no Start menu entry"
 "$wine" "$installed/Uninstall.exe" /S >/dev/null 2>&1
