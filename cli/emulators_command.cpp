@@ -4,7 +4,7 @@
 #include "calc/emulators.h"
 #include "calc/emulators_report.h"
 #include "cli/commands.h"
-#include "image/emulator_image.h"
+#include "image/reports/emulator_image_report.h"
 
 namespace cli {
 namespace {

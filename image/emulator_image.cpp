@@ -1,11 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "image/emulator_image.h"
 
-#include "image/inspection.h"
-#include "image/reports/image_report.h"
-#include "image/reports/report_text.h"
-
 #include "calc/emulators_report.h"
+#include "calc/file_names.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -52,34 +49,29 @@ QString unusedRawCopyPath(const QString &imagePath)
 
 } // namespace
 
-EmulatorImageReading readEmulatorImage(const QString &path)
+EmulatorImageFile inspectEmulatorImage(const QString &path)
 {
     // The lines name the image as the user's system writes names.
-    EmulatorImageReading reading{calc::EmulatorImage{shownPath(path)}, {}};
-    if (!QFileInfo::exists(path)) {
-        reading.summary = calc::rawAssumed({});
-        return reading;
-    }
-    const FileInspection result = inspectFile(path);
-    if (!result.inspection) {
-        reading.failure = openErrorText(path, result.error, result.systemError);
-        reading.summary = calc::rawAssumed(*reading.failure);
-        return reading;
-    }
-    const auto format = fileFormat(result.inspection->format);
-    if (!format) {
-        reading.summary = calc::rawAssumed(calc::formatNotNamed(formatText(*result.inspection)));
-        return reading;
-    }
-    calc::EmulatorImage &image = reading.image;
+    EmulatorImageFile file{calc::EmulatorImage{calc::shownPath(path)}};
+    file.exists = QFileInfo::exists(path);
+    if (!file.exists)
+        return file;
+    file.read = inspectFile(path);
+    if (!file.read.inspection)
+        return file;
+    const Inspection &inspection = *file.read.inspection;
+    const auto format = fileFormat(inspection.format);
+    file.formatNamed = format.has_value();
+    if (!format)
+        return file;
+    calc::EmulatorImage &image = file.image;
     image.format = *format;
-    image.diskBytes = result.inspection->diskBytes;
-    if (result.inspection->vhdFooter)
-        image.footerGeometry = result.inspection->vhdFooter->geometry;
+    image.diskBytes = inspection.diskBytes;
+    if (inspection.vhdFooter)
+        image.footerGeometry = inspection.vhdFooter->geometry;
     if (image.format != calc::ImageFileFormat::Raw)
-        image.rawCopyPath = shownPath(unusedRawCopyPath(path));
-    reading.summary = calc::imageSummary(image);
-    return reading;
+        image.rawCopyPath = calc::shownPath(unusedRawCopyPath(path));
+    return file;
 }
 
 QString placeholderImagePath(const calc::WholeGeometry &geometry)
@@ -90,10 +82,10 @@ QString placeholderImagePath(const calc::WholeGeometry &geometry)
 #else
     const QDir folder = QDir::home();
 #endif
-    return shownPath(folder.filePath(QStringLiteral("platte-%1-%2-%3.img")
-                                         .arg(geometry.cylinders)
-                                         .arg(geometry.heads)
-                                         .arg(geometry.sectors)));
+    return calc::shownPath(folder.filePath(QStringLiteral("platte-%1-%2-%3.img")
+                                               .arg(geometry.cylinders)
+                                               .arg(geometry.heads)
+                                               .arg(geometry.sectors)));
 }
 
 } // namespace image

@@ -5,8 +5,8 @@
 // explained, and the box left by Tab, Esc and "Schließen".
 #include "calc/emulators.h"
 #include "calc/emulators_report.h"
-#include "image/emulator_image.h"
 #include "image/inspection.h"
+#include "image/reports/emulator_image_report.h"
 #include "image_tools.h"
 #include "ui/emulator_box/emulator_box.h"
 #include "ui/image_box/image_box.h"

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "image/reports/image_report.h"
 
+#include "calc/file_names.h"
 #include "image/containers/qcow2.h"
 #include "image/platform/platform.h"
 #include "image/reports/report_text.h"
@@ -1033,7 +1034,7 @@ std::vector<calc::ReportRow> report(const QString &path, const Inspection &inspe
 {
     std::vector<calc::ReportRow> rows;
     rows.push_back({german("Abbild"), {}, true});
-    rows.push_back({german("Datei"), shownPath(path)});
+    rows.push_back({german("Datei"), calc::shownPath(path)});
     rows.push_back({german("Format"), formatText(inspection)});
     rows.push_back({german("Größe der Platte"),
                     inspection.diskSizeRead
@@ -1096,7 +1097,7 @@ QString visibleName(const QString &name)
 
 QString openErrorText(const QString &path, OpenError error, int systemError)
 {
-    const QString shown = shownPath(path);
+    const QString shown = calc::shownPath(path);
     switch (error) {
     case OpenError::None: return {};
     case OpenError::NotFound: return german("„%1“ gibt es nicht.").arg(shown);

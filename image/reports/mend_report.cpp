@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "image/reports/mend_report.h"
 
+#include "calc/file_names.h"
 #include "image/reports/image_report.h"
 #include "image/reports/report_text.h"
 #include "image/reports/write_report.h"
@@ -354,7 +355,7 @@ QString mendedSentence(const QString &target, const MendPlan &plan, const CopyRe
 {
     QStringList lines{german("„%1“ wurde geschrieben: eine Kopie des Abbilds (%2), in der sich "
                              "diese %3 Felder geändert haben:")
-                          .arg(shownPath(target), bytesText(result.fileBytes, locale))
+                          .arg(calc::shownPath(target), bytesText(result.fileBytes, locale))
                           .arg(plan.changes.size())};
     for (const PlanRow &row : mendRows(plan, locale))
         lines << rowLine(row);
@@ -365,7 +366,7 @@ QString convertedSentence(const QString &target, const ConvertPlan &plan, const 
                           const QLocale &locale)
 {
     QStringList lines{german("„%1“ wurde als %2 geschrieben (%3 Datei, davon %4 Daten):")
-                          .arg(shownPath(target), imageFormatText(plan.request.format),
+                          .arg(calc::shownPath(target), imageFormatText(plan.request.format),
                                bytesText(result.fileBytes, locale),
                                bytesText(result.dataBytes, locale))};
     for (const PlanRow &row : conversionRows(plan, locale))

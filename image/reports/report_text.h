@@ -3,7 +3,6 @@
 
 #include "calc/numbers.h"
 
-#include <QDir>
 #include <QLocale>
 #include <QString>
 
@@ -15,13 +14,6 @@ namespace image {
 inline QString german(const char *text)
 {
     return QString::fromUtf8(text);
-}
-
-// A file's name as the user's system writes it: with backslashes on Windows
-// (C:\\Users\\...), where Qt hands names back with slashes.
-inline QString shownPath(const QString &path)
-{
-    return QDir::toNativeSeparators(path);
 }
 
 inline QString grouped(std::uint64_t value, const QLocale &locale)

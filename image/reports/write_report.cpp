@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "image/reports/write_report.h"
 
+#include "calc/file_names.h"
 #include "image/reports/image_report.h"
 #include "image/reports/report_text.h"
 
@@ -54,7 +55,7 @@ QString spaceText(const WriteResult &result, const QLocale &locale)
 QString failedText(const QString &path, int systemError)
 {
     return german("„%1“ wurde nicht angelegt: %2 Es blieb nichts zurück.")
-        .arg(shownPath(path), systemErrorText(systemError));
+        .arg(calc::shownPath(path), systemErrorText(systemError));
 }
 
 } // namespace
@@ -72,11 +73,12 @@ QString imageFormatText(ImageFormat format)
 QString writtenSentence(const WriteRequest &request, const WriteResult &result,
                         const QLocale &locale)
 {
-    const QString written = shownPath(result.written.isEmpty() ? request.path : result.written);
+    const QString written
+        = calc::shownPath(result.written.isEmpty() ? request.path : result.written);
     QString text
         = german("„%1“ wurde als %2 angelegt").arg(written, imageFormatText(request.format));
     if (result.throughLink)
-        text += german(" (über den Verweis „%1“)").arg(shownPath(request.path));
+        text += german(" (über den Verweis „%1“)").arg(calc::shownPath(request.path));
     text += german(": %1 Platte, Geometrie %2")
                 .arg(bytesText(result.diskBytes, locale), geometryText(request.geometry));
     if (request.format != ImageFormat::Raw && result.footerGeometry != request.geometry)
@@ -94,7 +96,7 @@ QString plannedSentence(const WriteRequest &request, const WriteResult &checked,
                         const QLocale &locale)
 {
     QString text = german("„%1“ würde als %2 angelegt: %3 Platte, Geometrie %4")
-                       .arg(shownPath(request.path), imageFormatText(request.format),
+                       .arg(calc::shownPath(request.path), imageFormatText(request.format),
                             bytesText(checked.diskBytes, locale), geometryText(request.geometry));
     if (request.format != ImageFormat::Raw && checked.footerGeometry != request.geometry)
         text += german(", in der Fußzeile %1").arg(geometryText(checked.footerGeometry));
@@ -125,10 +127,10 @@ QString derivedGeometryQuestion(const calc::WholeGeometry &geometry, const QLoca
 
 QString replaceFacts(const TargetFile &target)
 {
-    QString text = german("„%1“ gibt es schon.").arg(shownPath(target.asked));
+    QString text = german("„%1“ gibt es schon.").arg(calc::shownPath(target.asked));
     if (target.link)
         text += german(" Es ist ein Verweis auf „%1“; ersetzt wird „%1“.")
-                    .arg(shownPath(target.written));
+                    .arg(calc::shownPath(target.written));
     if (target.links == 2)
         text += german(" Die Datei hat noch einen weiteren Namen (einen harten Verweis); unter "
                        "ihm bleibt der alte Inhalt.");
@@ -149,13 +151,13 @@ QString replaceQuestion(const TargetFile &target)
 QString danglingLinkFacts(const TargetFile &target)
 {
     return german("„%1“ ist ein Verweis auf „%2“, das es nicht gibt.")
-        .arg(shownPath(target.asked), shownPath(target.written));
+        .arg(calc::shownPath(target.asked), calc::shownPath(target.written));
 }
 
 QString danglingLinkQuestion(const TargetFile &target)
 {
     return danglingLinkFacts(target)
-           + german(" Soll „%1“ angelegt werden?").arg(shownPath(target.written));
+           + german(" Soll „%1“ angelegt werden?").arg(calc::shownPath(target.written));
 }
 
 QString formatQuestion(const QString &path, ImageFormat named, ImageFormat chosen)
@@ -173,14 +175,14 @@ QString leftoverQuestion(const QString &folder, const QStringList &files, const 
         bytes += std::uint64_t(QFileInfo(file).size());
     return german("Im Ordner „%1“ liegen %2 Reste (%3) eines Anlegens, das nicht zu Ende kam: "
                   "%4. Sollen sie entfernt werden?")
-        .arg(shownPath(folder), QString::number(files.size()), bytesText(bytes, locale),
-             shownPath(files.join(german(", "))));
+        .arg(calc::shownPath(folder), QString::number(files.size()), bytesText(bytes, locale),
+             calc::shownPath(files.join(german(", "))));
 }
 
 QString writeErrorText(const WriteRequest &request, const WriteResult &result,
                        const QLocale &locale)
 {
-    const QString path = shownPath(request.path);
+    const QString path = calc::shownPath(request.path);
     switch (result.error) {
     case WriteError::None: return {};
     case WriteError::Cancelled:

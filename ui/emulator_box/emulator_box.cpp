@@ -3,8 +3,8 @@
 #include "ui_emulator_box.h"
 
 #include "calc/emulators_report.h"
-#include "image/emulator_image.h"
-#include "image/reports/report_text.h"
+#include "calc/file_names.h"
+#include "image/reports/emulator_image_report.h"
 #include "ui/image_box/image_files.h"
 #include "ui/toolkit/application.h"
 #include "ui/toolkit/fit.h"
@@ -25,7 +25,7 @@ EmulatorBox::EmulatorBox(const calc::WholeGeometry &geometry, const QString &ima
     m_ui->setupUi(this);
     m_ui->geometry->setText(calc::geometrySummary(geometry));
     m_ui->pathField->setText(imagePath.isEmpty() ? image::placeholderImagePath(geometry)
-                                                 : image::shownPath(imagePath));
+                                                 : calc::shownPath(imagePath));
     prepareTable();
     connectControls();
     fillTable();
@@ -126,7 +126,7 @@ void EmulatorBox::browse()
 {
     const QString path = image_files::askImageToOpen(this);
     if (!path.isEmpty())
-        m_ui->pathField->setText(image::shownPath(path));
+        m_ui->pathField->setText(calc::shownPath(path));
 }
 
 void EmulatorBox::copySelected()

@@ -2,8 +2,8 @@
 #include "ui/image_box/image_box.h"
 #include "ui_image_box.h"
 
+#include "calc/file_names.h"
 #include "image/reports/image_report.h"
-#include "image/reports/report_text.h"
 #include "ui/emulator_box/emulator_box.h"
 #include "ui/toolkit/fit.h"
 #include "ui/toolkit/report_table.h"
@@ -40,7 +40,7 @@ ImageBox::ImageBox(const QString &path, const image::Inspection &inspection, QWi
 // in the tooltip and for the screen reader.
 void ImageBox::showWholePath(const QString &opened)
 {
-    const QString path = image::shownPath(opened);
+    const QString path = calc::shownPath(opened);
     for (int row = 0; row < m_ui->table->rowCount(); ++row) {
         QTableWidgetItem *value = m_ui->table->item(row, 1);
         if (value && value->text() == path) {

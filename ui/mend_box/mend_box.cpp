@@ -2,9 +2,9 @@
 #include "ui/mend_box/mend_box.h"
 #include "ui_mend_box.h"
 
+#include "calc/file_names.h"
 #include "image/reports/image_report.h"
 #include "image/reports/mend_report.h"
-#include "image/reports/report_text.h"
 #include "ui/toolkit/fit.h"
 
 #include <QButtonGroup>
@@ -25,7 +25,7 @@ MendBox::MendBox(Task task, const QString &path, const image::ByteSource &file,
         setWindowTitle(QStringLiteral("Abbild umwandeln"));
     m_ui->source->setText(QStringLiteral("Abbild: %1 (es bleibt, wie es ist; geschrieben wird "
                                          "eine neue Datei)")
-                              .arg(image::shownPath(path)));
+                              .arg(calc::shownPath(path)));
     m_ui->conversionOptions->setVisible(converting);
     // Fields without a usable geometry: the image's own is the choice that can be written.
     const bool usable = fields.cylinders >= 1 && fields.heads >= 1 && fields.sectors >= 1;

@@ -3,13 +3,11 @@
 
 #include "calc/program_info.h"
 #include "cli/cli.h"
-#include "image/platform/platform.h"
+#include "cli/console.h"
 #include "ui/toolkit/application.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
-
-#include <cstdio>
 
 namespace commandLine {
 
@@ -29,14 +27,9 @@ void describe(QCommandLineParser &parser)
     parser.addVersionOption();
 }
 
-void print(std::FILE *stream, const QString &text)
-{
-    image::platform::print(stream, text);
-}
-
 int usageError(const QString &text)
 {
-    print(stderr, QStringLiteral("%1: %2\n").arg(QString::fromUtf8(program::Command), text));
+    cli::printError(QStringLiteral("%1: %2\n").arg(QString::fromUtf8(program::Command), text));
     return UsageError;
 }
 
@@ -52,7 +45,7 @@ void printHelp()
                               .arg(QStringLiteral("%1 %2").arg(
                                   QString::fromUtf8(program::Command),
                                   QCoreApplication::translate("QCommandLineParser", "[options]")));
-    print(stdout, usage + text + cli::commandList());
+    cli::printOut(usage + text + cli::commandList());
 }
 
 // Whether QApplication will find a window system: without one it ends the
@@ -94,7 +87,7 @@ std::optional<int> answerWithoutWindow(int argc, char *argv[])
         return 0;
     }
     if (parser.isSet(QStringLiteral("version"))) {
-        print(stdout, QStringLiteral("%1 %2\n").arg(QString::fromUtf8(program::Command),
+        cli::printOut(QStringLiteral("%1 %2\n").arg(QString::fromUtf8(program::Command),
                                                     QString::fromUtf8(program::Version)));
         return 0;
     }
