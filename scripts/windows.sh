@@ -347,6 +347,12 @@ echo "Program and tests built for Windows in $((SECONDS - start)) s"
 
 if [[ $run_tests == 1 ]]; then
     start=$SECONDS
+    # A new Wine prefix made before the tests start in parallel: Wine's
+    # programs started together in a prefix still being made fail.
+    if [[ ! -f $WINEPREFIX/system.reg ]]; then
+        /usr/lib/wine/wine64 wineboot --init >/dev/null 2>&1
+        /usr/lib/wine/wineserver -w
+    fi
     # What the Linux peers make, for the Windows build's readers.
     tests/peer_images.sh "$build/peer-images"
     (cd "$build" && ORBEK_PEER_IMAGES=$build/peer-images ctest --output-on-failure --parallel "$jobs")
@@ -374,3 +380,4 @@ if [[ -n $changed ]]; then
     printf 'Changed in %s outside the cache:\n%s\n' "$HOME" "$changed" >&2
     exit 1
 fi
+echo "Nothing changed in $HOME outside the cache"

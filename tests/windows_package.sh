@@ -3,11 +3,12 @@
 # holds every licence text whole and no path of the build machine; the source
 # archive unpacks and holds what the README names. Under Wine on a virtual
 # display the zip's program shows the start screen, then the main window,
-# calculates 1024/16/63 and opens a VHD that qemu-img made (screenshots of each
-# step), draws every letter with its shipped fonts (FONT_TEST, run among the
-# zip's files with Windows' own font engine) and writes names with
-# backslashes; the installer installs silently with its Start menu entry and
-# uninstalls without a trace, its registry key included.
+# calculates 1024/16/63, shows the emulators' lines and opens a VHD that
+# qemu-img made (screenshots of each step), draws every letter with its
+# shipped fonts (FONT_TEST, run among the zip's files with Windows' own font
+# engine) and writes names with backslashes; the installer installs silently
+# with its Start menu entry and uninstalls without a trace, its registry key
+# included.
 # Usage: windows_package.sh ZIP INSTALLER SCREENSHOT_FOLDER SOURCE_ARCHIVE FONT_TEST
 set -euo pipefail
 zip=$(realpath "$1") installer=$(realpath "$2") shots=$3
@@ -116,6 +117,13 @@ xdotool type --delay 30 63
 xdotool key ctrl+b
 sleep 1
 import -window root "$shots/calculated.png"
+# The emulators' lines in the fixed-pitch font, the image in Documents.
+xdotool key F7
+wait_for 30 visible_window '^Für Emulatoren$' || fail "no emulators' box"
+sleep 1
+import -window root "$shots/emulators.png"
+xdotool key Escape
+wait_for 30 sh -c '! xdotool search --onlyvisible --name "^Für Emulatoren$"' || fail "the box stays"
 
 xdotool key ctrl+o
 wait_for 30 sh -c 'xdotool search --onlyvisible --name . getwindowname %@ | grep -vx ORBEK-PlattenRechner | grep -q .' \

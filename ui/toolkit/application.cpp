@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFontDatabase>
+#include <QFontInfo>
 #include <QHash>
 #include <QImageReader>
 #include <QLibraryInfo>
@@ -141,9 +142,8 @@ QFont fixedPitchFont()
 {
     QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     // Wine names Courier New but has none: Qt would fall back to a serif face.
-    font.setFamily(installedOrTwin(font.family(), QStringLiteral("Liberation Mono")));
-    font.setFixedPitch(true);
-    font.setStyleHint(QFont::Monospace);
+    const QFontInfo drawn(font);
+    font.setFamily(drawn.fixedPitch() ? drawn.family() : QStringLiteral("Liberation Mono"));
     return font;
 }
 
