@@ -274,8 +274,10 @@ write_readme() {
             read -r name package version binary <<<"$entry"
             printf '  licenses\\%-22s Debian-Quellpaket %s %s\n' "$name.txt" "$package" "$version"
         done
-        printf '\nQt, zstd, liblzma und libFLAC wurden aus ihren Quellpaketen für Windows\n'
-        printf 'übersetzt; die übrigen Teile sind Dateien aus Debians Paketen.\n\n'
+        printf '\nQt, zstd, liblzma und libFLAC wurden aus dem Original-Archiv ihres\n'
+        printf 'Quellpakets (ohne Debians Patches, die Linux gelten) für Windows übersetzt,\n'
+        printf 'mit den Optionen in scripts/windows.sh des Programms; die übrigen Teile\n'
+        printf 'sind Dateien aus Debians Paketen.\n\n'
         printf 'Quelltext\n\n'
         printf 'Der vollständige Quelltext liegt in %s, das mit diesem\n' "$2"
         printf 'Zip und dem Installationsprogramm veröffentlicht wird: der des Programms\n'
