@@ -94,6 +94,7 @@ private Q_SLOTS:
     void create_data();
     void create();
     void pathsAsTheSystemWritesThem();
+    void convertCountsTheDataWritten();
     void writeGeometry_data();
     void writeGeometry();
     void writeGeometryOnVhd_data();
@@ -719,6 +720,27 @@ void TestCommandLine::pathsAsTheSystemWritesThem()
     const Answer read = run({u"info"_qs, target, u"--json"_qs});
     QCOMPARE(read.json().array().first()[u"path"].toString(), shown);
     QVERIFY(run({u"info"_qs, target}).outLines().contains(u"  Datei: %1"_qs.arg(shown)));
+}
+
+// A copy counts as data the 4 KiB blocks that are not all zeros, whether or
+// not the system tells the source's holes (Wine's drives do not): as Linux
+// counts it from a file system that keeps them.
+void TestCommandLine::convertCountsTheDataWritten()
+{
+    QTemporaryDir folder;
+    const QString source = folder.filePath(u"platte.img"_qs);
+    constexpr qint64 Bytes = 4 << 20;
+    QVERIFY(tools::patch(source, 510, QByteArray("\x55\xAA", 2)));
+    QVERIFY(tools::patch(source, 3 << 20, QByteArray(5000, 'x'))); // across two blocks
+    QVERIFY(QFile::resize(source, Bytes));
+    const QString copy = folder.filePath(u"kopie.img"_qs);
+    const Answer answer
+        = run({u"convert"_qs, source, copy, u"--format"_qs, u"raw"_qs, u"--json"_qs});
+    QCOMPARE(answer.status, 0);
+    const QJsonObject json = answer.json().object();
+    QCOMPARE(json[u"file_bytes"].toInteger(), Bytes);
+    QCOMPARE(json[u"data_bytes"].toInteger(), 3 * 4096);
+    QCOMPARE(checksum(copy), checksum(source));
 }
 
 void TestCommandLine::writeGeometry_data()
