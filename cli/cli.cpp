@@ -4,6 +4,7 @@
 #include "calc/field_geometry.h"
 #include "calc/program_info.h"
 #include "cli/commands.h"
+#include "image/platform/platform.h"
 
 #include <QCoreApplication>
 
@@ -13,8 +14,9 @@
 namespace cli {
 namespace {
 
-const std::array Commands{&CalcCommand,   &SuggestCommand,       &InfoCommand,   &EmulatorsCommand,
-                          &CreateCommand, &WriteGeometryCommand, &ConvertCommand};
+const std::array Commands{&CalcCommand,          &SuggestCommand,   &DrivesCommand,
+                          &InfoCommand,          &EmulatorsCommand, &CreateCommand,
+                          &WriteGeometryCommand, &ConvertCommand};
 
 const QString Program = QString::fromUtf8(program::Command);
 
@@ -130,6 +132,11 @@ GeometryReading readGeometry(const QString &text, int values)
         read[at] = *value;
     }
     return {calc::WholeGeometry{read[0], read[1], read[2]}, std::nullopt, {}};
+}
+
+QStringList programArguments(int argc, char *argv[])
+{
+    return image::platform::programArguments(argc, argv);
 }
 
 bool startsWithWord(const QStringList &arguments)

@@ -9,6 +9,10 @@
 // convert, help) runs on a QCoreApplication and answers on standard output.
 namespace cli {
 
+// The program's arguments as the system holds them: file names byte for
+// byte (see image::platform::programArguments).
+QStringList programArguments(int argc, char *argv[]);
+
 // Whether the first argument after the program is a word rather than an option.
 bool startsWithWord(const QStringList &arguments);
 

@@ -8,6 +8,7 @@ namespace cli {
 
 extern const Command CalcCommand;
 extern const Command SuggestCommand;
+extern const Command DrivesCommand;
 extern const Command EmulatorsCommand;
 extern const Command InfoCommand;
 extern const Command CreateCommand;

@@ -69,6 +69,15 @@ QJsonObject findingObject(const image::Finding &finding, const image::Inspection
             {QStringLiteral("text"), image::findingSentence(finding, inspection)}};
 }
 
+QString partitioningId(const image::Inspection &inspection)
+{
+    if (inspection.hybridMbr)
+        return QStringLiteral("hybrid");
+    if (inspection.gpt)
+        return QStringLiteral("gpt");
+    return inspection.partitionTable ? QStringLiteral("mbr") : QStringLiteral("none");
+}
+
 QJsonArray rowsArray(const std::vector<calc::ReportRow> &rows)
 {
     QJsonArray array;
@@ -103,6 +112,7 @@ QJsonObject inspectionObject(const QString &path, const image::Inspection &inspe
         {QStringLiteral("format_variant"),
          orNull(!inspection.formatVariant.isEmpty(), inspection.formatVariant)},
         {QStringLiteral("sector_size"), qint64(unit)},
+        {QStringLiteral("partitioning"), partitioningId(inspection)},
         {QStringLiteral("parent"), orNull(!inspection.parent.isEmpty(), inspection.parent)},
         {QStringLiteral("geometries"), arrayOf(inspection.geometries, geometryObject)},
         {QStringLiteral("partitions"),

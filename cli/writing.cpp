@@ -19,6 +19,18 @@ constexpr std::array<NamedFormat, 3> Formats{{{image::ImageFormat::Raw, "raw"},
                                               {image::ImageFormat::VhdFixed, "vhd"},
                                               {image::ImageFormat::VhdDynamic, "vhd-dynamic"}}};
 
+// What a killed run left beside the target (a file system without unnamed
+// files): said, as the box asks about it, and left for the user to remove.
+void mentionLeftovers(const Invocation &call, const image::TargetFile &target)
+{
+    const qsizetype slash = target.written.lastIndexOf(QLatin1Char('/'));
+    const QString folder = slash < 0 ? QStringLiteral(".") : target.written.left(qMax(slash, 1));
+    const QStringList files = image::leftoverFiles(folder);
+    if (!files.isEmpty())
+        call.error(image::leftoverFacts(folder, files)
+                   + QStringLiteral(" Sie bleiben liegen; „rm“ entfernt sie."));
+}
+
 } // namespace
 
 std::optional<image::ImageFormat> formatNamed(const QString &name)
@@ -69,6 +81,7 @@ std::optional<Status> refuseTarget(const Invocation &call, image::WriteRequest &
         return Status::Objection;
     }
     request.replaceWriteProtected = target.exists && target.writeProtected;
+    mentionLeftovers(call, target);
     return std::nullopt;
 }
 

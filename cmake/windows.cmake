@@ -97,6 +97,7 @@ function(orbek_windows_package)
     install(FILES ${style_plugins} DESTINATION styles)
     install(FILES ${ORBEK_QT_TEXTS} DESTINATION translations)
     install(FILES ${ORBEK_FONTS} DESTINATION fonts)
+    install(FILES ${ORBEK_DRIVE_TABLES} DESTINATION drives)
     install(FILES ${PROJECT_BINARY_DIR}/qt.conf DESTINATION .)
     # The licences of everything shipped, whole, and the README that names the source.
     install(FILES ${ORBEK_SHIPPED_TEXTS}/licenses/orbek-prk.txt DESTINATION . RENAME copyright.txt)

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "calc/disk.h"
+
 #include <cstdint>
 #include <optional>
 
@@ -30,6 +32,16 @@ inline std::optional<std::uint64_t> checkedOffset(std::uint64_t base, std::uint6
 {
     const auto step = checkedMultiply(count, size);
     return step ? checkedAdd(base, *step) : std::nullopt;
+}
+
+// C x H x S x sectorBytes of a geometry read from a file (three 32-bit
+// fields: up to 2^96 sectors), if it fits.
+inline std::optional<std::uint64_t> checkedGeometryBytes(const calc::WholeGeometry &geometry,
+                                                         std::uint64_t sectorBytes)
+{
+    const auto tracks = checkedMultiply(geometry.cylinders, geometry.heads);
+    const auto sectors = tracks ? checkedMultiply(*tracks, geometry.sectors) : std::nullopt;
+    return sectors ? checkedMultiply(*sectors, sectorBytes) : std::nullopt;
 }
 
 } // namespace image

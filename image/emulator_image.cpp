@@ -3,9 +3,9 @@
 
 #include "calc/emulators_report.h"
 #include "calc/file_names.h"
+#include "image/platform/platform.h"
 
 #include <QDir>
-#include <QFileInfo>
 #include <QStandardPaths>
 
 namespace image {
@@ -41,8 +41,7 @@ QString unusedRawCopyPath(const QString &imagePath)
 {
     for (int attempt = 1;; ++attempt) {
         const QString candidate = calc::rawCopyName(imagePath, attempt);
-        const QFileInfo file(candidate);
-        if (!file.exists() && !file.isSymLink())
+        if (!platform::nameTaken(candidate))
             return candidate;
     }
 }
@@ -53,7 +52,7 @@ EmulatorImageFile inspectEmulatorImage(const QString &path)
 {
     // The lines name the image as the user's system writes names.
     EmulatorImageFile file{calc::EmulatorImage{calc::shownPath(path)}};
-    file.exists = QFileInfo::exists(path);
+    file.exists = platform::exists(path);
     if (!file.exists)
         return file;
     file.read = inspectFile(path);

@@ -68,20 +68,23 @@ private:
     void readFirstSectors();
     void readPartitionTable(const PartitionTable &table);
     void readMbrPartitions(std::vector<PartitionEntry> entries);
+    void judgeMbrPartitions(const std::vector<PartitionEntry> &entries);
     void readGptPartitions();
     void readLogicalPartitions(const PartitionEntry &extended,
                                std::vector<PartitionEntry> &entries);
     void learnSectorBytesFromPartition(std::uint64_t firstSector);
     void learnSectorBytesFromGpt();
     void checkPartitionEnd(int number, std::uint64_t firstSector, std::uint64_t sectorCount);
-    void readBootSector(int partition, std::uint64_t firstSector);
-    void takeBootSector(int partition, std::uint64_t firstSector, const BootSector &boot);
+    void readBootSector(int partition, std::uint64_t firstSector, std::uint64_t tableSector = 0);
+    void takeBootSector(int partition, std::uint64_t firstSector, const BootSector &boot,
+                        std::uint64_t tableSector = 0);
     std::optional<Sector> readSector(std::uint64_t sector);
     std::optional<Sector> readBytesAt(std::uint64_t offset);
     void recordHeadsAndSectors(GeometrySource source, int partition, FileSystem fileSystem,
                                std::uint32_t heads, std::uint32_t sectors);
     void compareGeometries();
     void compareWithTable(const RecordedGeometry &boot);
+    void compareContainerWithDisk(const RecordedGeometry &container);
     void checkWholeCylinders(const RecordedGeometry &entry);
     bool canLearnSectorBytes() const { return m_deviceSectorBytes == 0 && !m_container; }
     void add(const Finding &finding);
@@ -166,6 +169,8 @@ void Inspector::takeContainerGeometry(const ContainerGeometry &recorded)
         entry.geometry = calc::vhdGeometry(m_result.diskBytes / calc::SectorBytes);
     }
     const calc::WholeGeometry &g = entry.geometry;
+    if (g == calc::WholeGeometry{0, 0, 0})
+        return; // not recorded (qemu-img's VDI)
     if (g.cylinders == 0 || g.heads == 0 || g.sectors == 0
         || g.heads > calc::VhdFooterFieldLimit.heads
         || g.sectors > calc::VhdFooterFieldLimit.sectors) {
@@ -178,16 +183,22 @@ void Inspector::takeContainerGeometry(const ContainerGeometry &recorded)
 }
 
 // Each geometry a container records against the disk's size; a partition's
-// geometry covers only its own cylinders.
+// geometry covers only its own cylinders. Whole cylinders rounded down, less
+// than one short of the disk, are what qemu-img and VMware write: the
+// remainder is a note, as under a partition table.
 void Inspector::compareContainerGeometries()
 {
     if (!m_result.diskSizeRead)
         return;
-    for (const RecordedGeometry &entry : m_result.geometries) {
+    for (RecordedGeometry &entry : m_result.geometries) {
         if (!isContainerSource(entry.source) || entry.source == GeometrySource::RdbPartition)
             continue;
-        const std::uint64_t bytes = entry.geometry.sectorCount() * entry.sectorBytes;
-        if (bytes != m_result.diskBytes)
+        const calc::WholeGeometry &g = entry.geometry;
+        const std::uint64_t cylinderBytes = std::uint64_t(g.heads) * g.sectors * entry.sectorBytes;
+        const std::uint64_t bytes = g.sectorCount() * entry.sectorBytes;
+        if (bytes < m_result.diskBytes && m_result.diskBytes - bytes < cylinderBytes)
+            entry.bytesLeft = m_result.diskBytes - bytes;
+        else if (bytes != m_result.diskBytes)
             add(Finding(FindingKind::ContainerGeometryBytes, bytes, m_result.diskBytes)
                     .from(entry.source));
     }
@@ -239,10 +250,17 @@ void Inspector::readPartitionTable(const PartitionTable &table)
     m_result.partitionTable = true;
     m_result.gpt = table.gptProtective;
     if (table.gptProtective) {
-        for (const PartitionEntry &entry : table.entries)
-            m_result.partitions.push_back(
-                {PartitionScheme::Mbr, entry, {}, ChsFit::NotRecorded, ChsFit::NotRecorded});
-        add(Finding(FindingKind::GptNoGeometry));
+        // A hybrid MBR (gdisk, sgdisk -h) holds real entries beside the 0xEE one.
+        m_result.hybridMbr = std::any_of(table.entries.begin(), table.entries.end(),
+                                         [](const PartitionEntry &e) { return e.holdsData(); });
+        if (m_result.hybridMbr) {
+            judgeMbrPartitions(table.entries);
+        } else {
+            for (const PartitionEntry &entry : table.entries)
+                m_result.partitions.push_back(
+                    {PartitionScheme::Mbr, entry, {}, ChsFit::NotRecorded, ChsFit::NotRecorded});
+            add(Finding(FindingKind::GptNoGeometry));
+        }
         readGptPartitions();
         return;
     }
@@ -291,6 +309,16 @@ void Inspector::readLogicalPartitions(const PartitionEntry &extended,
 
 void Inspector::readMbrPartitions(std::vector<PartitionEntry> entries)
 {
+    judgeMbrPartitions(entries);
+    for (const PartitionEntry &entry : entries) {
+        if (entry.holdsData())
+            readBootSector(entry.number, entry.firstSector, entry.tableSector);
+    }
+}
+
+// The geometry the entries' CHS addresses imply, and each entry against it.
+void Inspector::judgeMbrPartitions(const std::vector<PartitionEntry> &entries)
+{
     const ImpliedGeometry implied = impliedGeometry(entries);
     switch (implied.status) {
     case ImpliedStatus::Found:
@@ -313,11 +341,8 @@ void Inspector::readMbrPartitions(std::vector<PartitionEntry> entries)
             row.lastFit = chsFit(entry.last, entry.lastSector(), *m_result.tableGeometry);
         }
         m_result.partitions.push_back(row);
-        checkPartitionEnd(entry.number, entry.firstSector, entry.sectorCount);
-    }
-    for (const PartitionEntry &entry : entries) {
-        if (entry.holdsData())
-            readBootSector(entry.number, entry.firstSector);
+        if (!entry.isGptProtective())
+            checkPartitionEnd(entry.number, entry.firstSector, entry.sectorCount);
     }
 }
 
@@ -369,21 +394,26 @@ void Inspector::checkPartitionEnd(int number, std::uint64_t firstSector, std::ui
         add(Finding(FindingKind::PartitionPastEnd, end, m_result.diskBytes).ofPartition(number));
 }
 
-void Inspector::readBootSector(int partition, std::uint64_t firstSector)
+void Inspector::readBootSector(int partition, std::uint64_t firstSector, std::uint64_t tableSector)
 {
     const auto sector = readSector(firstSector);
     if (const auto boot = sector ? parseBootSector(*sector) : std::nullopt)
-        takeBootSector(partition, firstSector, *boot);
+        takeBootSector(partition, firstSector, *boot, tableSector);
 }
 
-void Inspector::takeBootSector(int partition, std::uint64_t firstSector, const BootSector &boot)
+// The hidden sectors count from the disk's start, or for a logical drive
+// from its EBR, as MS-DOS counts them (mkfs.fat(8) on -h): both are in use.
+// A whole disk's boot sector hides none.
+void Inspector::takeBootSector(int partition, std::uint64_t firstSector, const BootSector &boot,
+                               std::uint64_t tableSector)
 {
     m_result.bootSectors.push_back({partition, firstSector, boot});
     if (boot.bytesPerSector != m_result.sectorBytes)
         add(Finding(FindingKind::BootSectorSectorSize, boot.bytesPerSector, m_result.sectorBytes)
                 .ofPartition(partition));
     const bool exfat = boot.fileSystem == FileSystem::Exfat;
-    if (partition != 0 && boot.hiddenSectors != firstSector && !(exfat && boot.hiddenSectors == 0))
+    const bool fromEbr = tableSector != 0 && boot.hiddenSectors == firstSector - tableSector;
+    if (boot.hiddenSectors != firstSector && !fromEbr && !(exfat && boot.hiddenSectors == 0))
         add(Finding(FindingKind::BootSectorHiddenSectors, boot.hiddenSectors, firstSector)
                 .ofPartition(partition));
     if (exfat)
@@ -413,6 +443,7 @@ void Inspector::recordHeadsAndSectors(GeometrySource source, int partition, File
     entry.partition = partition;
     entry.fileSystem = fileSystem;
     entry.geometry = {std::uint32_t(cylinders), heads, sectors};
+    entry.sectorBytes = m_result.sectorBytes;
     entry.cylindersFromSize = true;
     entry.bytesLeft = m_result.diskBytes - cylinders * cylinderBytes;
     m_result.geometries.push_back(entry);
@@ -425,6 +456,28 @@ void Inspector::compareWithTable(const RecordedGeometry &boot)
         add(Finding(FindingKind::GeometriesDiffer).ofPartition(boot.partition));
 }
 
+// Below 1024 cylinders an emulator's BIOS gives the guest the container's
+// geometry as it is: the table's CHS addresses and a boot sector's heads and
+// sectors must then be the container's. A partition's own geometry (RDB)
+// and the VHD's size marker are no disk's.
+void Inspector::compareContainerWithDisk(const RecordedGeometry &container)
+{
+    const calc::WholeGeometry &g = container.geometry;
+    if (container.source == GeometrySource::RdbPartition || container.sizeMarker
+        || g.cylinders > calc::BiosChsLimit.cylinders)
+        return;
+    std::optional<HeadsAndSectors> disk = m_result.tableGeometry;
+    if (!disk) {
+        for (const RecordedGeometry &entry : m_result.geometries) {
+            if (entry.source == GeometrySource::BootSector && entry.partition == 0)
+                disk = HeadsAndSectors{entry.geometry.heads, entry.geometry.sectors};
+        }
+    }
+    if (disk && (disk->heads != g.heads || disk->sectors != g.sectors))
+        add(Finding(FindingKind::ContainerGeometryAgainstTable, g.heads, g.sectors)
+                .from(container.source));
+}
+
 // Not whole cylinders is what most disks of the LBA era are, whose
 // partitions ignore cylinders: a note. A table that ends its partitions on
 // cylinder boundaries and then runs one into the part-cylinder disagrees
@@ -434,7 +487,7 @@ void Inspector::checkWholeCylinders(const RecordedGeometry &entry)
     if (entry.bytesLeft == 0)
         return;
     const std::uint64_t cylinderBytes
-        = std::uint64_t(entry.geometry.heads) * entry.geometry.sectors * m_result.sectorBytes;
+        = std::uint64_t(entry.geometry.heads) * entry.geometry.sectors * entry.sectorBytes;
     add(Finding(FindingKind::NotWholeCylinders, entry.bytesLeft, cylinderBytes).from(entry.source));
     if (entry.source != GeometrySource::PartitionTable)
         return;
@@ -482,6 +535,8 @@ void Inspector::compareGeometries()
     for (const RecordedGeometry &entry : m_result.geometries) {
         if (entry.source == GeometrySource::BootSector)
             compareWithTable(entry);
+        else if (isContainerSource(entry.source) || entry.source == GeometrySource::VhdFooter)
+            compareContainerWithDisk(entry);
     }
     for (const RecordedGeometry &entry : m_result.geometries) {
         if (entry.source != GeometrySource::VhdFooter)
@@ -496,6 +551,7 @@ void addSystemGeometry(Inspection &inspection, const calc::WholeGeometry &report
     RecordedGeometry entry;
     entry.source = GeometrySource::System;
     entry.geometry = reported;
+    entry.sectorBytes = inspection.sectorBytes;
     const std::uint64_t whole = std::uint64_t(reported.cylinders) * reported.heads
                                 * reported.sectors * inspection.sectorBytes;
     entry.bytesLeft = whole < inspection.diskBytes ? inspection.diskBytes - whole : 0;
@@ -516,11 +572,14 @@ FileInspection inspectFile(const QString &path)
     if (!opened.source)
         return {opened.error, opened.systemError, std::nullopt};
     const QDir folder = QFileInfo(path).dir();
-    const OpenBeside beside = [&folder](const QString &name) -> std::unique_ptr<ByteSource> {
+    const OpenBeside beside = [&folder](const QString &name) -> BesideFile {
         const QString fileName = QFileInfo(name).fileName();
         if (fileName.isEmpty() || fileName == u"." || fileName == u"..")
-            return nullptr;
-        return std::move(FileSource::open(folder.filePath(fileName)).source);
+            return {};
+        FileSource::Opened opened = FileSource::open(folder.filePath(fileName));
+        if (!opened.source)
+            return {opened.error, opened.systemError};
+        return std::move(opened.source);
     };
     Inspection inspection
         = inspect(*opened.source, opened.source->kind(), opened.source->deviceSectorBytes(), beside,

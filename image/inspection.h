@@ -91,6 +91,7 @@ struct Inspection
     bool dataFileOpened = false;
     bool partitionTable = false;
     bool gpt = false;
+    bool hybridMbr = false; // the GPT's MBR holds real entries beside the protective one
     std::optional<HeadsAndSectors> tableGeometry; // what the MBR's addresses imply
     std::vector<HeadsAndSectors> tableFits;       // every geometry they fit, when not one
     std::vector<PartitionRow> partitions;

@@ -34,6 +34,10 @@ packages=(
     # fsck.fat (dosfstools), ntfsfix and ntfsinfo (ntfs-3g), mtools' mdir/mcopy
     # and cmp (diffutils) read back the copies the program mends
     qemu-utils fdisk dosfstools mtools parted ntfs-3g exfatprogs mount diffutils
+    # the access control lists and extended attributes a replaced file keeps
+    # (setfacl/getfacl, setfattr/getfattr), the capabilities it does not
+    # (setcap/getcap); setpriv (util-linux) runs the program as another user
+    acl attr libcap2-bin util-linux
     # emulators that run the lines the program writes for them and say what
     # they took: QEMU, Bochs (its BIOS, its terminal display and the VGA ROM
     # a fresh install may leave out), DOSBox, MAME's chdman

@@ -18,7 +18,8 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 export QT_QPA_PLATFORM=offscreen
 status=0
-for target in number_reading:number berechnen:berechnen image_reader:image image_mend:image; do
+for target in number_reading:number berechnen:berechnen image_reader:image image_mend:image \
+    drive_table:drives; do
     name=${target%%:*} corpus=${target#*:}
     mkdir -p "$work/$corpus"
     echo "== fuzz_$name for ${seconds} s"

@@ -25,6 +25,9 @@ expected=(
 for size in $ORBEK_ICON_SIZES; do
     expected+=(usr/share/icons/hicolor/${size}x${size}/apps/$app_id.png)
 done
+for table in "$(dirname "$0")"/../assets/drives/*.csv; do
+    expected+=(usr/share/$ORBEK_COMMAND/drives/$(basename "$table"))
+done
 for file in "${expected[@]}"; do
     [[ -f $root/$file ]] || fail "not installed: /$file"
 done
@@ -32,6 +35,15 @@ done
 unexpected=$(cd "$root" && find . -type f | sed 's|^\./||' | sort | comm -23 - <(printf '%s\n' "${expected[@]}" | sort))
 [[ -z $unexpected ]] || fail "installed but not expected: $unexpected"
 echo "PASS: ${#expected[@]} files installed where a desktop looks for them"
+
+# The installed program reads its installed drive tables, none of the user's.
+mkdir -p "$work/data-home" "$work/data-dirs"
+drives=$(XDG_DATA_HOME=$work/data-home XDG_DATA_DIRS=$work/data-dirs \
+    "$root/usr/bin/$ORBEK_COMMAND" drives ST-225) || fail "drives ST-225 found nothing"
+grep -qx "Seagate ST-225" <<<"$drives" || fail "drives ST-225: $drives"
+grep -q " aus $(ls "$(dirname "$0")"/../assets/drives/*.csv | wc -l) Tabellen\.$" <<<"$drives" \
+    || fail "drives did not read every installed table: $(head -1 <<<"$drives")"
+echo "PASS: the installed program reads its installed drive tables"
 
 # desktop-file-validate exits 0 even on errors: any output fails.
 report=$(desktop-file-validate "$root/usr/share/applications/$app_id.desktop" 2>&1) || true
@@ -52,7 +64,6 @@ echo "PASS: metadata, changelog and manual page name version $ORBEK_VERSION"
 # The installed program, with no help beside it and none in the XDG folders,
 # must find the help in its installed data folder.
 start_virtual_display 1280x800 || fail "no virtual display"
-mkdir -p "$work/data-home" "$work/data-dirs"
 XDG_DATA_HOME=$work/data-home XDG_DATA_DIRS=$work/data-dirs \
     "$root/usr/bin/$ORBEK_COMMAND" >"$work/program.log" 2>&1 &
 program=$!

@@ -22,3 +22,9 @@ echo "PASS: $(basename "$package") depends on: $depends"
 findings=$(lintian "$package" 2>&1 | grep -E '^(E|W): ' || true)
 [[ -z $findings ]] || fail "lintian: $findings"
 echo "PASS: lintian reports no errors or warnings"
+
+# The drive tables travel with the program.
+tables=$(ls "$(dirname "$0")"/../assets/drives/*.csv | wc -l)
+packed=$(dpkg-deb -c "$package" | grep -c "/usr/share/$ORBEK_COMMAND/drives/.*\.csv$" || true)
+[[ $packed -eq $tables ]] || fail "the package holds $packed of the $tables drive tables"
+echo "PASS: the package holds the $tables drive tables"

@@ -10,8 +10,9 @@ platform_room='^image/platform/[a-z_]+_(posix|windows)\.cpp$'
 # Libraries the readers link (compression), not the system.
 libraries='^(zlib\.h|zstd\.h|lzma\.h|FLAC/[a-z_]+\.h)$'
 
-# Ours: headers, those generated from .h.in files and Qt Designer's forms.
-ours=$( (find calc cli image ui -name '*.h' -printf '%f\n'
+# Ours: headers, tables of rows (.def), those generated from .h.in files and
+# Qt Designer's forms.
+ours=$( (find calc cli image ui \( -name '*.h' -o -name '*.def' \) -printf '%f\n'
          find calc cli image ui -name '*.h.in' -printf '%f\n' | sed 's/\.in$//'
          find calc cli image ui -name '*.ui' -printf 'ui_%f\n' | sed 's/\.ui$/.h/') | sort -u)
 found=0

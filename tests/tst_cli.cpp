@@ -16,6 +16,7 @@
 #include <QDir>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -83,6 +84,8 @@ private Q_SLOTS:
     void calcAgreesWithBerechnen();
     void suggest_data();
     void suggest();
+    void drives_data();
+    void drives();
     void emulators_data();
     void emulators();
     void emulatorsConvertBesideTheImage_data();
@@ -91,6 +94,8 @@ private Q_SLOTS:
     void infoAgreesWithTheBox();
     void infoOnSeveralFiles_data();
     void infoOnSeveralFiles();
+    void infoCountsLargeSectors();
+    void infoWithTooManyOpenFiles();
     void create_data();
     void create();
     void pathsAsTheSystemWritesThem();
@@ -126,6 +131,9 @@ void TestCommandLine::usage_data()
                                 << QStringList{QStringLiteral(
                                        "Aufruf: orbek-prk suggest [Optionen] GRÖSSE")}
                                 << none;
+    QTest::newRow("drives --help")
+        << words("drives --help") << 0
+        << QStringList{QStringLiteral("Aufruf: orbek-prk drives [Optionen] [SUCHE]")} << none;
     QTest::newRow("an unknown command") << words("frobnicate") << 2 << QStringList()
                                         << err("orbek-prk: Unbekannter Befehl „frobnicate“.");
     QTest::newRow("help on an unknown command")
@@ -326,6 +334,64 @@ void TestCommandLine::suggest()
         QStringLiteral("ATA-Geometrie (16 Köpfe, 63 Sektoren, höchstens 16383 Zylinder)")));
 }
 
+// The search as the box reads it; 0 with rows, 1 without, the JSON's rows
+// with their numbers and sources.
+void TestCommandLine::drives_data()
+{
+    QTest::addColumn<QStringList>("query");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QStringList>("geometries"); // of every row, in order
+    QTest::addColumn<QString>("firstSource");    // a part of it
+
+    const QStringList st225{QStringLiteral("615/4/17"), QStringLiteral("667/2/31")};
+    QTest::newRow("ST-225") << QStringList{QStringLiteral("ST-225")} << 0 << st225
+                            << QStringLiteral("redhill.net.au");
+    QTest::newRow("ST225") << QStringList{QStringLiteral("ST225")} << 0 << st225
+                           << QStringLiteral("redhill.net.au");
+    QTest::newRow("Typ 46 in two words")
+        << words("Typ 46") << 0
+        << QStringList{QStringLiteral("768/2/26"), QStringLiteral("748/6/33")}
+        << QStringLiteral("September 1986");
+    QTest::newRow("IBM AT type 2 quoted")
+        << QStringList{QStringLiteral("ibm at typ 2")} << 0
+        << QStringList{QStringLiteral("615/4/17")} << QStringLiteral("techhelpmanual.com");
+    QTest::newRow("none") << words("Quantum Bigfoot") << 1 << QStringList() << QString();
+}
+
+void TestCommandLine::drives()
+{
+    QFETCH(QStringList, query);
+    QFETCH(int, status);
+    QFETCH(QStringList, geometries);
+    QFETCH(QString, firstSource);
+
+    const Answer answer = run(QStringList{QStringLiteral("drives")} + query
+                              + QStringList{QStringLiteral("--json")});
+    QCOMPARE(answer.status, status);
+    QCOMPARE(answer.err, QString());
+    const QJsonObject document = answer.json().object();
+    QCOMPARE(document[u"query"].toString(), query.join(u' '));
+    QCOMPARE(document[u"problems"].toArray().size(), 0);
+    QCOMPARE(document[u"tables"].toArray().size(), 6);
+    QStringList read;
+    for (const QJsonValue &drive : document[u"drives"].toArray()) {
+        const qint64 c = drive[u"cylinders"].toInteger();
+        const qint64 h = drive[u"heads"].toInteger();
+        const qint64 s = drive[u"sectors"].toInteger();
+        read << QStringLiteral("%1/%2/%3").arg(c).arg(h).arg(s);
+        QCOMPARE(drive[u"bytes"].toInteger(), c * h * s * 512);
+        QVERIFY(!drive[u"source"].toString().isEmpty());
+    }
+    QCOMPARE(read, geometries);
+    if (!geometries.isEmpty())
+        QVERIFY(document[u"drives"][0][u"source"].toString().contains(firstSource));
+
+    const Answer text = run(QStringList{QStringLiteral("drives")} + query);
+    QCOMPARE(text.status, status);
+    QVERIFY2(text.out.startsWith(QStringLiteral("%1 von ").arg(geometries.size())),
+             qPrintable(text.out));
+}
+
 void TestCommandLine::emulators_data()
 {
     QTest::addColumn<QString>("geometry");
@@ -477,8 +543,10 @@ void TestCommandLine::infoAgreesWithTheBox_data()
         << Peer::VhdDynamic << u"vhd-dynamic"_qs << u"vpc"_qs << 0;
     QTest::newRow("qemu-img: fixed VHD") << Peer::VhdFixed << u"vhd-fixed"_qs << u"vpc"_qs << 0;
     QTest::newRow("qemu-img: qcow2") << Peer::Qcow2 << u"qcow2"_qs << u"qcow2"_qs << 0;
-    QTest::newRow("qemu-img: VMDK") << Peer::Vmdk << u"vmdk"_qs << u"vmdk"_qs << -1;
-    QTest::newRow("qemu-img: VDI") << Peer::Vdi << u"vdi"_qs << u"vdi"_qs << -1;
+    // What qemu-img writes is no fault: the VMDK's cylinders rounded down, the
+    // VDI's legacy geometry left 0/0/0.
+    QTest::newRow("qemu-img: VMDK") << Peer::Vmdk << u"vmdk"_qs << u"vmdk"_qs << 0;
+    QTest::newRow("qemu-img: VDI") << Peer::Vdi << u"vdi"_qs << u"vdi"_qs << 0;
     QTest::newRow("qemu-img: VHDX") << Peer::Vhdx << u"vhdx"_qs << u"vhdx"_qs << -1;
     QTest::newRow("qemu-img: QED") << Peer::Qed << u"qed"_qs << u"qed"_qs << -1;
     QTest::newRow("fdisk: MBR for 16/63") << Peer::FdiskMbr << u"raw"_qs << QString() << 0;
@@ -515,6 +583,8 @@ void TestCommandLine::infoAgreesWithTheBox()
     const QJsonObject info = files[0].toObject();
     QCOMPARE(info[u"path"].toString(), path);
     QCOMPARE(info[u"format"].toString(), format);
+    if (peer == Peer::Vhdx)
+        QCOMPARE(info[u"format_variant"].toString(), u"dynamic"_qs);
     const qint64 expectedSize
         = qemuFormat.isEmpty() ? QFileInfo(path).size() : tools::qemuVirtualSize(path, qemuFormat);
     if (!read.inspection->diskSizeRead) // a container only named: its size is not read
@@ -591,6 +661,80 @@ void TestCommandLine::infoOnSeveralFiles()
     QCOMPARE(answer.err, files.contains(u"missing"_qs)
                              ? u"orbek-prk info: „%1“ gibt es nicht.\n"_qs.arg(missing)
                              : QString());
+}
+
+// A disk of 4096-byte sectors as sfdisk partitions a `losetup -b 4096` device
+// and mkfs.fat -S 4096 fills its partition: every count in the JSON is in
+// those sectors, and every byte count is sectors x 4096, as on the device.
+void TestCommandLine::infoCountsLargeSectors()
+{
+    QTemporaryDir folder;
+    const QString file = folder.filePath(u"vier-k.img"_qs);
+    QVERIFY(tools::makeSparse(file, qint64(1) << 30));
+    const tools::Run attached
+        = tools::run(u"losetup"_qs, {u"--find"_qs, u"--show"_qs, u"-b"_qs, u"4096"_qs, file});
+    if (!attached.ok)
+        QSKIP("no loop device to be had (losetup -b 4096 needs root and /dev/loop*)");
+    const QString device = QString::fromLocal8Bit(attached.output.trimmed());
+    const bool partitioned
+        = tools::run(u"sfdisk"_qs, {u"--quiet"_qs, u"--no-reread"_qs, device}, "label: dos\n,,6\n")
+              .ok;
+    const Answer onDevice = run({u"info"_qs, u"--json"_qs, device});
+    tools::run(u"losetup"_qs, {u"--detach"_qs, device});
+    QVERIFY(partitioned);
+    constexpr int First = 256; // sfdisk's 1 MiB in 4096-byte sectors
+    QVERIFY(
+        tools::run(u"mkfs.fat"_qs, {u"-S"_qs, u"4096"_qs, u"-g"_qs, u"255/63"_qs, u"--offset"_qs,
+                                    QString::number(First), u"-h"_qs, QString::number(First), file,
+                                    QString::number(((1 << 18) - First) * 4)})
+            .ok);
+    const Answer onFile = run({u"info"_qs, u"--json"_qs, file});
+    for (const Answer *answer : {&onDevice, &onFile}) {
+        const QJsonObject info = answer->json().array()[0].toObject();
+        QCOMPARE(info[u"sector_size"].toInteger(), 4096);
+        const QJsonArray geometries = info[u"geometries"].toArray();
+        QVERIFY(!geometries.isEmpty());
+        for (const QJsonValue &g : geometries) {
+            QCOMPARE(g[u"sector_size"].toInteger(), 4096);
+            QCOMPARE(g[u"bytes"].toInteger(), g[u"cylinders"].toInteger() * g[u"heads"].toInteger()
+                                                  * g[u"sectors"].toInteger() * 4096);
+        }
+        for (const QJsonValue &p : info[u"partitions"].toArray())
+            QCOMPARE(p[u"bytes"].toInteger(), p[u"sectors"].toInteger() * 4096);
+    }
+    const QJsonArray partitions = onFile.json().array()[0][u"partitions"].toArray();
+    QCOMPARE(partitions[0][u"first_sector"].toInteger(), First);
+}
+
+// Too many open files is no missing extent: the VMDK's extents that did not
+// open under a low limit of descriptors are named with the system's reason.
+void TestCommandLine::infoWithTooManyOpenFiles()
+{
+    QTemporaryDir folder;
+    const QString file = folder.filePath(u"gross.vmdk"_qs);
+    QVERIFY(tools::qemuImg({u"create"_qs, u"-q"_qs, u"-f"_qs, u"vmdk"_qs, u"-o"_qs,
+                            u"subformat=twoGbMaxExtentSparse"_qs, file, u"16G"_qs}));
+    bool unreadableNamed = false;
+    for (int limit = 4; limit <= 32; ++limit) {
+        QProcess process;
+        process.start(u"prlimit"_qs,
+                      {u"--nofile=%1:%1"_qs.arg(limit), QStringLiteral(ORBEK_PROGRAM), u"info"_qs,
+                       u"--json"_qs, file});
+        QVERIFY(process.waitForFinished(120000));
+        const QJsonArray answers = QJsonDocument::fromJson(process.readAllStandardOutput()).array();
+        if (answers.isEmpty())
+            continue; // the program itself did not start with so few
+        for (const QJsonValue &finding : answers[0][u"findings"].toArray()) {
+            QVERIFY2(finding[u"kind"].toString() != u"extent-missing"_qs,
+                     qPrintable(finding[u"text"].toString()));
+            if (finding[u"kind"].toString() == u"named-file-unreadable"_qs) {
+                QVERIFY2(finding[u"text"].toString().contains(u"zu viele Dateien"_qs),
+                         qPrintable(finding[u"text"].toString()));
+                unreadableNamed = true;
+            }
+        }
+    }
+    QVERIFY(unreadableNamed);
 }
 
 namespace {

@@ -227,6 +227,8 @@ private Q_SLOTS:
     void readThroughBlockMap();
     void chdmanMade_data();
     void chdmanMade();
+    void geometryGivenToTheGuest_data();
+    void geometryGivenToTheGuest();
     void builtFromLayout_data();
     void builtFromLayout();
     void wholeDiskAsWritten_data();
@@ -325,6 +327,9 @@ void TestEmulatorContainers::qemuImgMade_data()
     QTest::newRow("VMDK twoGbMaxExtentSparse")
         << text("vmdk") << vmdk("twoGbMaxExtentSparse") << int(Format::Vmdk)
         << text("VMDK (twoGbMaxExtentSparse)") << ide;
+    QTest::newRow("VMDK twoGbMaxExtentFlat")
+        << text("vmdk") << vmdk("twoGbMaxExtentFlat") << int(Format::Vmdk)
+        << text("VMDK (twoGbMaxExtentFlat)") << ide;
     QTest::newRow("VMDK streamOptimized")
         << text("vmdk") << vmdk("streamOptimized") << int(Format::Vmdk)
         << text("VMDK (streamOptimized)") << ide;
@@ -361,10 +366,12 @@ void TestEmulatorContainers::qemuImgMade()
     QCOMPARE(qint64(inspection.diskBytes), Gigabyte);
     QCOMPARE(tools::qemuVirtualSize(file, qemuFormat), qint64(inspection.diskBytes));
     QCOMPARE(geometriesFound(inspection), geometries);
-    QCOMPARE(hasFinding(inspection, FindingKind::ContainerGeometryUnusable), qemuFormat == u"vdi");
+    // The peer's own choices are no fault: the VMDK's cylinders rounded down
+    // (2080/16/63 is 262,144 bytes short of 1 GiB) are a note, the VDI's
+    // legacy geometry 0/0/0 is "not recorded".
+    QCOMPARE(hasFinding(inspection, FindingKind::NotWholeCylinders), qemuFormat == u"vmdk");
     for (const image::Finding &finding : inspection.findings)
-        QVERIFY2(finding.kind == FindingKind::ContainerGeometryUnusable
-                     || finding.kind == FindingKind::ContainerGeometryBytes,
+        QVERIFY2(image::severity(finding.kind) == image::Severity::Note,
                  qPrintable(findingTexts(inspection)));
 }
 
@@ -378,6 +385,8 @@ void TestEmulatorContainers::readThroughBlockMap_data()
         << words("-O vmdk -o subformat=monolithicFlat") << text("vmdk");
     QTest::newRow("VMDK twoGbMaxExtentSparse")
         << words("-O vmdk -o subformat=twoGbMaxExtentSparse") << text("vmdk");
+    QTest::newRow("VMDK twoGbMaxExtentFlat")
+        << words("-O vmdk -o subformat=twoGbMaxExtentFlat") << text("vmdk");
     QTest::newRow("VMDK streamOptimized")
         << words("-O vmdk -o subformat=streamOptimized") << text("vmdk");
     QTest::newRow("VDI dynamic") << words("-O vdi") << text("vdi");
@@ -462,8 +471,69 @@ void TestEmulatorContainers::chdmanMade()
                                        return g.source == image::GeometrySource::ChdMetadata;
                                    });
     QVERIFY(gddd != inspection.geometries.end());
-    QCOMPARE(hasFinding(inspection, FindingKind::ContainerGeometryBytes),
-             qint64(gddd->geometry.sectorCount() * 512) != info.logicalBytes);
+    const bool gdddLeavesBytes = std::any_of(
+        inspection.findings.begin(), inspection.findings.end(), [](const image::Finding &f) {
+            return f.kind == FindingKind::ContainerGeometryBytes
+                   || (f.kind == FindingKind::NotWholeCylinders
+                       && f.source == image::GeometrySource::ChdMetadata);
+        });
+    QCOMPARE(gdddLeavesBytes, qint64(gddd->geometry.sectorCount() * 512) != info.logicalBytes);
+}
+
+// A container that chooses its own geometry (chdman without -chs, qemu-img's
+// VHD rule) below 1024 cylinders hands it to the guest as it is: against a
+// table made for 255/63 that is named, with the partitions whose addresses
+// then point elsewhere and the heads and sectors to write instead.
+void TestEmulatorContainers::geometryGivenToTheGuest_data()
+{
+    QTest::addColumn<QString>("suffix");
+    QTest::addColumn<int>("heads"); // the table's and the FAT's
+    QTest::addColumn<int>("sectors");
+    QTest::addColumn<QString>("container"); // the container's geometry; empty: none named
+
+    QTest::newRow("chdman without -chs, a table for 255/63")
+        << text("chd") << 255 << 63 << text("512/16/50");
+    QTest::newRow("qemu-img VHD, a table for 255/63")
+        << text("vhd") << 255 << 63 << text("826/16/31");
+    QTest::newRow("qemu-img VHD, a table for its own 16/31")
+        << text("vhd") << 16 << 31 << QString();
+}
+
+void TestEmulatorContainers::geometryGivenToTheGuest()
+{
+    QFETCH(QString, suffix);
+    QFETCH(int, heads);
+    QFETCH(int, sectors);
+    QFETCH(QString, container);
+
+    const QString tag
+        = QString::fromLatin1(QTest::currentDataTag())
+              .replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9]+")), QStringLiteral("-"));
+    const QString raw = path(tag + QStringLiteral(".img"));
+    constexpr qint64 Bytes = 200LL << 20;
+    constexpr qint64 FirstSector = 2048;
+    const QString chs = QStringLiteral("%1/%2").arg(heads).arg(sectors);
+    QVERIFY(tools::makeSparse(raw, Bytes) && tools::partition(raw, heads, sectors)
+            && tools::makeFat(raw, chs, (Bytes / 512 - FirstSector) / 2, FirstSector));
+    const QString file = path(tag + u'.' + suffix);
+    QVERIFY(convertRaw(raw, file, suffix, suffix == u"vhd" ? words("-O vpc") : QStringList()));
+
+    const image::Inspection inspection = inspectPath(file);
+    QVERIFY(inspection.tableGeometry.has_value());
+    const auto named = std::find_if(inspection.findings.begin(), inspection.findings.end(),
+                                    [](const image::Finding &f) {
+                                        return f.kind == FindingKind::ContainerGeometryAgainstTable;
+                                    });
+    QVERIFY2((named != inspection.findings.end()) == !container.isEmpty(),
+             qPrintable(findingTexts(inspection)));
+    if (container.isEmpty())
+        return;
+    QCOMPARE(image::severity(named->kind), image::Severity::Disagreement);
+    const QString sentence = image::findingSentence(*named, inspection);
+    const QStringList own = container.split(u'/');
+    QVERIFY2(sentence.contains(container) && sentence.contains(u"Partition 1")
+                 && sentence.contains(QStringLiteral("mit %1/%2").arg(own[1], own[2])),
+             qPrintable(sentence));
 }
 
 void TestEmulatorContainers::builtFromLayout_data()
@@ -501,6 +571,16 @@ void TestEmulatorContainers::builtFromLayout_data()
     QTest::newRow("HDX one cylinder more than the data")
         << text("big.hdx") << hdxHeader(101, 16, 63) << qint64(100 * 16 * 63 * 512)
         << int(Format::Hdx) << texts({"HDX-Kopf 101/16/63"})
+        << QList<int>{int(FindingKind::ContainerGeometryBytes)};
+    // Whole cylinders rounded down, as qemu-img and VMware write them, are a
+    // note (not counted here) while less than one cylinder is left over.
+    constexpr qint64 HdxCylinder = 16 * 63 * 512;
+    QTest::newRow("HDX whose data is a cylinder less a sector longer")
+        << text("rounded.hdx") << hdxHeader(100, 16, 63) << qint64(101 * HdxCylinder - 512)
+        << int(Format::Hdx) << texts({"HDX-Kopf 100/16/63"}) << QList<int>();
+    QTest::newRow("HDX whose data is a whole cylinder longer")
+        << text("longer.hdx") << hdxHeader(100, 16, 63) << qint64(101 * HdxCylinder)
+        << int(Format::Hdx) << texts({"HDX-Kopf 100/16/63"})
         << QList<int>{int(FindingKind::ContainerGeometryBytes)};
     QTest::newRow("HDF with RDB and one PART")
         << text("amiga.hdf") << rdbBlocks(400, 4, 32, 0xFFFFFFFF)
@@ -708,6 +788,17 @@ void TestEmulatorContainers::extentsOnlyBesideTheImage()
     inspection = inspectPath(file);
     QVERIFY(hasFinding(inspection, FindingKind::ExtentMissing));
     QVERIFY(findingTexts(inspection).contains(u"„gone-flat.vmdk“"));
+
+    // An extent's offset of 2^55 sectors is past 2^64 bytes: no offset at all,
+    // never the wrapped byte 0 (where the disk's own table lies).
+    QByteArray wrapped = descriptor;
+    QVERIFY(wrapped.contains("\"flat-flat.vmdk\" 0"));
+    wrapped.replace("\"flat-flat.vmdk\" 0", "\"flat-flat.vmdk\" 36028797018963968");
+    QVERIFY(rewrite(wrapped));
+    inspection = inspectPath(file);
+    QVERIFY2(hasFinding(inspection, FindingKind::ContainerHeaderInvalid),
+             qPrintable(findingTexts(inspection)));
+    QVERIFY(!inspection.partitionTable);
 
     QByteArray longText = descriptor.left(descriptor.indexOf("# The Disk Data Base"));
     for (int line = 0; line < 10000; ++line)

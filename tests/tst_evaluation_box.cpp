@@ -85,15 +85,16 @@ void TestEvaluationBox::menuItem()
                       ? QStringLiteral("-")
                       : action->text() + QLatin1Char('|') + action->shortcut().toString());
     }
-    QCOMPARE(items, QStringList({QStringLiteral("&Berechnen|Ctrl+B"), QStringLiteral("-"),
-                                 QStringLiteral("&Auswertung...|F5"),
-                                 QStringLiteral("Geometrie &vorschlagen...|F6"),
-                                 QStringLiteral("Abbild ö&ffnen...|Ctrl+O"),
-                                 QStringLiteral("Abbild an&legen...|Ctrl+N"),
-                                 QStringLiteral("Für E&mulatoren...|F7"),
-                                 QStringLiteral("Geometrie ins Abbild &schreiben...|F8"),
-                                 QStringLiteral("Abbild &umwandeln...|F9"), QStringLiteral("-"),
-                                 QStringLiteral("&Ende|Ctrl+E")}));
+    QCOMPARE(
+        items,
+        QStringList(
+            {QStringLiteral("&Berechnen|Ctrl+B"), QStringLiteral("-"),
+             QStringLiteral("&Auswertung...|F5"), QStringLiteral("Geometrie &vorschlagen...|F6"),
+             QStringLiteral("Laufwerk &wählen...|F4"), QStringLiteral("Abbild ö&ffnen...|Ctrl+O"),
+             QStringLiteral("Abbild an&legen...|Ctrl+N"), QStringLiteral("Für E&mulatoren...|F7"),
+             QStringLiteral("Geometrie ins Abbild &schreiben...|F8"),
+             QStringLiteral("Abbild &umwandeln...|F9"), QStringLiteral("-"),
+             QStringLiteral("&Ende|Ctrl+E")}));
 }
 
 void TestEvaluationBox::showsTheFieldsAndChangesNothing()

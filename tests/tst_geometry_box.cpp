@@ -333,11 +333,11 @@ void TestGeometryBox::tabLeavesTheTable()
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, Qt::KeyboardModifiers(modifiers));
         visited << QApplication::focusWidget()->objectName();
     }
-    QStringList order{u"unitChoice"_s, u"table"_s, u"applyButton"_s, u"closeButton"_s,
-                      u"sizeField"_s};
+    QStringList order{u"unitChoice"_s,        u"table"_s,       u"applyButton"_s,
+                      u"chooseDriveButton"_s, u"closeButton"_s, u"sizeField"_s};
     if (modifiers != Qt::NoModifier) {
-        order = QStringList{u"closeButton"_s, u"applyButton"_s, u"table"_s, u"unitChoice"_s,
-                            u"sizeField"_s};
+        order = QStringList{u"closeButton"_s, u"chooseDriveButton"_s, u"applyButton"_s,
+                            u"table"_s,       u"unitChoice"_s,        u"sizeField"_s};
     }
     for (int i = 0; i < visited.size(); ++i)
         QCOMPARE(visited.at(i), order.at(i % order.size()));

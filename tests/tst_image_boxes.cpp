@@ -27,9 +27,12 @@
 #include <QScreen>
 #include <QTableWidget>
 #include <QTemporaryDir>
+#include <QThread>
+#include <QTimer>
 
 #include <cstdlib>
 #include <functional>
+#include <future>
 #include <optional>
 #include <unistd.h>
 
@@ -56,6 +59,12 @@ protected:
         return false;
     }
 };
+
+// Where a key typed into dialog goes: its focused control, else the dialog.
+QWidget *focusOf(QDialog *dialog)
+{
+    return dialog->focusWidget() ? dialog->focusWidget() : dialog;
+}
 
 class TestImageBoxes : public fixture::MainWindowCase
 {
@@ -89,6 +98,8 @@ private Q_SLOTS:
     void formatFollowsTheName_data();
     void formatFollowsTheName();
     void replacingIsAsked();
+    void saveDialogReturnsToTheBox();
+    void writeRunsOffTheWindowsThread();
     void sizeCheckedBeforeTheFooterQuestion();
     void cancelIsAnInformation();
     void imageBeingReadIsRefused();
@@ -605,6 +616,7 @@ void TestImageBoxes::formatFollowsTheName()
 }
 
 // The file dialog does not ask; the program does, with what it knows.
+// "Nein" goes back to the file dialog, the name as typed.
 void TestImageBoxes::replacingIsAsked()
 {
     const QString path = m_folder->filePath(QStringLiteral("old.img"));
@@ -614,15 +626,101 @@ void TestImageBoxes::replacingIsAsked()
     const QString other = m_folder->filePath(QStringLiteral("other-name.img"));
     QCOMPARE(::link(QFile::encodeName(path).constData(), QFile::encodeName(other).constData()), 0);
     typeGeometry("20", "16", "63");
-    pickFile(path, QStringLiteral("Rohes Abbild (*.img)"));
-    m_dialogs->expectMessageBox(Qt::Key_Return); // the default answer: Nein
+    QString question;
+    QString again;
+    pickFile(path, QStringLiteral("Rohes Abbild (*.img)"), [&](QDialog *dialog) {
+        auto *box = qobject_cast<QMessageBox *>(dialog);
+        QVERIFY(box);
+        QCOMPARE(box->icon(), QMessageBox::Question);
+        question = box->text();
+        m_dialogs->expectDialog([&](QDialog *files) {
+            auto *name = files->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+            QVERIFY(qobject_cast<QFileDialog *>(files) && name);
+            again = name->text();
+            QTest::keyClick(name, Qt::Key_Escape);
+        });
+        QTest::keyClick(focusOf(box), Qt::Key_Return); // the default answer: Nein
+    });
     child<QAction>("createImageAction")->trigger();
-    QVERIFY(m_dialogs->seen.seen);
-    QCOMPARE(m_dialogs->seen.icon, QMessageBox::Question);
-    QVERIFY2(m_dialogs->seen.text.contains(QStringLiteral("gibt es schon"))
-                 && m_dialogs->seen.text.contains(QStringLiteral("einen weiteren Namen")),
-             qPrintable(m_dialogs->seen.text));
+    QVERIFY2(question.contains(QStringLiteral("gibt es schon"))
+                 && question.contains(QStringLiteral("einen weiteren Namen")),
+             qPrintable(question));
+    QCOMPARE(again, QStringLiteral("old.img"));
     QCOMPARE(tools::bytesAt(path, 0, 100), QByteArray("old contents"));
+}
+
+// F9: a cancelled save dialog goes back to the box, "Nein" to replacing a
+// file back to the save dialog; the box's "Abbrechen" ends it all.
+void TestImageBoxes::saveDialogReturnsToTheBox()
+{
+    const QString path = m_folder->filePath(QStringLiteral("disk.img"));
+    QVERIFY(tools::makeSparse(path, 8 * 1024 * 1024));
+    QVERIFY(tools::partition(path, 16, 63));
+    const QString taken = m_folder->filePath(QStringLiteral("taken.img"));
+    QVERIFY(tools::makeSparse(taken, 512));
+    typeGeometry("20", "16", "63");
+    QStringList seen;
+    const auto escape = [&](QDialog *dialog) {
+        seen << dialog->windowTitle();
+        QTest::keyClick(focusOf(dialog), Qt::Key_Escape);
+    };
+    // box → save dialog (Esc) → box → save dialog (taken.img) → Nein → save dialog (Esc) → box
+    // (Esc)
+    pickFile(path, {}, [&](QDialog *box) {
+        seen << box->windowTitle();
+        m_dialogs->expectDialog([&](QDialog *files) {
+            escape(files);
+            m_dialogs->expectDialog([&](QDialog *boxAgain) {
+                seen << QStringLiteral("the box again: ") + boxAgain->windowTitle();
+                pickFile(taken, {}, [&](QDialog *question) {
+                    seen << qobject_cast<QMessageBox *>(question)->text().section(u' ', 1, 3);
+                    m_dialogs->expectDialog([&](QDialog *filesAgain) {
+                        escape(filesAgain);
+                        m_dialogs->expectDialog(escape);
+                    });
+                    QTest::keyClick(focusOf(question), Qt::Key_Return); // Nein
+                });
+                QTest::keyClick(boxAgain, Qt::Key_Return);
+            });
+        });
+        QTest::keyClick(box, Qt::Key_Return); // "Schreiben..."
+    });
+    QTest::keyClick(m_window.get(), Qt::Key_F9);
+    QCOMPARE(seen,
+             (QStringList{QStringLiteral("Abbild umwandeln"), QStringLiteral("Abbild umwandeln"),
+                          QStringLiteral("the box again: Abbild umwandeln"),
+                          QStringLiteral("gibt es schon."), QStringLiteral("Abbild umwandeln"),
+                          QStringLiteral("Abbild umwandeln")}));
+    QCOMPARE(QFileInfo(taken).size(), 512);
+}
+
+// The write runs on a thread of its own: while it is held, the window goes
+// on with its events; its progress and "Abbrechen" come through.
+void TestImageBoxes::writeRunsOffTheWindowsThread()
+{
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    QThread *worker = nullptr;
+    bool answered = true;
+    bool eventsWhileHeld = false;
+    QTimer::singleShot(0, m_window.get(), [&] {
+        eventsWhileHeld = true; // delivered while the worker waits below
+        release.set_value();
+    });
+    CancelOnShow cancel;
+    qApp->installEventFilter(&cancel);
+    image_files::runInBackground(m_window.get(), QStringLiteral("Abbild anlegen"),
+                                 QStringLiteral("…"), [&](const image::WriteProgress &progress) {
+                                     worker = QThread::currentThread();
+                                     released.wait();
+                                     for (std::uint64_t done = 0; answered; done += 1 << 20)
+                                         answered = progress(done, 1ULL << 40);
+                                 });
+    qApp->removeEventFilter(&cancel);
+    QVERIFY(eventsWhileHeld);
+    QVERIFY(worker && worker != QThread::currentThread());
+    QVERIFY(cancel.shown);
+    QVERIFY(!answered);
 }
 
 void TestImageBoxes::sizeCheckedBeforeTheFooterQuestion()
@@ -659,13 +757,21 @@ void TestImageBoxes::imageBeingReadIsRefused()
     const QByteArray before = tools::bytesAt(path, 1000000000, 512);
     inBox(path, [](ImageBox *box) { QTest::keyClick(box, Qt::Key_Escape); });
     typeGeometry("20", "16", "63");
-    pickFile(path, QStringLiteral("VHD mit fester Größe (*.vhd)"));
-    m_dialogs->expectMessageBox();
+    QString refusal;
+    pickFile(path, QStringLiteral("VHD mit fester Größe (*.vhd)"), [&](QDialog *dialog) {
+        auto *box = qobject_cast<QMessageBox *>(dialog);
+        QVERIFY(box);
+        QCOMPARE(box->icon(), QMessageBox::Critical);
+        refusal = box->text();
+        // Back to the file dialog for another name; cancelled.
+        m_dialogs->expectDialog([](QDialog *files) {
+            QVERIFY(qobject_cast<QFileDialog *>(files));
+            QTest::keyClick(focusOf(files), Qt::Key_Escape);
+        });
+        QTest::keyClick(focusOf(box), Qt::Key_Return);
+    });
     child<QAction>("createImageAction")->trigger();
-    QVERIFY(m_dialogs->seen.seen);
-    QCOMPARE(m_dialogs->seen.icon, QMessageBox::Critical);
-    QVERIFY2(m_dialogs->seen.text.contains(QStringLiteral("gerade gelesen")),
-             qPrintable(m_dialogs->seen.text));
+    QVERIFY2(refusal.contains(QStringLiteral("gerade gelesen")), qPrintable(refusal));
     QCOMPARE(tools::bytesAt(path, 1000000000, 512), before);
 }
 

@@ -3,6 +3,7 @@
 // made, whole and damaged: format, size, the geometries recorded and what
 // disagrees.
 #include "image/containers/crc32.h"
+#include "image/containers/decompress.h"
 #include "image/containers/vhd.h"
 #include "image/inspection.h"
 #include "image/reports/image_report.h"
@@ -16,6 +17,7 @@
 #include <algorithm>
 #include <functional>
 #include <sys/stat.h>
+#include <tuple>
 
 using image::FindingKind;
 using image::Format;
@@ -467,6 +469,8 @@ private Q_SLOTS:
     void namesShownVisibly();
     void figuresExactAtAnySize();
     void namedFormatReportRows();
+    void oneRuleToInflate_data();
+    void oneRuleToInflate();
 
 private:
     QString path(const QString &name) const { return m_dir.filePath(name); }
@@ -855,6 +859,56 @@ void TestImageReader::peerLayouts_data()
                        QStringLiteral("5L 83 208896+409600 exact/exact"),
                        QStringLiteral("6L 83 620544+1476608 exact/exact"),
                        QStringLiteral("B5 FAT16 255/63 h208896 512")};
+    // MS-DOS counts a logical drive's hidden sectors from its EBR (mkfs.fat(8) on -h).
+    QTest::newRow("fdisk, a logical FAT whose hidden sectors count from its EBR")
+        << QStringLiteral(
+               "truncate -s 1G IMG && printf "
+               "'o\nn\np\n1\n\n+100M\nn\ne\n2\n\n\nn\n\n+"
+               "200M\nn\n\n\nw\n' | fdisk IMG"
+               " && mkfs.fat -F 16 -g 255/63 --offset 208896 -h 2048 IMG 204800 >/dev/null")
+        << QStringList{QStringLiteral("Partitionstabelle (MBR) 130/255/63"),
+                       QStringLiteral("Bootsektor (FAT16, Partition 5) 130/255/63")}
+        << note
+        << QStringList{QStringLiteral("1 83 2048+204800 exact/exact"),
+                       QStringLiteral("2 05 206848+1890304 exact/exact"),
+                       QStringLiteral("5L 83 208896+409600 exact/exact"),
+                       QStringLiteral("6L 83 620544+1476608 exact/exact"),
+                       QStringLiteral("B5 FAT16 255/63 h2048 512")};
+    QTest::newRow("fdisk, a logical FAT whose hidden sectors count from neither")
+        << QStringLiteral(
+               "truncate -s 1G IMG && printf "
+               "'o\nn\np\n1\n\n+100M\nn\ne\n2\n\n\nn\n\n+"
+               "200M\nn\n\n\nw\n' | fdisk IMG"
+               " && mkfs.fat -F 16 -g 255/63 --offset 208896 -h 2049 IMG 204800 >/dev/null")
+        << QStringList{QStringLiteral("Partitionstabelle (MBR) 130/255/63"),
+                       QStringLiteral("Bootsektor (FAT16, Partition 5) 130/255/63")}
+        << kinds({FindingKind::BootSectorHiddenSectors, FindingKind::NotWholeCylinders})
+        << QStringList{QStringLiteral("1 83 2048+204800 exact/exact"),
+                       QStringLiteral("2 05 206848+1890304 exact/exact"),
+                       QStringLiteral("5L 83 208896+409600 exact/exact"),
+                       QStringLiteral("6L 83 620544+1476608 exact/exact"),
+                       QStringLiteral("B5 FAT16 255/63 h2049 512")};
+    // A whole disk's boot sector hides no sectors; 63 is one copied out of a partition.
+    QTest::newRow("mkfs.fat on the whole file, 63 hidden sectors")
+        << QStringLiteral("truncate -s 64M IMG && mkfs.fat -g 64/32 -h 63 IMG >/dev/null")
+        << QStringList{QStringLiteral("Bootsektor (FAT16) 64/64/32")}
+        << kinds({FindingKind::BootSectorHiddenSectors})
+        << QStringList{QStringLiteral("B0 FAT16 64/32 h63 512")};
+    QTest::newRow("mkntfs on the whole file, 63 hidden sectors")
+        << QStringLiteral("truncate -s 64M IMG && mkntfs -Q -F -q -p 63 -H 255 -S 63 IMG "
+                          "2>/dev/null")
+        << QStringList{QStringLiteral("Bootsektor (NTFS) 8/255/63")}
+        << kinds({FindingKind::BootSectorHiddenSectors, FindingKind::NotWholeCylinders})
+        << QStringList{QStringLiteral("B0 NTFS 255/63 h63 512")};
+    // A hybrid MBR holds real entries with CHS addresses beside the 0xEE one.
+    QTest::newRow("sgdisk -h: a hybrid MBR")
+        << QStringLiteral("truncate -s 64M IMG && sgdisk -n 1:2048:+20M -t 1:0700 -n 2:0:0 IMG "
+                          ">/dev/null && sgdisk -h 1 IMG >/dev/null")
+        << QStringList{QStringLiteral("Partitionstabelle (MBR) 8/255/63")}
+        << kinds({FindingKind::NotWholeCylinders})
+        << QStringList{QStringLiteral("1 ee 1+2047 exact/exact"),
+                       QStringLiteral("2 07 2048+40960 exact/exact"),
+                       QStringLiteral("G1 2048+40960"), QStringLiteral("G2 43008+88031")};
     QTest::newRow("sfdisk GPT, FAT32 and NTFS and exFAT in its partitions")
         << QStringLiteral(
                "truncate -s 1G IMG && printf 'label: gpt\\n,100M,U\\n,100M,L\\n,100M,L\\n' | "
@@ -1157,28 +1211,49 @@ void TestImageReader::peerContainers_data()
         + QStringList{QStringLiteral("-c"), QStringLiteral("-o"), QStringLiteral("extended_l2=on")})
                                                        << qcow2 << none << int(Format::Qcow2)
                                                        << read << QList<int>();
-    // qemu-img makes a data file named without a folder in its working folder.
-    const QString dataFile = QStringLiteral("data_file=") + path(QStringLiteral("peer-data.raw"));
+    // qemu-img writes the data file's name as given, and makes the file in its
+    // working folder: run there, the name is a bare one beside the image.
+    const auto convertBeside = [this](const QString &dataFile) {
+        return Make([this, dataFile](const QString &file) {
+            const QString raw = file + QStringLiteral(".raw");
+            QFile::remove(file);
+            QDir(m_dir.path()).mkpath(QStringLiteral("peer-data"));
+            return makePartitioned(raw, Disk1024x16x63, 16, 63, QStringLiteral("16/63"))
+                   && tools::run(QStringLiteral("sh"),
+                                 {QStringLiteral("-c"),
+                                  QStringLiteral("cd \"$1\" && qemu-img convert -f raw -O qcow2 -o "
+                                                 "data_file=\"$2\" \"$3\" \"$4\""),
+                                  QStringLiteral("sh"), m_dir.path(), dataFile, raw, file})
+                          .ok;
+        });
+    };
+    const QString besideName = QStringLiteral("peer-data.raw");
     QTest::newRow("qcow2 with an external data file beside it")
-        << convert(toQcow2 + QStringList{QStringLiteral("-o"), dataFile}) << qcow2 << none
-        << int(Format::Qcow2) << read << QList<int>();
-    QTest::newRow("qcow2 whose external data file is missing") << convert(
-        toQcow2
-        + QStringList{QStringLiteral("-o"), dataFile}) << qcow2 << Damage([](const QString &file) {
-        return QFile::remove(QFileInfo(file).dir().filePath(QStringLiteral("peer-data.raw")));
-    }) << int(Format::Qcow2) << QStringList() << kinds({FindingKind::Qcow2DataFileMissing});
-    // Only a file beside the image is opened, whatever folder the image names.
-    QTest::newRow("qcow2 whose external data file is in another folder")
-        << convert(toQcow2
-                   + QStringList{QStringLiteral("-o"), QStringLiteral("data_file=")
-                                                           + path(QStringLiteral("peer-data"))
-                                                           + QStringLiteral("/peer-data.raw")})
-        << qcow2 << Damage([](const QString &file) {
-               const QString beside
-                   = QFileInfo(file).dir().filePath(QStringLiteral("peer-data.raw"));
-               return !QFile::exists(beside) || QFile::remove(beside);
+        << convertBeside(besideName) << qcow2 << none << int(Format::Qcow2) << read << QList<int>();
+    QTest::newRow("qcow2 whose external data file is missing")
+        << convertBeside(besideName) << qcow2 << Damage([this](const QString &) {
+               return QFile::remove(path(QStringLiteral("peer-data.raw")));
            })
         << int(Format::Qcow2) << QStringList() << kinds({FindingKind::Qcow2DataFileMissing});
+    QTest::newRow("qcow2 whose external data file is a FIFO")
+        << convertBeside(besideName) << qcow2 << Damage([this](const QString &) {
+               const QString fifo = path(QStringLiteral("peer-data.raw"));
+               return QFile::remove(fifo) && tools::run(QStringLiteral("mkfifo"), {fifo}).ok;
+           })
+        << int(Format::Qcow2) << QStringList() << kinds({FindingKind::NamedFileUnreadable});
+    // A name with a folder in it is not opened, even where a file of its last
+    // part lies beside the image (here a copy of the whole disk).
+    const Damage decoyBeside([this](const QString &file) {
+        const QString decoy = path(QStringLiteral("peer-data.raw"));
+        QFile::remove(decoy);
+        return QFile::copy(file + QStringLiteral(".raw"), decoy);
+    });
+    QTest::newRow("qcow2 whose external data file is in a folder below it")
+        << convertBeside(QStringLiteral("peer-data/peer-data.raw")) << qcow2 << decoyBeside
+        << int(Format::Qcow2) << QStringList() << kinds({FindingKind::Qcow2DataFileElsewhere});
+    QTest::newRow("qcow2 whose external data file is named with the image's own folder")
+        << convertBeside(path(QStringLiteral("peer-data.raw"))) << qcow2 << none
+        << int(Format::Qcow2) << QStringList() << kinds({FindingKind::Qcow2DataFileElsewhere});
     QTest::newRow("qcow2 encrypted with LUKS") << qemuCreateEncrypted(
         secret
             + QStringList{QStringLiteral("-f"), qcow2, QStringLiteral("-o"),
@@ -1245,9 +1320,10 @@ void TestImageReader::peerContainers_data()
             arguments << QStringLiteral("-o") << options;
         return qemuCreate(arguments, QStringLiteral("1G"));
     };
-    // qemu-img's 2080/16/63 for 1 GiB is 524,288 bytes short of it.
+    // qemu-img's 2080/16/63 for 1 GiB is 262,144 bytes short of it: rounded
+    // down to whole cylinders, a note.
     const QStringList vmdkGeometry{QStringLiteral("VMDK-Beschreibung (ddb.geometry) 2080/16/63")};
-    const QList<int> short2080 = kinds({FindingKind::ContainerGeometryBytes});
+    const QList<int> short2080 = kinds({FindingKind::NotWholeCylinders});
     const QString vmdk = QStringLiteral("vmdk");
     QTest::newRow("VMDK, sparse") << made(vmdk) << vmdk << none << int(Format::Vmdk) << vmdkGeometry
                                   << short2080;
@@ -1258,8 +1334,7 @@ void TestImageReader::peerContainers_data()
         << made(vmdk, QStringLiteral("subformat=monolithicFlat")) << vmdk << none
         << int(Format::Vmdk) << vmdkGeometry << short2080;
     QTest::newRow("VDI") << made(QStringLiteral("vdi")) << QStringLiteral("vdi") << none
-                         << int(Format::Vdi) << QStringList()
-                         << kinds({FindingKind::ContainerGeometryUnusable});
+                         << int(Format::Vdi) << QStringList() << QList<int>();
     QTest::newRow("VHDX") << made(QStringLiteral("vhdx")) << QStringLiteral("vhdx") << none
                           << int(Format::Vhdx) << QStringList() << QList<int>();
     QTest::newRow("QED") << made(QStringLiteral("qed")) << QStringLiteral("qed") << none
@@ -1769,4 +1844,47 @@ void TestImageReader::namedFormatReportRows()
 }
 
 QTEST_GUILESS_MAIN(TestImageReader)
+// Every container's deflated data by one rule: exactly the unit's bytes,
+// padding after the stream's end allowed, a stream that ends early, runs on
+// or is cut off refused. qCompress gives a zlib stream behind a 4-byte
+// length; without zlib's 2-byte header and 4-byte checksum it is raw deflate.
+void TestImageReader::oneRuleToInflate_data()
+{
+    QTest::addColumn<int>("compression");
+    QTest::addColumn<QByteArray>("packed");
+    QTest::addColumn<int>("unitBytes");
+    QTest::addColumn<bool>("read");
+
+    QByteArray plain(4096, '\0');
+    for (int i = 0; i < plain.size(); ++i)
+        plain[i] = char(i * 7 % 251);
+    const QByteArray zlib = qCompress(plain).mid(4);
+    const QByteArray raw = zlib.mid(2, zlib.size() - 6);
+    const QByteArray padding(512, '\0');
+    for (const auto &[name, compression, stream] :
+         {std::tuple{"zlib", int(image::Compression::Zlib), zlib},
+          std::tuple{"raw deflate", int(image::Compression::RawDeflate), raw}}) {
+        QTest::addRow("%s, exactly the unit", name) << compression << stream << 4096 << true;
+        QTest::addRow("%s, padding after its end", name)
+            << compression << stream + padding << 4096 << true;
+        QTest::addRow("%s, ending a byte early", name) << compression << stream << 4097 << false;
+        QTest::addRow("%s, running a byte on", name) << compression << stream << 4095 << false;
+        QTest::addRow("%s, cut off", name)
+            << compression << stream.left(stream.size() - 8) << 4096 << false;
+    }
+}
+
+void TestImageReader::oneRuleToInflate()
+{
+    QFETCH(int, compression);
+    QFETCH(QByteArray, packed);
+    QFETCH(int, unitBytes);
+    QFETCH(bool, read);
+
+    std::vector<std::uint8_t> unit(std::size_t(unitBytes), 0xEE);
+    const auto from = std::span(reinterpret_cast<const std::uint8_t *>(packed.constData()),
+                                std::size_t(packed.size()));
+    QCOMPARE(image::decompress(image::Compression(compression), from, unit), read);
+}
+
 #include "tst_image_reader.moc"

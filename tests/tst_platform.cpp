@@ -89,11 +89,48 @@ private Q_SLOTS:
     void imagesReadBack();
     void peerImagesRead_data();
     void peerImagesRead();
+    void namesKeepTheirBytes_data();
+    void namesKeepTheirBytes();
 
 private:
     std::unique_ptr<QTemporaryDir> m_folder;
     QString m_target;
 };
+
+void TestPlatform::namesKeepTheirBytes_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("shown");
+
+    QTest::newRow("ASCII") << QByteArray("disk.img") << QStringLiteral("disk.img");
+    QTest::newRow("UTF-8") << QByteArray("pl\xc3\xa4tte.img") << QStringLiteral("plätte.img");
+    QTest::newRow("U+FFFD itself") << QByteArray("a\xef\xbf\xbd") << QStringLiteral("a\uFFFD");
+    QTest::newRow("a lone 0xFF") << QByteArray("a\xff.img") << QStringLiteral("a\\xFF.img");
+    QTest::newRow("a surrogate in UTF-8 form (CESU)")
+        << QByteArray("\xed\xb3\xbf") << QStringLiteral("\\xED\\xB3\\xBF");
+    QTest::newRow("an overlong slash") << QByteArray("\xc0\xaf") << QStringLiteral("\\xC0\\xAF");
+    QTest::newRow("a cut sequence at the end")
+        << QByteArray("x\xe2\x82") << QStringLiteral("x\\xE2\\x82");
+    QTest::newRow("four bytes") << QByteArray("\xf0\x9f\x92\xbe") << QStringLiteral("\U0001F4BE");
+    QTest::newRow("beyond U+10FFFF")
+        << QByteArray("\xf4\x90\x80\x80") << QStringLiteral("\\xF4\\x90\\x80\\x80");
+}
+
+// On Linux a name is bytes: every byte string comes back as it was, and what
+// is no UTF-8 is shown escaped, never replaced.
+void TestPlatform::namesKeepTheirBytes()
+{
+#ifdef Q_OS_WIN
+    QSKIP("Windows names are wide characters");
+#else
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, shown);
+    const QString name = image::platform::nameFromSystem(bytes);
+    QCOMPARE(image::platform::nameForSystem(name), bytes);
+    QCOMPARE(image::platform::shownName(name), shown);
+    QCOMPARE(name == QString::fromUtf8(bytes), !shown.contains(u'\\'));
+#endif
+}
 
 void TestPlatform::init()
 {

@@ -300,10 +300,11 @@ void TestSafeFile::anotherUser_data()
     QTest::addColumn<int>("exitCode");
     QTest::addColumn<QByteArray>("said");
 
-    QTest::newRow("root's 0644 file in a 0777 folder: refused")
-        << QStringLiteral("root 0644") << 1 << errorLine(WriteError::NotPermitted, EACCES);
-    QTest::newRow("its own 0444 file: refused")
-        << QStringLiteral("nobody 0444") << 1 << errorLine(WriteError::NotPermitted, EACCES);
+    // The folder lets them be replaced, as mv -f does: only when agreed.
+    QTest::newRow("root's 0644 file in a 0777 folder: write-protected")
+        << QStringLiteral("root 0644") << 1 << errorLine(WriteError::WriteProtected, 0);
+    QTest::newRow("its own 0444 file: write-protected")
+        << QStringLiteral("nobody 0444") << 1 << errorLine(WriteError::WriteProtected, 0);
     QTest::newRow("root's 0666 file in a sticky folder: another owner's")
         << QStringLiteral("sticky root 0666") << 1 << errorLine(WriteError::OtherOwner, EPERM);
     QTest::newRow("a folder it may write but not read (0300): written")

@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QMessageBox>
 #include <QPointer>
+#include <QProgressDialog>
 #include <QTest>
 #include <QTimer>
 
@@ -66,6 +67,10 @@ private:
     {
         QWidget *modal = QApplication::activeModalWidget();
         if (!modal || modal == m_answered)
+            return;
+        // A progress dialog asks nothing: the work behind it ends it, or its
+        // test cancels it.
+        if (qobject_cast<QProgressDialog *>(modal))
             return;
         auto *dialog = qobject_cast<QDialog *>(modal);
         if (m_handler && dialog) {

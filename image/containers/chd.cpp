@@ -2,7 +2,9 @@
 #include "image/containers/container_readers.h"
 
 #include "image/bytes.h"
+#include "image/checked.h"
 #include "image/containers/chd_codecs.h"
+#include "image/containers/decompress.h"
 
 #include <QStringList>
 
@@ -86,8 +88,8 @@ std::optional<MapEntry> plainEntry(const ByteSource &file, const Header &header,
 {
     const std::size_t width = header.version <= 2 ? 8 : header.version <= 4 ? 16 : 4;
     std::array<std::uint8_t, 16> bytes = {};
-    const std::uint64_t at = header.mapAt + width * hunk;
-    if (file.read(at, std::span(bytes).first(width)) != ReadStatus::Ok)
+    const auto at = checkedOffset(header.mapAt, hunk, width);
+    if (!at || file.read(*at, std::span(bytes).first(width)) != ReadStatus::Ok)
         return std::nullopt;
     MapEntry entry;
     if (header.version <= 2) {
@@ -452,7 +454,7 @@ ReadStatus ChdDisk::decode(const MapEntry &entry, std::uint64_t hunk) const
         return ReadStatus::Failed;
     bool decoded = false;
     switch (entry.codec) {
-    case ZlibCodec: decoded = inflateRaw(packed, m_hunk); break;
+    case ZlibCodec: decoded = decompress(Compression::RawDeflate, packed, m_hunk); break;
     case LzmaCodec: decoded = decodeLzma(packed, m_hunk); break;
     case HuffCodec: decoded = decodeHuffman8(packed, m_hunk); break;
     case FlacCodec: decoded = decodeFlac(packed, m_hunk); break;
@@ -481,11 +483,19 @@ std::optional<Header> parseHeader(std::span<const std::uint8_t> bytes, std::size
     case 1:
     case 2:
         header.codecs[0] = be32(bytes, 20);
-        header.hunkBytes = be32(bytes, 24) * (header.version == 2 ? be32(bytes, 76) : 512);
+        header.unitBytes = header.version == 2 ? be32(bytes, 76) : 512;
+        // Sectors a hunk x the sector size: a product past 32 bits is no hunk.
+        header.hunkBytes = std::uint32_t(std::min<std::uint64_t>(
+            std::uint64_t(be32(bytes, 24)) * header.unitBytes, ~std::uint32_t(0)));
         header.hunks = be32(bytes, 28);
         header.geometry = {be32(bytes, 32), be32(bytes, 36), be32(bytes, 40)};
-        header.unitBytes = header.version == 2 ? be32(bytes, 76) : 512;
-        header.logicalBytes = header.geometry.sectorCount() * header.unitBytes;
+        if (const auto logical
+            = checkedMultiply(std::uint64_t(header.geometry.cylinders) * header.geometry.heads,
+                              header.geometry.sectors);
+            logical && checkedMultiply(*logical, header.unitBytes))
+            header.logicalBytes = *logical * header.unitBytes;
+        else
+            return std::nullopt;
         break;
     case 3:
     case 4:
@@ -506,7 +516,8 @@ std::optional<Header> parseHeader(std::span<const std::uint8_t> bytes, std::size
         header.hasParent = std::any_of(bytes.begin() + 104, bytes.begin() + 124,
                                        [](std::uint8_t b) { return b != 0; });
         if (header.hunkBytes != 0)
-            header.hunks = (header.logicalBytes + header.hunkBytes - 1) / header.hunkBytes;
+            header.hunks = header.logicalBytes / header.hunkBytes
+                           + (header.logicalBytes % header.hunkBytes != 0);
         break;
     }
     return header;
@@ -543,8 +554,9 @@ void readMetadata(const ByteSource &file, const Header &header, ContainerImage &
         seen.push_back(at);
         std::array<std::uint8_t, MetadataHeaderBytes> head = {};
         if (file.read(at, head) != ReadStatus::Ok) {
-            image.findings.push_back(
-                Finding(FindingKind::ContainerTablePastEnd, at + MetadataHeaderBytes, file.size()));
+            image.findings.push_back(Finding(FindingKind::ContainerTablePastEnd,
+                                             checkedAdd(at, MetadataHeaderBytes).value_or(at),
+                                             file.size()));
             return;
         }
         const std::uint32_t entryTag = be32(head, 0);

@@ -189,21 +189,6 @@ std::uint32_t HuffmanDecoder::decode(BitReader &bits)
     return entry >> 5;
 }
 
-bool inflateRaw(std::span<const std::uint8_t> packed, std::span<std::uint8_t> into)
-{
-    z_stream stream = {};
-    if (inflateInit2(&stream, -MAX_WBITS) != Z_OK)
-        return false;
-    stream.next_in = const_cast<Bytef *>(packed.data());
-    stream.avail_in = uInt(packed.size());
-    stream.next_out = into.data();
-    stream.avail_out = uInt(into.size());
-    inflate(&stream, Z_FINISH);
-    const bool full = stream.avail_out == 0;
-    inflateEnd(&stream);
-    return full;
-}
-
 // MAME's LZMA hunks are raw LZMA1 streams with lc 3, lp 0, pb 2 and a
 // dictionary at least as large as the hunk.
 bool decodeLzma(std::span<const std::uint8_t> packed, std::span<std::uint8_t> into)

@@ -62,7 +62,6 @@ private:
 };
 
 // Each fills into completely or fails.
-bool inflateRaw(std::span<const std::uint8_t> packed, std::span<std::uint8_t> into);
 bool decodeLzma(std::span<const std::uint8_t> packed, std::span<std::uint8_t> into);
 bool decodeHuffman8(std::span<const std::uint8_t> packed, std::span<std::uint8_t> into);
 bool decodeFlac(std::span<const std::uint8_t> packed, std::span<std::uint8_t> into);

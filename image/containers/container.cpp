@@ -11,10 +11,12 @@ NamedOpen openNamed(const OpenBeside &beside, const QString &name)
         return {};
     if (name.contains(u'/') || name.contains(u'\\') || name == u"." || name == u"..")
         return {NamedFile::State::Elsewhere, nullptr};
-    std::unique_ptr<ByteSource> source = beside(name);
-    if (!source)
+    BesideFile opened = beside(name);
+    if (opened.source)
+        return {NamedFile::State::Opened, std::move(opened.source)};
+    if (opened.error == OpenError::NotFound)
         return {NamedFile::State::Missing, nullptr};
-    return {NamedFile::State::Opened, std::move(source)};
+    return {NamedFile::State::Unreadable, nullptr, opened.error, opened.systemError};
 }
 
 Finding outsideFile(std::uint64_t first, std::uint64_t length)

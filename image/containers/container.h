@@ -58,10 +58,28 @@ struct Signature
 
 bool carries(const ByteSource &file, const Signature &signature);
 
+// A file beside the image as it was opened, or why it could not be.
+struct BesideFile
+{
+    BesideFile() = default;
+    template<typename Source>
+    BesideFile(std::unique_ptr<Source> opened) // NOLINT: a source is a file that opened
+        : source(std::move(opened))
+    {}
+    BesideFile(OpenError failed, int errorNumber)
+        : error(failed)
+        , systemError(errorNumber)
+    {}
+
+    std::unique_ptr<ByteSource> source;
+    OpenError error = OpenError::NotFound; // where source is empty
+    int systemError = 0;
+};
+
 // Opens a file that the container names, read-only, if it lies beside the
 // image (only the name's last part counts); empty where there is no folder
 // to look in, as for bytes in memory.
-using OpenBeside = std::function<std::unique_ptr<ByteSource>(const QString &name)>;
+using OpenBeside = std::function<BesideFile(const QString &name)>;
 
 // A geometry the container records, as recorded: the inspection names one
 // with a 0 in it, or with more than 255 heads or sectors, and does not offer it.
@@ -76,12 +94,16 @@ struct ContainerGeometry
 // A file the container names besides itself: a VMDK's extents, a parent.
 struct NamedFile
 {
-    enum class Role { Extent, Parent };
-    enum class State { Opened, Missing, Elsewhere, NotOpened };
+    enum class Role { Extent, Parent, DataFile };
+    // Unreadable: there, but it did not open (error says why: too many open
+    // files, not a file but a FIFO, ...).
+    enum class State { Opened, Missing, Elsewhere, NotOpened, Unreadable };
     Role role = Role::Extent;
     State state = State::NotOpened;
     QString name;            // as the container writes it
     std::uint64_t bytes = 0; // the size the container expects, 0 if it says none
+    OpenError error = OpenError::None;
+    int systemError = 0;
 };
 
 // What a container reader found. A value read from a structure whose
@@ -134,6 +156,14 @@ struct NamedOpen
 {
     NamedFile::State state = NamedFile::State::NotOpened;
     std::unique_ptr<ByteSource> source;
+    OpenError error = OpenError::None; // of an unreadable one
+    int systemError = 0;
+
+    // The file named as opened, for the container's list of files.
+    NamedFile named(NamedFile::Role role, const QString &name, std::uint64_t bytes = 0) const
+    {
+        return {role, state, name, bytes, error, systemError};
+    }
 };
 NamedOpen openNamed(const OpenBeside &beside, const QString &name);
 

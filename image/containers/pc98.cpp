@@ -2,6 +2,7 @@
 #include "image/containers/container_readers.h"
 
 #include "image/bytes.h"
+#include "image/checked.h"
 
 namespace image {
 
@@ -37,11 +38,16 @@ struct HdiHeader
     std::uint32_t sectorBytes = 0;
     calc::WholeGeometry geometry;
 
-    std::uint64_t geometryBytes() const { return geometry.sectorCount() * sectorBytes; }
+    // Past 2^64 bytes a geometry matches no data size.
+    std::uint64_t geometryBytes() const
+    {
+        return checkedGeometryBytes(geometry, sectorBytes).value_or(~std::uint64_t(0));
+    }
     bool plausible() const
     {
+        const auto bytes = checkedGeometryBytes(geometry, sectorBytes);
         return headerBytes >= HdiHeaderBytes && headerBytes <= LargestHeader
-               && plausibleSectorBytes(sectorBytes) && geometry.sectorCount() != 0;
+               && plausibleSectorBytes(sectorBytes) && bytes && *bytes != 0;
     }
 };
 
@@ -76,7 +82,8 @@ ContainerImage readNhd(const ByteSource &file, const OpenBeside &)
             Finding(FindingKind::ContainerHeaderInvalid, headerBytes).at(0x110));
         return image;
     }
-    takeData(file, headerBytes, geometry.sectorCount() * image.sectorBytes, image);
+    takeData(file, headerBytes,
+             checkedGeometryBytes(geometry, image.sectorBytes).value_or(~std::uint64_t(0)), image);
     return image;
 }
 

@@ -179,11 +179,23 @@ bool dataFileFound(const Qcow2Header &parsed, const OpenBeside &beside, Containe
         return false;
     }
     image.dataFile = QString::fromUtf8(parsed.dataFile.data(), qsizetype(parsed.dataFile.size()));
-    if (beside)
-        dataFile = beside(image.dataFile);
+    NamedOpen named = openNamed(beside, image.dataFile);
+    image.files.push_back(named.named(NamedFile::Role::DataFile, image.dataFile));
+    dataFile = std::move(named.source);
     image.dataFileOpened = dataFile != nullptr;
-    if (!dataFile)
+    switch (named.state) {
+    case NamedFile::State::Opened: break;
+    case NamedFile::State::Elsewhere:
+    case NamedFile::State::NotOpened:
+        image.findings.push_back(Finding(FindingKind::Qcow2DataFileElsewhere));
+        break;
+    case NamedFile::State::Missing:
         image.findings.push_back(Finding(FindingKind::Qcow2DataFileMissing));
+        break;
+    case NamedFile::State::Unreadable:
+        image.findings.push_back(Finding(FindingKind::NamedFileUnreadable, image.files.size() - 1));
+        break;
+    }
     return dataFile != nullptr;
 }
 

@@ -22,16 +22,17 @@ bool isBlock(std::span<const std::uint8_t> block, const char *id)
     return startsWith(block, 0, id, 4);
 }
 
-// The first SummedLongs longwords of a block add up to zero.
+// The first SummedLongs longwords of a block add up to zero, modulo 2^32
+// (summed in 64 bits: a block's 128 longwords cannot carry past them).
 bool checksumHolds(std::span<const std::uint8_t> block)
 {
     const std::uint32_t longs = be32(block, 4);
     if (longs < 3 || longs > block.size() / 4)
         return false;
-    std::uint32_t sum = 0;
+    std::uint64_t sum = 0;
     for (std::uint32_t i = 0; i < longs; ++i)
         sum += be32(block, 4 * std::size_t(i));
-    return sum == 0;
+    return std::uint32_t(sum) == 0;
 }
 
 std::optional<std::size_t> rdbBlock(std::span<const std::uint8_t> start)

@@ -2,6 +2,7 @@
 #include "image/containers/container_readers.h"
 
 #include "image/bytes.h"
+#include "image/checked.h"
 
 #include <algorithm>
 #include <bit>
@@ -66,14 +67,15 @@ ReadStatus VdiDisk::readWithinUnit(std::uint64_t offset, std::span<std::uint8_t>
         std::fill(into.begin(), into.end(), 0);
         return ReadStatus::Ok;
     }
-    const std::uint64_t blockAt
-        = m_header.dataAt
-          + std::uint64_t(entry) * (std::uint64_t(m_header.blockExtra) + m_header.blockBytes);
-    const std::uint64_t dataAt = blockAt + m_header.blockExtra + offset % m_header.blockBytes;
-    if (!fitsWithin(dataAt, into.size(), m_file.size())) {
-        return fail(outsideFile(dataAt, into.size()).at(entryAt));
+    const auto blockAt = checkedOffset(m_header.dataAt, entry,
+                                       std::uint64_t(m_header.blockExtra) + m_header.blockBytes);
+    const auto dataAt = blockAt ? checkedAdd(*blockAt, std::uint64_t(m_header.blockExtra)
+                                                           + offset % m_header.blockBytes)
+                                : std::nullopt;
+    if (!dataAt || !fitsWithin(*dataAt, into.size(), m_file.size())) {
+        return fail(outsideFile(dataAt.value_or(~std::uint64_t(0)), into.size()).at(entryAt));
     }
-    return m_file.read(dataAt, into);
+    return m_file.read(*dataAt, into);
 }
 
 Header parseHeader(std::span<const std::uint8_t> bytes)

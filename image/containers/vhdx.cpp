@@ -2,6 +2,7 @@
 #include "image/containers/container_readers.h"
 
 #include "image/bytes.h"
+#include "image/checked.h"
 
 #include <algorithm>
 #include <bit>
@@ -134,10 +135,13 @@ ReadStatus VhdxDisk::readWithinUnit(std::uint64_t offset, std::span<std::uint8_t
     const std::uint64_t block = offset / m_layout.blockBytes;
     // A sector bitmap entry follows every chunk's payload entries.
     const std::uint64_t index = block + block / m_layout.chunkRatio();
-    const std::uint64_t entryAt = m_layout.batAt + 8 * index;
+    const auto entryAt = checkedOffset(m_layout.batAt, index, 8);
     std::array<std::uint8_t, 8> entryBytes = {};
-    if (8 * index + 8 > m_layout.batBytes || m_file.read(entryAt, entryBytes) != ReadStatus::Ok) {
-        return fail(Finding(FindingKind::ContainerTablePastEnd, entryAt + 8, m_file.size()));
+    if (8 * index + 8 > m_layout.batBytes || !entryAt
+        || m_file.read(*entryAt, entryBytes) != ReadStatus::Ok) {
+        const auto end = entryAt ? checkedAdd(*entryAt, 8) : std::nullopt;
+        return fail(Finding(FindingKind::ContainerTablePastEnd, end.value_or(~std::uint64_t(0)),
+                            m_file.size()));
     }
     const std::uint64_t entry = le64(entryBytes, 0);
     switch (BlockState(entry & 7)) {
@@ -152,14 +156,13 @@ ReadStatus VhdxDisk::readWithinUnit(std::uint64_t offset, std::span<std::uint8_t
     case BlockState::Unmapped: std::fill(into.begin(), into.end(), 0); return ReadStatus::Ok;
     }
     if ((entry & 7) != std::uint64_t(BlockState::FullyPresent)) {
-        return fail(Finding(FindingKind::ContainerHeaderInvalid, entry & 7).at(entryAt));
+        return fail(Finding(FindingKind::ContainerHeaderInvalid, entry & 7).at(*entryAt));
     }
-    const std::uint64_t blockAt = (entry >> 20) * Megabyte;
-    const std::uint64_t dataAt = blockAt + offset % m_layout.blockBytes;
-    if (!fitsWithin(dataAt, into.size(), m_file.size())) {
-        return fail(outsideFile(dataAt, into.size()).at(entryAt));
+    const auto dataAt = checkedOffset(offset % m_layout.blockBytes, entry >> 20, Megabyte);
+    if (!dataAt || !fitsWithin(*dataAt, into.size(), m_file.size())) {
+        return fail(outsideFile(dataAt.value_or(~std::uint64_t(0)), into.size()).at(*entryAt));
     }
-    return m_file.read(dataAt, into);
+    return m_file.read(*dataAt, into);
 }
 
 std::optional<std::vector<std::uint8_t>> readBytes(const ByteSource &file, std::uint64_t at,
@@ -217,7 +220,8 @@ std::optional<std::uint64_t> itemValue(const ByteSource &file, const Layout &lay
     const std::uint32_t length = le32(entry, 20);
     if (length < width || offset > layout.metadataBytes || length > layout.metadataBytes - offset)
         return std::nullopt;
-    const auto bytes = readBytes(file, layout.metadataAt + offset, width);
+    const auto at = checkedAdd(layout.metadataAt, offset);
+    const auto bytes = at ? readBytes(file, *at, width) : std::nullopt;
     if (!bytes)
         return std::nullopt;
     return width == 8 ? le64(*bytes, 0) : le32(*bytes, 0);
@@ -236,7 +240,8 @@ bool readMetadata(const ByteSource &file, Layout &layout)
         const Guid id = guidAt(entry, 0);
         if (id == FileParameters) {
             const auto blockSize = itemValue(file, layout, entry, 4);
-            const auto flags = readBytes(file, layout.metadataAt + le32(entry, 16) + 4, 4);
+            const auto flagsAt = checkedAdd(layout.metadataAt, std::uint64_t(le32(entry, 16)) + 4);
+            const auto flags = flagsAt ? readBytes(file, *flagsAt, 4) : std::nullopt;
             layout.blockBytes = std::uint32_t(blockSize.value_or(0));
             layout.fileFlags = flags ? le32(*flags, 0) : 0;
         } else if (id == VirtualDiskSize) {
@@ -291,8 +296,10 @@ ContainerImage readVhdx(const ByteSource &file, const OpenBeside &)
     if (std::any_of(header->begin() + 48, header->begin() + 64, [](std::uint8_t b) { return b; }))
         image.findings.push_back(Finding(FindingKind::ContainerLogPending));
     image.diskBytes = layout.diskBytes;
-    image.variant = layout.differencing() ? QStringLiteral("differencing") : QString();
     image.fixedSize = layout.fileFlags & LeaveBlocksAllocated;
+    image.variant = layout.differencing() ? QStringLiteral("differencing")
+                    : image.fixedSize     ? QStringLiteral("fixed")
+                                          : QStringLiteral("dynamic");
     if (!validLayout(file, layout, image))
         return image;
     image.sectorBytes = layout.logicalSector;

@@ -2,10 +2,10 @@
 #include "image/containers/container_readers.h"
 
 #include "image/bytes.h"
+#include "image/checked.h"
+#include "image/containers/decompress.h"
 
 #include <QRegularExpression>
-
-#include <zlib.h>
 
 #include <algorithm>
 #include <bit>
@@ -157,9 +157,7 @@ ReadStatus SparseExtent::readCompressed(std::uint64_t grainAt, std::uint64_t inG
         if (m_file.read(grainAt + GrainMarkerBytes, compressed) != ReadStatus::Ok)
             return ReadStatus::Failed;
         std::vector<std::uint8_t> grain(unitBytes());
-        uLongf produced = uLongf(grain.size());
-        const int status = uncompress(grain.data(), &produced, compressed.data(), uLong(length));
-        if (status != Z_OK && status != Z_BUF_ERROR) {
+        if (!decompress(Compression::Zlib, compressed, grain)) {
             noteFault(Finding(FindingKind::ContainerDataDamaged, le64(marker, 0) * SectorSize));
             return ReadStatus::Unsupported;
         }
@@ -372,10 +370,13 @@ std::optional<SparseMap> readSparseMap(const ByteSource &file, std::vector<Findi
     }
     const std::uint64_t grains = (map.capacity + map.grainSectors - 1) / map.grainSectors;
     const std::uint64_t directoryBytes = 4 * ((grains + map.tableEntries - 1) / map.tableEntries);
-    if (map.directoryAt > file.size() / SectorSize
-        || !fitsWithin(map.directoryAt * SectorSize, directoryBytes, file.size()))
+    // A directory cut short still maps the grains it holds; one past 2^64 none.
+    const auto directoryEnd = checkedOffset(directoryBytes, map.directoryAt, SectorSize);
+    if (!directoryEnd || *directoryEnd > file.size())
         findings.push_back(Finding(FindingKind::ContainerTablePastEnd,
-                                   map.directoryAt * SectorSize + directoryBytes, file.size()));
+                                   directoryEnd.value_or(~std::uint64_t(0)), file.size()));
+    if (!directoryEnd)
+        return std::nullopt;
     return map;
 }
 
@@ -434,13 +435,15 @@ const ByteSource *extentFile(const ByteSource &file, bool selfContained, const V
         return &file;
     }
     NamedOpen opened = openNamed(beside, extent.file);
-    named.state = opened.state;
-    image.files.push_back(named);
+    image.files.push_back(opened.named(named.role, named.name, named.bytes));
     const std::uint64_t index = image.files.size() - 1;
     switch (opened.state) {
     case NamedFile::State::Opened: break;
     case NamedFile::State::Missing:
         image.findings.push_back(Finding(FindingKind::ExtentMissing, index));
+        return nullptr;
+    case NamedFile::State::Unreadable:
+        image.findings.push_back(Finding(FindingKind::NamedFileUnreadable, index));
         return nullptr;
     case NamedFile::State::Elsewhere:
     case NamedFile::State::NotOpened:
@@ -456,7 +459,12 @@ const ByteSource *extentSource(const ByteSource &extentFile, const VmdkExtent &e
 {
     const std::uint64_t bytes = extent.sectors * SectorSize;
     if (extent.type == u"FLAT" || extent.type == u"VMFS") {
-        const std::uint64_t start = extent.offset * SectorSize;
+        const auto offset = checkedMultiply(extent.offset, SectorSize);
+        if (!offset) {
+            image.findings.push_back(Finding(FindingKind::ContainerHeaderInvalid, extent.offset));
+            return nullptr;
+        }
+        const std::uint64_t start = *offset;
         if (!fitsWithin(start, bytes, extentFile.size())) {
             const std::uint64_t present = start < extentFile.size() ? extentFile.size() - start : 0;
             image.findings.push_back(Finding(FindingKind::ExtentShort, index, bytes - present));

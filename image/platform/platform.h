@@ -4,6 +4,7 @@
 #include "calc/disk.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 #include <cstdio>
@@ -72,6 +73,22 @@ struct OpenedFile
     // one more record.
     std::optional<calc::WholeGeometry> reportedGeometry;
 };
+
+// File names as the system holds them. On Linux a name is bytes: it is
+// carried in a QString without loss, a byte that is no part of UTF-8 as the
+// lone surrogate U+DC80 + byte (as Python's "surrogateescape"; JSON shows it
+// as "\udcff"). On Windows a name is wide characters, kept as they are.
+QStringList programArguments(int argc, char *argv[]);
+QString nameFromSystem(const QByteArray &bytes);
+QByteArray nameForSystem(const QString &name);
+// The name as a terminal or a window can show it: a byte that is no UTF-8 as
+// \xFF, never replaced by another character.
+QString shownName(const QString &name);
+// Whether a file (links followed) or any entry (a dangling link too) is at
+// path, and the size of the file there.
+bool exists(const QString &path);
+bool nameTaken(const QString &path);
+std::optional<std::uint64_t> fileSize(const QString &path);
 
 // Opens an image or a drive for reading only, sharing it with every other
 // reader and writer; its access time and contents stay as they were.

@@ -2,8 +2,6 @@
 // The system calls of reading and writing images on Linux.
 #include "image/platform/platform.h"
 
-#include <QFile>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -51,7 +49,114 @@ int openWithoutAccessTime(const QByteArray &name)
     return ::open(name.constData(), Flags);
 }
 
+constexpr char16_t EscapedBytes = 0xDC00; // + a byte of 0x80..0xFF
+
+// The length of the well-formed UTF-8 sequence at bytes[at], 0 where there is none.
+int sequenceLength(const QByteArray &bytes, qsizetype at)
+{
+    const auto byte = [&](qsizetype i) { return std::uint8_t(bytes[at + i]); };
+    const std::uint8_t lead = byte(0);
+    const int length = lead < 0x80   ? 1
+                       : lead < 0xC2 ? 0
+                       : lead < 0xE0 ? 2
+                       : lead < 0xF5 ? 3 + (lead >= 0xF0)
+                                     : 0;
+    if (length == 0 || at + length > bytes.size())
+        return 0;
+    for (int i = 1; i < length; ++i) {
+        if ((byte(i) & 0xC0) != 0x80)
+            return 0;
+    }
+    // Overlong forms, UTF-16 surrogates and code points beyond U+10FFFF.
+    if ((lead == 0xE0 && byte(1) < 0xA0) || (lead == 0xED && byte(1) >= 0xA0)
+        || (lead == 0xF0 && byte(1) < 0x90) || (lead == 0xF4 && byte(1) >= 0x90))
+        return 0;
+    return length;
+}
+
+// A low surrogate of U+DC80..U+DCFF that is no half of a pair.
+bool isEscapedByte(QStringView name, qsizetype at)
+{
+    const char16_t c = name[at].unicode();
+    return c >= EscapedBytes + 0x80 && c <= EscapedBytes + 0xFF
+           && (at == 0 || !name[at - 1].isHighSurrogate());
+}
+
 } // namespace
+
+QString nameFromSystem(const QByteArray &bytes)
+{
+    QString name;
+    name.reserve(bytes.size());
+    for (qsizetype at = 0; at < bytes.size();) {
+        const int length = sequenceLength(bytes, at);
+        if (length == 0) {
+            name += QChar(char16_t(EscapedBytes + std::uint8_t(bytes[at])));
+            ++at;
+            continue;
+        }
+        name += QString::fromUtf8(bytes.constData() + at, length);
+        at += length;
+    }
+    return name;
+}
+
+QByteArray nameForSystem(const QString &name)
+{
+    QByteArray bytes;
+    bytes.reserve(name.size());
+    qsizetype from = 0; // the start of the text not yet converted
+    for (qsizetype at = 0; at < name.size(); ++at) {
+        if (!isEscapedByte(name, at))
+            continue;
+        bytes += QStringView(name).sliced(from, at - from).toUtf8();
+        bytes += char(name[at].unicode() - EscapedBytes);
+        from = at + 1;
+    }
+    return bytes + QStringView(name).sliced(from).toUtf8();
+}
+
+QStringList programArguments(int argc, char *argv[])
+{
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << nameFromSystem(QByteArray(argv[i]));
+    return arguments;
+}
+
+QString shownName(const QString &name)
+{
+    QString shown;
+    shown.reserve(name.size());
+    for (qsizetype at = 0; at < name.size(); ++at) {
+        if (isEscapedByte(name, at))
+            shown += QStringLiteral("\\x")
+                     + QString::number(name[at].unicode() - EscapedBytes, 16).toUpper();
+        else
+            shown += name[at];
+    }
+    return shown;
+}
+
+bool exists(const QString &path)
+{
+    struct stat status = {};
+    return ::stat(nameForSystem(path).constData(), &status) == 0;
+}
+
+bool nameTaken(const QString &path)
+{
+    struct stat status = {};
+    return ::lstat(nameForSystem(path).constData(), &status) == 0;
+}
+
+std::optional<std::uint64_t> fileSize(const QString &path)
+{
+    struct stat status = {};
+    if (::stat(nameForSystem(path).constData(), &status) != 0)
+        return std::nullopt;
+    return std::uint64_t(status.st_size);
+}
 
 int lastError()
 {
@@ -74,7 +179,7 @@ bool isDrive(const QString &path)
 OpenedFile openReadOnly(const QString &path)
 {
     OpenedFile opened;
-    const int descriptor = openWithoutAccessTime(QFile::encodeName(path));
+    const int descriptor = openWithoutAccessTime(nameForSystem(path));
     if (descriptor < 0) {
         opened.error = errno;
         return opened;
@@ -177,7 +282,7 @@ bool sameFile(const QString &path, const File &file)
 {
     struct stat named = {};
     struct stat open = {};
-    return ::stat(QFile::encodeName(path).constData(), &named) == 0 && ::fstat(fd(file), &open) == 0
+    return ::stat(nameForSystem(path).constData(), &named) == 0 && ::fstat(fd(file), &open) == 0
            && named.st_dev == open.st_dev && named.st_ino == open.st_ino;
 }
 
@@ -216,7 +321,7 @@ QString errorName(int error)
 
 void print(std::FILE *stream, const QString &text)
 {
-    std::fputs(text.toLocal8Bit().constData(), stream);
+    std::fputs(shownName(text).toLocal8Bit().constData(), stream);
 }
 
 std::uint64_t processFileLimit()

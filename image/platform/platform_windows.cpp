@@ -10,6 +10,8 @@
 #include <windows.h>
 #include <winioctl.h>
 
+#include <shellapi.h> // after windows.h, which it needs
+
 namespace image::platform {
 
 namespace {
@@ -94,6 +96,67 @@ int driveSize(HANDLE drive, OpenedFile &opened)
 int lastError()
 {
     return errnoFor(GetLastError());
+}
+
+// The wide command line itself: argv holds the ANSI code page's lossy form.
+QStringList programArguments(int, char *[])
+{
+    QStringList arguments;
+    int count = 0;
+    LPWSTR *words = CommandLineToArgvW(GetCommandLineW(), &count);
+    for (int i = 0; words && i < count; ++i)
+        arguments << QString::fromWCharArray(words[i]);
+    LocalFree(words);
+    return arguments;
+}
+
+QString nameFromSystem(const QByteArray &bytes)
+{
+    return QString::fromUtf8(bytes);
+}
+
+QByteArray nameForSystem(const QString &name)
+{
+    return name.toUtf8();
+}
+
+QString shownName(const QString &name)
+{
+    return name;
+}
+
+namespace {
+
+bool attributesOf(const QString &path, WIN32_FILE_ATTRIBUTE_DATA &data)
+{
+    return GetFileAttributesExW(wide(path).c_str(), GetFileExInfoStandard, &data) != 0;
+}
+
+} // namespace
+
+bool exists(const QString &path)
+{
+    const HANDLE file
+        = CreateFileW(wide(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                      nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return false;
+    CloseHandle(file);
+    return true;
+}
+
+bool nameTaken(const QString &path)
+{
+    WIN32_FILE_ATTRIBUTE_DATA data = {};
+    return attributesOf(path, data);
+}
+
+std::optional<std::uint64_t> fileSize(const QString &path)
+{
+    WIN32_FILE_ATTRIBUTE_DATA data = {};
+    if (!attributesOf(path, data))
+        return std::nullopt;
+    return (std::uint64_t(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
 }
 
 int File::close()

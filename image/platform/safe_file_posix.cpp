@@ -1,12 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// SafeFile on Linux: O_TMPFILE, linkat, renameat2, flock and signal handlers.
+// SafeFile on Linux: O_TMPFILE, linkat, renameat2, flock, extended
+// attributes and signal handlers.
 #include "image/writing/safe_file.h"
 
 #include "calc/program_info.h"
 
-#include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QRandomGenerator>
 
 #include <array>
@@ -16,14 +15,20 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
+#include <vector>
 
 namespace image {
 
 namespace {
+
+using platform::nameForSystem;
+using platform::nameFromSystem;
 
 // Links the kernel follows before it gives up (ELOOP), as for a path.
 constexpr int MostLinks = 40;
@@ -47,13 +52,18 @@ QByteArray folderOf(const QByteArray &path)
     return path.left(slash);
 }
 
-QByteArray freshName(const QByteArray &folder)
+QString folderOf(const QString &path)
+{
+    return nameFromSystem(folderOf(nameForSystem(path)));
+}
+
+QString freshName(const QString &folder)
 {
     static constexpr char Letters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
-    QByteArray name = folder + '/' + temporaryPrefix();
+    QString name = folder + u'/' + QString::fromLatin1(temporaryPrefix());
     for (int i = 0; i < RandomCharacters; ++i)
-        name += Letters[QRandomGenerator::system()->bounded(int(sizeof Letters - 1))];
-    return name + TemporarySuffix;
+        name += QLatin1Char(Letters[QRandomGenerator::system()->bounded(int(sizeof Letters - 1))]);
+    return name + QLatin1String(TemporarySuffix);
 }
 
 // The named temporary files of this process, removed when a signal ends it.
@@ -165,40 +175,92 @@ void checkWritable(TargetFile &target, const QByteArray &path, const struct stat
     const QByteArray folder = folderOf(path);
     if (::faccessat(AT_FDCWD, folder.constData(), W_OK | X_OK, AT_EACCESS) != 0) {
         target.error = errno;
+        target.folderRefuses = true;
         return;
     }
     if (!target.exists)
         return;
+    if (stickyForbids(folder, file)) {
+        target.otherOwnerInStickyFolder = true;
+        target.error = EPERM;
+        return;
+    }
+    // Replacing takes only the folder, as for mv -f; the file itself was
+    // protected on purpose, so the user is asked (or gives --force).
     if (::faccessat(AT_FDCWD, path.constData(), W_OK, AT_EACCESS) != 0) {
-        target.error = errno;
+        if (errno != EACCES)
+            target.error = errno;
+        target.writeProtected = errno == EACCES;
         return;
     }
     // Root may write anything; a file without w bits was protected on purpose.
     target.writeProtected = ::geteuid() == 0 && (file.st_mode & 0222) == 0;
-    if (stickyForbids(folder, file)) {
-        target.otherOwnerInStickyFolder = true;
-        target.error = EPERM;
-    }
 }
 
 // A name that was free when asked is not taken from someone who created it
-// since (where the file system can tell).
+// since: renameat2's RENAME_NOREPLACE, else (a FUSE file system without it)
+// a hard link, which refuses a name in use, else a look just before.
 bool renameOver(const QByteArray &from, const QByteArray &to, bool wasFree)
 {
-    if (wasFree
-        && ::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0)
+    if (!wasFree)
+        return ::rename(from.constData(), to.constData()) == 0;
+    if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0)
         return true;
-    if (wasFree && errno != EINVAL)
+    if (errno != EINVAL && errno != ENOSYS)
         return false;
+    if (::link(from.constData(), to.constData()) == 0) {
+        ::unlink(from.constData()); // the same file under its own name: only one name left
+        return true;
+    }
+    if (errno == EEXIST)
+        return false;
+    struct stat status = {};
+    if (::lstat(to.constData(), &status) == 0) {
+        errno = EEXIST;
+        return false;
+    }
     return ::rename(from.constData(), to.constData()) == 0;
 }
+
+// The names of a file's extended attributes (an ACL is one of them).
+std::vector<QByteArray> attributeNames(const QByteArray &path)
+{
+    const ssize_t length = ::listxattr(path.constData(), nullptr, 0);
+    if (length <= 0)
+        return {};
+    QByteArray list(qsizetype(length), '\0');
+    const ssize_t got = ::listxattr(path.constData(), list.data(), std::size_t(list.size()));
+    std::vector<QByteArray> names;
+    for (const QByteArray &name : list.left(got > 0 ? got : 0).split('\0')) {
+        if (!name.isEmpty())
+            names.push_back(name);
+    }
+    return names;
+}
+
+std::optional<QByteArray> attributeValue(const QByteArray &path, const QByteArray &name)
+{
+    const ssize_t length = ::getxattr(path.constData(), name.constData(), nullptr, 0);
+    if (length < 0)
+        return std::nullopt;
+    QByteArray value(qsizetype(length), '\0');
+    const ssize_t got
+        = ::getxattr(path.constData(), name.constData(), value.data(), std::size_t(value.size()));
+    if (got < 0)
+        return std::nullopt;
+    return value.left(got);
+}
+
+constexpr char AccessAcl[] = "system.posix_acl_access";
+// A file's capabilities are privileges, as setuid is: never handed on.
+constexpr char Capabilities[] = "security.capability";
 
 } // namespace
 
 bool TargetFile::sameFileAs(const QString &path) const
 {
     struct stat status = {};
-    return exists && !path.isEmpty() && ::stat(QFile::encodeName(path).constData(), &status) == 0
+    return exists && !path.isEmpty() && ::stat(nameForSystem(path).constData(), &status) == 0
            && status.st_dev == device && status.st_ino == inode;
 }
 
@@ -206,7 +268,7 @@ TargetFile inspectTarget(const QString &path)
 {
     TargetFile target;
     target.asked = path;
-    QByteArray at = QFile::encodeName(path);
+    QByteArray at = nameForSystem(path);
     struct stat file = {};
     for (int hops = 0;; ++hops) {
         if (::lstat(at.constData(), &file) != 0) {
@@ -234,7 +296,7 @@ TargetFile inspectTarget(const QString &path)
         at = pointsTo.startsWith('/') ? pointsTo : folderOf(at) + '/' + pointsTo;
         target.link = true;
     }
-    target.written = QFile::decodeName(at);
+    target.written = nameFromSystem(at);
     if (target.exists && S_ISDIR(file.st_mode)) {
         target.error = EISDIR;
         return target;
@@ -260,7 +322,7 @@ std::uint32_t newFileMode()
 SafeFile::SafeFile(const TargetFile &target, Naming naming)
     : m_target(target)
     , m_naming(naming)
-    , m_folder(folderOf(QFile::encodeName(target.written)))
+    , m_folder(folderOf(target.written))
 {}
 
 SafeFile::~SafeFile()
@@ -282,58 +344,94 @@ bool SafeFile::fail()
 
 bool SafeFile::open()
 {
+    // A file larger than ulimit -f is a write that fails (EFBIG), not a
+    // signal that ends the program without a word.
+    ::signal(SIGXFSZ, SIG_IGN);
+    // A new file is made as every new file in its folder (the folder's
+    // default ACL, else the umask); a replacing one is private until it has
+    // the old file's rights.
+    const mode_t mode = m_target.exists ? 0600 : 0666;
+    const QByteArray folder = nameForSystem(m_folder);
     if (m_naming == Naming::UnnamedWherePossible)
-        m_file = platform::File(::open(m_folder.constData(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600));
+        m_file = platform::File(::open(folder.constData(), O_TMPFILE | O_RDWR | O_CLOEXEC, mode));
     if (!m_file.isOpen() && m_naming == Naming::UnnamedWherePossible && errno != EOPNOTSUPP
         && errno != EISDIR && errno != EINVAL)
         return fail();
     while (!m_file.isOpen()) {
         m_named = freshName(m_folder);
-        m_file = platform::File(
-            ::open(m_named.constData(), O_CREAT | O_EXCL | O_RDWR | O_CLOEXEC | O_NOFOLLOW, 0600));
+        m_file = platform::File(::open(nameForSystem(m_named).constData(),
+                                       O_CREAT | O_EXCL | O_RDWR | O_CLOEXEC | O_NOFOLLOW, mode));
         if (!m_file.isOpen() && errno != EEXIST) {
             m_named.clear();
             return fail();
         }
     }
     if (!m_named.isEmpty())
-        registerTemporary(m_named);
+        registerTemporary(nameForSystem(m_named));
     // Held while this run lives: a later run takes only unlocked files for leftovers.
     ::flock(descriptor(), LOCK_EX | LOCK_NB);
     return true;
 }
 
+// The old file's owner, group and mode bits, where this user may set them;
+// a file system that cannot set modes keeps its own (as cp does there).
 bool SafeFile::takeOwnerAndMode()
 {
     struct stat old = {};
-    const QByteArray written = QFile::encodeName(m_target.written);
-    const bool replacing = m_target.exists && ::stat(written.constData(), &old) == 0;
-    if (replacing && ::fchown(descriptor(), old.st_uid, old.st_gid) != 0) {
+    const QByteArray written = nameForSystem(m_target.written);
+    if (!m_target.exists || ::stat(written.constData(), &old) != 0)
+        return true; // a new file: the mode it was made with
+    if (::fchown(descriptor(), old.st_uid, old.st_gid) != 0) {
         ::fchown(descriptor(), uid_t(-1), old.st_gid); // the group, where this user is in it
-        m_ownerChanged = old.st_uid != ::geteuid();
+        m_aftermath.ownerChanged = old.st_uid != ::geteuid();
     }
-    return ::fchmod(descriptor(), replacing ? old.st_mode & 0777 : newFileMode()) == 0;
+    m_aftermath.droppedModeBits = old.st_mode & (S_ISUID | S_ISGID);
+    // An ACL the folder's default gave the new file is not the old file's.
+    if (::fremovexattr(descriptor(), AccessAcl) != 0 && errno != ENODATA && errno != ENOTSUP)
+        return false;
+    if (::fchmod(descriptor(), old.st_mode & 0777) != 0) {
+        if (errno != EPERM && errno != ENOTSUP)
+            return false;
+        m_aftermath.modeNotKept = true;
+    }
+    return keepAttributes();
 }
 
-// Gives the unnamed file the target's name when there was none, else a
-// temporary name to rename from.
-bool SafeFile::linkUnnamed(const QByteArray &written)
+// The old file's extended attributes (its ACL among them); those this user
+// may not set are named.
+bool SafeFile::keepAttributes()
+{
+    const QByteArray written = nameForSystem(m_target.written);
+    for (const QByteArray &name : attributeNames(written)) {
+        if (name == Capabilities) {
+            m_aftermath.droppedCapabilities = true;
+            continue;
+        }
+        const std::optional<QByteArray> value = attributeValue(written, name);
+        if (value
+            && ::fsetxattr(descriptor(), name.constData(), value->constData(),
+                           std::size_t(value->size()), 0)
+                   == 0)
+            continue;
+        m_aftermath.droppedAttributes << QString::fromUtf8(name);
+    }
+    return true;
+}
+
+// Gives the unnamed file a temporary name to rename from: the target's own
+// name only once the file is closed, so that a failing close leaves nothing.
+bool SafeFile::linkUnnamed()
 {
     const QByteArray self = "/proc/self/fd/" + QByteArray::number(descriptor());
-    if (!m_target.exists) {
-        // Someone else's new file there (EEXIST) is not replaced unasked.
-        return ::linkat(AT_FDCWD, self.constData(), AT_FDCWD, written.constData(),
-                        AT_SYMLINK_FOLLOW)
-               == 0;
-    }
     for (;;) {
         m_named = freshName(m_folder);
-        registerTemporary(m_named);
-        if (::linkat(AT_FDCWD, self.constData(), AT_FDCWD, m_named.constData(), AT_SYMLINK_FOLLOW)
+        const QByteArray named = nameForSystem(m_named);
+        registerTemporary(named);
+        if (::linkat(AT_FDCWD, self.constData(), AT_FDCWD, named.constData(), AT_SYMLINK_FOLLOW)
             == 0)
             return true;
         const int error = errno;
-        unregisterTemporary(m_named);
+        unregisterTemporary(named);
         m_named.clear();
         if (error != EEXIST) {
             errno = error;
@@ -344,21 +442,23 @@ bool SafeFile::linkUnnamed(const QByteArray &written)
 
 bool SafeFile::commit()
 {
-    const QByteArray written = QFile::encodeName(m_target.written);
+    const QByteArray written = nameForSystem(m_target.written);
     if (!m_file.isOpen() || ::fsync(descriptor()) != 0 || !takeOwnerAndMode())
         return fail();
-    if (unnamed() && !linkUnnamed(written))
+    if (unnamed() && !linkUnnamed())
         return fail();
-    if (m_file.close() != 0)
+    if (const int error = m_file.close(); error != 0) {
+        errno = error;
         return fail();
-    if (!m_named.isEmpty()) {
-        if (!renameOver(m_named, written, !m_target.exists))
-            return fail();
-        unregisterTemporary(m_named);
-        m_named.clear();
     }
+    // Someone else's new file at a name that was free is not replaced unasked.
+    if (!renameOver(nameForSystem(m_named), written, !m_target.exists))
+        return fail();
+    unregisterTemporary(nameForSystem(m_named));
+    m_named.clear();
     // The file is in place: a folder that cannot be flushed changes nothing.
-    const int folder = ::open(m_folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int folder
+        = ::open(nameForSystem(m_folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (folder >= 0) {
         ::fsync(folder);
         ::close(folder);
@@ -368,24 +468,47 @@ bool SafeFile::commit()
 
 void SafeFile::discard()
 {
+    const int error = errno; // the failure's, which the caller reads
     m_file.close();
     if (!m_named.isEmpty()) {
-        ::unlink(m_named.constData());
-        unregisterTemporary(m_named);
+        const QByteArray named = nameForSystem(m_named);
+        if (::unlink(named.constData()) != 0 && errno != ENOENT)
+            m_aftermath.left = m_named;
+        else
+            unregisterTemporary(named);
         m_named.clear();
     }
+    errno = error;
 }
+
+namespace {
+
+// The names in folder that a run of this program gives its temporary files.
+QStringList temporaryNames(const QByteArray &folder)
+{
+    QStringList names;
+    DIR *dir = ::opendir(folder.constData());
+    if (!dir)
+        return names;
+    while (const dirent *entry = ::readdir(dir)) {
+        const QByteArray name(entry->d_name);
+        if (name.startsWith(temporaryPrefix()) && name.endsWith(TemporarySuffix))
+            names << nameFromSystem(name);
+    }
+    ::closedir(dir);
+    names.sort();
+    return names;
+}
+
+} // namespace
 
 QStringList leftoverFiles(const QString &folder)
 {
-    const QString pattern
-        = QFile::decodeName(temporaryPrefix()) + u'*' + QString::fromLatin1(TemporarySuffix);
     QStringList found;
-    const QDir dir(folder);
-    for (const QString &name :
-         dir.entryList({pattern}, QDir::Files | QDir::Hidden | QDir::System)) {
-        const QString path = dir.absoluteFilePath(name);
-        const int fd = ::open(QFile::encodeName(path).constData(),
+    const QString base = folder.endsWith(u'/') ? folder : folder + u'/';
+    for (const QString &name : temporaryNames(nameForSystem(folder))) {
+        const QString path = base + name;
+        const int fd = ::open(nameForSystem(path).constData(),
                               O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
         if (fd < 0)
             continue;
@@ -401,10 +524,12 @@ QStringList leftoverFiles(const QString &folder)
 
 bool removeLeftover(const QString &path)
 {
-    const QFileInfo info(path);
-    if (!leftoverFiles(info.absolutePath()).contains(info.absoluteFilePath()))
+    const QString folder = folderOf(path);
+    const QString name = path.mid(path.lastIndexOf(u'/') + 1);
+    const QString base = folder.endsWith(u'/') ? folder : folder + u'/';
+    if (!leftoverFiles(folder).contains(base + name))
         return false;
-    return ::unlink(QFile::encodeName(path).constData()) == 0;
+    return ::unlink(nameForSystem(path).constData()) == 0;
 }
 
 } // namespace image

@@ -131,7 +131,7 @@ std::uint32_t newFileMode()
 SafeFile::SafeFile(const TargetFile &target, Naming naming)
     : m_target(target)
     , m_naming(naming)
-    , m_folder(QFileInfo(target.written).absolutePath().toUtf8())
+    , m_folder(QFileInfo(target.written).absolutePath())
 {}
 
 SafeFile::~SafeFile()
@@ -148,14 +148,14 @@ bool SafeFile::fail()
 
 bool SafeFile::open()
 {
-    const QString folder = QString::fromUtf8(m_folder);
+    const QString &folder = m_folder;
     for (;;) {
         const QString name = freshName(folder);
         const HANDLE file = CreateFileW(wide(name).c_str(), GENERIC_READ | GENERIC_WRITE | DELETE,
                                         0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_HIDDEN, nullptr);
         if (file != INVALID_HANDLE_VALUE) {
             m_file = platform::File(reinterpret_cast<std::intptr_t>(file));
-            m_named = name.toUtf8();
+            m_named = name;
             break;
         }
         if (GetLastError() != ERROR_FILE_EXISTS)
@@ -172,7 +172,7 @@ bool SafeFile::commit()
     // later run finds as a leftover.
     if (m_file.close() != 0)
         return fail();
-    const std::wstring from = wide(QString::fromUtf8(m_named));
+    const std::wstring from = wide(m_named);
     const std::wstring to = wide(m_target.written);
     const DWORD old = GetFileAttributesW(to.c_str());
     if (old != INVALID_FILE_ATTRIBUTES)
@@ -199,8 +199,9 @@ bool SafeFile::commit()
 void SafeFile::discard()
 {
     m_file.close(); // removes the file marked for deletion
-    if (!m_named.isEmpty())
-        DeleteFileW(wide(QString::fromUtf8(m_named)).c_str());
+    if (!m_named.isEmpty() && !DeleteFileW(wide(m_named).c_str())
+        && GetLastError() != ERROR_FILE_NOT_FOUND)
+        m_aftermath.left = m_named;
     m_named.clear();
 }
 

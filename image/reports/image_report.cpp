@@ -2,8 +2,9 @@
 #include "image/reports/image_report.h"
 
 #include "calc/file_names.h"
-#include "image/containers/qcow2.h"
 #include "image/platform/platform.h"
+#include "image/reports/finding_sentences.h"
+#include "image/reports/image_words.h"
 #include "image/reports/report_text.h"
 
 #include <QStringList>
@@ -16,696 +17,12 @@ namespace image {
 
 namespace {
 
-QString hexText(std::uint64_t value)
-{
-    return QStringLiteral("0x%1")
-        .arg(value, 8, 16, QLatin1Char('0'))
-        .toUpper()
-        .replace(QStringLiteral("0X"), QStringLiteral("0x"));
-}
-
-} // namespace
-
-Severity severity(FindingKind kind)
-{
-    switch (kind) {
-    case FindingKind::VhdShortFooter:
-    case FindingKind::Qcow2Encrypted:
-    case FindingKind::Qcow2DataFileMissing:
-    case FindingKind::ContainerNotRead:
-    case FindingKind::DataInParent:
-    case FindingKind::VhdSizeMarker:
-    case FindingKind::PartitionChsBeyond:
-    case FindingKind::PartitionChsAmbiguous:
-    case FindingKind::GptNoGeometry:
-    case FindingKind::BootSectorNoGeometry:
-    case FindingKind::LargeSectors:
-    case FindingKind::NotWholeCylinders:
-    case FindingKind::ContainerSectorBytes:
-    case FindingKind::ContainerLogPending:
-    case FindingKind::ExtentElsewhere: return Severity::Note;
-    case FindingKind::VhdGeometryBytes:
-    case FindingKind::PartitionChsUnusable:
-    case FindingKind::PartitionPastEnd:
-    case FindingKind::PartitionInPartCylinder:
-    case FindingKind::GeometriesDiffer:
-    case FindingKind::BootSectorHiddenSectors:
-    case FindingKind::BootSectorSectorSize:
-    case FindingKind::NotWholeSectors:
-    case FindingKind::ContainerGeometryBytes:
-    case FindingKind::ContainerGeometryUnusable:
-    case FindingKind::HdiDataSize: return Severity::Disagreement;
-    case FindingKind::ReadFailed:
-    case FindingKind::VhdFooterChecksum:
-    case FindingKind::VhdFooterAtStartOnly:
-    case FindingKind::VhdFootersDiffer:
-    case FindingKind::VhdUnknownType:
-    case FindingKind::VhdTooLarge:
-    case FindingKind::VhdFixedDataShort:
-    case FindingKind::VhdHeaderMissing:
-    case FindingKind::VhdHeaderChecksum:
-    case FindingKind::VhdBlockSizeInvalid:
-    case FindingKind::VhdTableTooSmall:
-    case FindingKind::VhdTablePastEnd:
-    case FindingKind::VhdBlockOutside:
-    case FindingKind::VhdBitmapUnreadable:
-    case FindingKind::Qcow2HeaderInvalid:
-    case FindingKind::Qcow2HeaderLength:
-    case FindingKind::Qcow2UnknownFeatures:
-    case FindingKind::Qcow2CompressionUnknown:
-    case FindingKind::Qcow2TablePastEnd:
-    case FindingKind::Qcow2TableTooSmall:
-    case FindingKind::Qcow2Misaligned:
-    case FindingKind::Qcow2ClusterOutside:
-    case FindingKind::Qcow2DataFileOutside:
-    case FindingKind::Qcow2EntryInvalid:
-    case FindingKind::Qcow2CompressedBad:
-    case FindingKind::Qcow2BackingNameTooLong:
-    case FindingKind::Qcow2BackingNameOutside:
-    case FindingKind::Qcow2ExtensionsBad:
-    case FindingKind::Qcow2DataFileUnnamed:
-    case FindingKind::GptHeaderMissing:
-    case FindingKind::GptHeaderChecksum:
-    case FindingKind::GptBackupHeaderUsed:
-    case FindingKind::GptEntriesInvalid:
-    case FindingKind::GptEntriesChecksum:
-    case FindingKind::ExtendedChainLoop:
-    case FindingKind::ExtendedChainTooLong:
-    case FindingKind::ExtendedChainBroken:
-    case FindingKind::BootSectorImpossible:
-    case FindingKind::ContainerHeaderInvalid:
-    case FindingKind::ContainerCutShort:
-    case FindingKind::ContainerTablePastEnd:
-    case FindingKind::ContainerBlockOutside:
-    case FindingKind::ContainerTableTooSmall:
-    case FindingKind::ContainerCodecUnknown:
-    case FindingKind::ContainerDataDamaged:
-    case FindingKind::ContainerFeatures:
-    case FindingKind::DescriptorTooLong:
-    case FindingKind::MetadataLoop:
-    case FindingKind::ExtentMissing:
-    case FindingKind::ExtentShort:
-    case FindingKind::RdbChecksum: return Severity::FileFault;
-    }
-    return Severity::FileFault;
-}
-
-namespace {
-
 QString severityLabel(FindingKind kind)
 {
     switch (severity(kind)) {
     case Severity::FileFault: return german("Fehler in der Datei");
     case Severity::Disagreement: return german("Unstimmigkeit");
     case Severity::Note: return german("Hinweis");
-    }
-    return {};
-}
-
-const RecordedGeometry *bootGeometry(const Inspection &inspection, int partition)
-{
-    for (const RecordedGeometry &entry : inspection.geometries) {
-        if (entry.source == GeometrySource::BootSector && entry.partition == partition)
-            return &entry;
-    }
-    return nullptr;
-}
-
-QString partitionName(int partition)
-{
-    return partition == 0 ? german("der ganzen Platte") : german("von Partition %1").arg(partition);
-}
-
-QString headsAndSectorsText(HeadsAndSectors geometry)
-{
-    return QStringLiteral("%1/%2").arg(geometry.heads).arg(geometry.sectors);
-}
-
-// Every geometry the addresses fit, by sectors per track from the most, runs
-// of heads shortened ("33–255/63"); at most a dozen items.
-QString fitsText(const std::vector<HeadsAndSectors> &fits)
-{
-    constexpr int MostItems = 12;
-    QStringList items;
-    std::vector<HeadsAndSectors> sorted = fits;
-    std::sort(sorted.begin(), sorted.end(), [](HeadsAndSectors a, HeadsAndSectors b) {
-        return a.sectors != b.sectors ? a.sectors > b.sectors : a.heads < b.heads;
-    });
-    for (std::size_t i = 0; i < sorted.size();) {
-        std::size_t last = i;
-        while (last + 1 < sorted.size() && sorted[last + 1].sectors == sorted[i].sectors
-               && sorted[last + 1].heads == sorted[last].heads + 1)
-            ++last;
-        items << (last == i ? headsAndSectorsText(sorted[i])
-                            : QStringLiteral("%1–%2/%3")
-                                  .arg(sorted[i].heads)
-                                  .arg(sorted[last].heads)
-                                  .arg(sorted[i].sectors));
-        i = last + 1;
-    }
-    if (items.size() > MostItems) {
-        items = items.mid(0, MostItems);
-        items << german("…");
-    }
-    return items.join(QStringLiteral(", "));
-}
-
-QString sourceName(GeometrySource source)
-{
-    switch (source) {
-    case GeometrySource::VhdFooter: return german("der VHD-Fußzeile");
-    case GeometrySource::PartitionTable: return german("der Partitionstabelle");
-    case GeometrySource::BootSector: return german("des Bootsektors");
-    // the containers of emulators
-    case GeometrySource::VmdkDescriptor: return german("der VMDK-Beschreibung");
-    case GeometrySource::VmdkBiosDescriptor: return german("der VMDK-Beschreibung (BIOS)");
-    case GeometrySource::VmdkCowdHeader: return german("des COWD-Kopfes");
-    case GeometrySource::VdiLegacy: return german("des VDI-Kopfes (alte Felder)");
-    case GeometrySource::VdiLogical: return german("des VDI-Kopfes (logische Felder)");
-    case GeometrySource::ChdMetadata: return german("der CHD-Metadaten");
-    case GeometrySource::ChdIdentify: return german("des IDENTIFY-Blocks der CHD-Datei");
-    case GeometrySource::Chd12Header: return german("des CHD-Kopfes");
-    case GeometrySource::HdiHeader: return german("des HDI-Kopfes");
-    case GeometrySource::NhdHeader: return german("des NHD-Kopfes");
-    case GeometrySource::HdxHeader: return german("des HDX-Kopfes");
-    case GeometrySource::RdbHeader: return german("des Rigid Disk Blocks");
-    case GeometrySource::RdbPartition: return german("eines PART-Blocks");
-    case GeometrySource::System: return german("der Laufwerksangabe von Windows");
-    }
-    return {};
-}
-
-QString moreOrLess(std::uint64_t bytes, std::uint64_t against, const QLocale &locale)
-{
-    return bytes < against ? german("%1 Byte weniger").arg(grouped(against - bytes, locale))
-                           : german("%1 Byte mehr").arg(grouped(bytes - against, locale));
-}
-
-QString leftOverText(std::uint64_t bytes, const QLocale &locale)
-{
-    return bytes == 1 ? german("1 Byte bleibt übrig")
-                      : german("%1 Byte bleiben übrig").arg(grouped(bytes, locale));
-}
-
-QString bytesRange(const Finding &f, const QLocale &locale)
-{
-    return german("die Bytes %1 bis %2").arg(grouped(f.value, locale), grouped(f.other, locale));
-}
-
-// A damaged footer, and whether its copy stood in for it.
-QString vhdFooterChecksumSentence(const Finding &f, const Inspection &inspection)
-{
-    const QString sums
-        = german("(verzeichnet %1, berechnet %2)").arg(hexText(f.value), hexText(f.other));
-    if (f.fileOffset && *f.fileOffset < SectorSize)
-        return german("Die Prüfsumme der Kopie der VHD-Fußzeile am Anfang der Datei stimmt nicht "
-                      "%1: auch sie ist beschädigt, Größe und Geometrie der VHD bleiben ungelesen.")
-            .arg(sums);
-    if (inspection.vhdFooter)
-        return german("Die Prüfsumme der VHD-Fußzeile am Ende der Datei stimmt nicht %1: sie ist "
-                      "beschädigt, gelesen wird ihre unversehrte Kopie am Anfang.")
-            .arg(sums);
-    return german("Die Prüfsumme der VHD-Fußzeile stimmt nicht %1: die Fußzeile ist beschädigt, "
-                  "ihre Größe und Geometrie werden nicht verwendet.")
-        .arg(sums);
-}
-
-QString encryptionText(std::uint64_t method)
-{
-    if (method == 1)
-        return german("AES");
-    if (method == 2)
-        return german("LUKS");
-    return german("Verfahren %1").arg(method);
-}
-
-// The containers of emulators: the format's short name, for sentences.
-QString containerName(Format format)
-{
-    switch (format) {
-    case Format::Raw: return german("Roh");
-    case Format::VhdFixed:
-    case Format::VhdDynamic:
-    case Format::VhdDifferencing: return german("VHD");
-    case Format::Qcow2: return german("qcow2");
-    case Format::Luks: return german("LUKS");
-    case Format::Iso9660: return german("ISO-9660");
-    case Format::Vmdk: return german("VMDK");
-    case Format::Vdi: return german("VDI");
-    case Format::Vhdx: return german("VHDX");
-    case Format::Qed: return german("QED");
-    case Format::Chd: return german("CHD");
-    case Format::Hdi: return german("HDI");
-    case Format::Nhd: return german("NHD");
-    case Format::Hdx: return german("HDX");
-    case Format::Hdf: return german("HDF");
-    }
-    return {};
-}
-
-QString namedFileText(const Inspection &inspection, std::uint64_t index)
-{
-    return index < inspection.files.size() ? inspection.files[index].name : german("?");
-}
-
-QString fourCharacterTag(std::uint64_t tag)
-{
-    QString text;
-    for (int shift = 24; shift >= 0; shift -= 8) {
-        const char c = char((tag >> shift) & 0xFF);
-        text += c >= 0x20 && c < 0x7F ? QChar::fromLatin1(c) : QChar(u'?');
-    }
-    return text;
-}
-
-// What a recognised format is, and that it is not read further here.
-QString notReadSentence(Format format)
-{
-    switch (format) {
-    case Format::Luks:
-        return german("Die Datei ist ein mit LUKS verschlüsselter Datenträger; ohne Schlüssel "
-                      "bleiben Partitionstabelle und Geometrie ungelesen.");
-    case Format::Iso9660:
-        return german("Die Datei ist ein CD- oder DVD-Abbild (ISO 9660) mit Sektoren zu 2048 Byte; "
-                      "eine Geometrie verzeichnet es nur in einem vorangestellten MBR, wie ihn "
-                      "Hybrid-Abbilder für USB-Sticks tragen.");
-    case Format::Raw:
-    case Format::VhdFixed:
-    case Format::VhdDynamic:
-    case Format::VhdDifferencing:
-    case Format::Qcow2:
-    case Format::Vmdk:
-    case Format::Vdi:
-    case Format::Vhdx:
-    case Format::Qed:
-    case Format::Chd:
-    case Format::Hdi:
-    case Format::Nhd:
-    case Format::Hdx:
-    case Format::Hdf: return {};
-    }
-    return {};
-}
-
-// The faults of the file and of its container.
-QString fileFaultSentence(const Finding &f, const Inspection &inspection, const QLocale &locale)
-{
-    const QString value = grouped(f.value, locale);
-    const QString other = grouped(f.other, locale);
-    const QString fileBytes = grouped(inspection.fileBytes, locale);
-    switch (f.kind) {
-    case FindingKind::ReadFailed:
-        return german("Das Abbild ließ sich bei Byte %1 nicht lesen.").arg(value);
-    case FindingKind::VhdFooterChecksum: return vhdFooterChecksumSentence(f, inspection);
-    case FindingKind::VhdFooterAtStartOnly:
-        return german(
-            "Am Ende der Datei fehlt die VHD-Fußzeile, gelesen wird ihre Kopie am Anfang: "
-            "die Datei ist wohl abgeschnitten.");
-    case FindingKind::VhdFootersDiffer:
-        return german("Die Kopie der VHD-Fußzeile am Anfang der Datei weicht von der Fußzeile am "
-                      "Ende ab.");
-    case FindingKind::VhdShortFooter:
-        return german("Die VHD-Fußzeile am Ende der Datei ist nur %1 Byte lang, wie ältere "
-                      "Programme sie schrieben; ihr fehlt nur das letzte, leere Byte.")
-            .arg(VhdShortFooterSize);
-    case FindingKind::VhdUnknownType:
-        return german("Die VHD-Fußzeile nennt die unbekannte Plattenart %1, die Platte wird nicht "
-                      "gelesen.")
-            .arg(f.value);
-    case FindingKind::VhdTooLarge:
-        return german("Die VHD ist mit %1 Byte größer als die höchstens zulässigen %2 GiB.")
-            .arg(value, grouped(calc::VhdLargestBytes >> 30, locale));
-    case FindingKind::VhdFixedDataShort:
-        return german("Der Datei fehlen %1 Byte der Platte: sie ist kürzer, als die VHD-Fußzeile "
-                      "angibt.")
-            .arg(value);
-    case FindingKind::VhdHeaderMissing:
-        return german(
-            "Der Kopf der dynamischen VHD fehlt an der Stelle, die die Fußzeile nennt; die "
-            "Platte wird nicht gelesen.");
-    case FindingKind::VhdHeaderChecksum:
-        return german("Die Prüfsumme des Kopfes der dynamischen VHD stimmt nicht (verzeichnet %1, "
-                      "berechnet %2): der Kopf ist beschädigt, die Platte wird nicht gelesen.")
-            .arg(hexText(f.value), hexText(f.other));
-    case FindingKind::VhdBlockSizeInvalid:
-        return german("Die Blockgröße von %1 Byte im Kopf der dynamischen VHD ist ungültig, die "
-                      "Platte wird nicht gelesen.")
-            .arg(value);
-    case FindingKind::VhdTableTooSmall:
-        return german("Die Blocktabelle der VHD hat %1 Einträge, ihre Größe braucht aber %2; die "
-                      "Platte wird nicht gelesen.")
-            .arg(value, other);
-    case FindingKind::VhdTablePastEnd:
-        return german("Die Blocktabelle der VHD beginnt bei Byte %1 und braucht %2 Byte, die Datei "
-                      "hat aber nur %3 Byte: sie ist abgeschnitten, die Platte wird nicht gelesen.")
-            .arg(value, other, fileBytes);
-    case FindingKind::VhdBlockOutside:
-        return german("Die Blocktabelle der VHD zeigt hinter das Ende der Datei: gelesen werden "
-                      "müssten %1, die Datei hat aber nur %2 Byte.")
-            .arg(bytesRange(f, locale), fileBytes);
-    case FindingKind::VhdBitmapUnreadable:
-        return german("Die Sektorbitmap eines Blocks der differenzierenden VHD ließ sich bei Byte "
-                      "%1 nicht lesen (die Datei hat %2 Byte); ob seine Sektoren hier oder in der "
-                      "Elterndatei liegen, bleibt offen.")
-            .arg(value, fileBytes);
-    case FindingKind::Qcow2HeaderInvalid:
-        return german(
-            "Der qcow2-Kopf nennt eine ungültige Version oder Clustergröße, die Platte wird "
-            "nicht gelesen.");
-    case FindingKind::Qcow2HeaderLength:
-        return german("Der qcow2-Kopf gibt seine Länge mit %1 Byte an; zulässig sind %2 Byte bis "
-                      "zur Clustergröße von %3 Byte. Die Platte wird nicht gelesen.")
-            .arg(value, grouped(Qcow2Version3HeaderBytes, locale), other);
-    case FindingKind::Qcow2Encrypted:
-        return german("Das qcow2-Abbild ist verschlüsselt (%1); ohne Schlüssel bleiben "
-                      "Partitionstabelle und Bootsektor ungelesen.")
-            .arg(encryptionText(f.value));
-    case FindingKind::Qcow2UnknownFeatures:
-        return german("Das qcow2-Abbild verlangt Merkmale, die hier nicht gelesen werden (%1), die "
-                      "Platte wird nicht gelesen.")
-            .arg(hexText(f.value));
-    case FindingKind::Qcow2CompressionUnknown:
-        return german("Das qcow2-Abbild nennt die unbekannte Kompressionsart %1, die Platte wird "
-                      "nicht gelesen.")
-            .arg(f.value);
-    case FindingKind::Qcow2TablePastEnd:
-        return german("Die L1-Tabelle des qcow2-Abbilds beginnt bei Byte %1 und braucht %2 Byte, "
-                      "die Datei hat aber nur %3 Byte: sie ist abgeschnitten, die Platte wird "
-                      "nicht gelesen.")
-            .arg(value, other, fileBytes);
-    case FindingKind::Qcow2TableTooSmall:
-        return german(
-                   "Die L1-Tabelle des qcow2-Abbilds reicht nur für %1 Byte, die Platte soll aber "
-                   "%2 Byte groß sein; sie wird nicht gelesen.")
-            .arg(value, other);
-    case FindingKind::Qcow2Misaligned:
-        return german("Ein Eintrag des qcow2-Abbilds zeigt auf Byte %1, das auf keiner Grenze der "
-                      "Cluster zu %2 Byte liegt: das Abbild ist beschädigt.")
-            .arg(value, other);
-    case FindingKind::Qcow2ClusterOutside:
-        return german("Ein Eintrag der L1- oder L2-Tabelle zeigt hinter das Ende der Datei: "
-                      "gelesen werden müssten %1, die Datei hat aber nur %2 Byte.")
-            .arg(bytesRange(f, locale), fileBytes);
-    case FindingKind::Qcow2DataFileOutside:
-        return german("Ein Eintrag der L2-Tabelle zeigt hinter das Ende der Datendatei „%1“: "
-                      "gelesen werden müssten ihre Bytes %2 bis %3.")
-            .arg(visibleName(inspection.dataFile), value, other);
-    case FindingKind::Qcow2EntryInvalid:
-        return german("Ein Eintrag der L2-Tabelle des qcow2-Abbilds (%1) ist ungültig: er nennt "
-                      "keinen Cluster, oder einen komprimierten in einer externen Datendatei.")
-            .arg(hexText(f.value));
-    case FindingKind::Qcow2CompressedBad:
-        return german("Der komprimierte Cluster bei Byte %1 des qcow2-Abbilds lässt sich nicht "
-                      "entpacken: das Abbild ist beschädigt.")
-            .arg(value);
-    case FindingKind::Qcow2BackingNameTooLong:
-        return german("Der Name der Elterndatei ist laut qcow2-Kopf %1 Byte lang, länger als die "
-                      "%2 Byte eines Namens: er wird nicht gelesen, und was in der Elterndatei "
-                      "liegt, bleibt ungelesen.")
-            .arg(value, other);
-    case FindingKind::Qcow2BackingNameOutside:
-        return german("Der Name der Elterndatei soll bei Byte %1 stehen und %2 Byte lang sein, die "
-                      "Datei hat aber nur %3 Byte.")
-            .arg(value, other, fileBytes);
-    case FindingKind::Qcow2ExtensionsBad:
-        return german("Eine Erweiterung des qcow2-Kopfes bei Byte %1 reicht über den Kopf hinaus; "
-                      "die folgenden werden nicht gelesen.")
-            .arg(value);
-    case FindingKind::Qcow2DataFileUnnamed:
-        return german("Das qcow2-Abbild hält seine Daten in einer externen Datei, nennt sie aber "
-                      "nicht; die Platte wird nicht gelesen.");
-    case FindingKind::Qcow2DataFileMissing:
-        return german("Das qcow2-Abbild hält seine Daten in der Datei „%1“, die neben ihm fehlt; "
-                      "Partitionstabelle und Bootsektor bleiben ungelesen.")
-            .arg(visibleName(inspection.dataFile));
-    case FindingKind::ContainerNotRead: return notReadSentence(inspection.format);
-    // the containers of emulators
-    case FindingKind::ContainerHeaderInvalid:
-        return german("Der Kopf der %1-Datei enthält einen ungültigen Wert (%2), die Platte wird "
-                      "nicht gelesen.")
-            .arg(containerName(inspection.format), value);
-    case FindingKind::ContainerTablePastEnd:
-        return german("Eine Tabelle der %1-Datei reicht bis Byte %2, die Datei hat aber nur %3 "
-                      "Byte: sie ist abgeschnitten.")
-            .arg(containerName(inspection.format), value, other);
-    case FindingKind::ContainerBlockOutside:
-        return german("Ein Eintrag der Blocktabelle der %1-Datei verweist auf die Bytes %2 bis %3, "
-                      "die Datei endet aber nach %4 Byte.")
-            .arg(containerName(inspection.format), value, other, fileBytes);
-    case FindingKind::ContainerTableTooSmall:
-        return german("Die Blocktabelle der %1-Datei reicht nur für %2 Byte, die Platte soll aber "
-                      "%3 Byte groß sein.")
-            .arg(containerName(inspection.format), value, other);
-    case FindingKind::ContainerCodecUnknown:
-        return german("Ein Block der %1-Datei ist mit „%2“ gepackt, das hier nicht entpackt wird; "
-                      "Partitionstabelle und Bootsektor bleiben ungelesen.")
-            .arg(containerName(inspection.format), fourCharacterTag(f.value));
-    case FindingKind::ContainerDataDamaged:
-        return german("Die Daten der Platte ab Byte %1 lassen sich nicht entpacken: die %2-Datei "
-                      "ist beschädigt.")
-            .arg(value, containerName(inspection.format));
-    case FindingKind::ContainerFeatures:
-        return german("Die %1-Datei verlangt Merkmale, die hier nicht gelesen werden (%2), die "
-                      "Platte wird nicht gelesen.")
-            .arg(containerName(inspection.format), hexText(f.value));
-    case FindingKind::ContainerSectorBytes:
-        return german("Die Platte hat Sektoren von %1 Byte; die Partitionstabelle wird mit "
-                      "Sektoren von 512 Byte gelesen.")
-            .arg(value);
-    case FindingKind::ContainerLogPending:
-        return german("Das Protokoll der VHDX-Datei ist nicht eingespielt: Daten, die nur dort "
-                      "stehen, bleiben ungelesen.");
-    case FindingKind::DescriptorTooLong:
-        return german("Die Beschreibung der VMDK-Datei ist länger als die gelesenen %1 Zeilen oder "
-                      "Byte; der Rest bleibt ungelesen.")
-            .arg(value);
-    case FindingKind::MetadataLoop:
-        return german("Die Kette der Einträge der %1-Datei kehrt bei Byte %2 zu sich zurück oder "
-                      "ist zu lang; sie wird dort abgebrochen.")
-            .arg(containerName(inspection.format), value);
-    case FindingKind::ExtentMissing:
-        return german("Den Teil „%1“ der Platte gibt es nicht; die Platte wird nicht gelesen.")
-            .arg(namedFileText(inspection, f.value));
-    case FindingKind::ExtentElsewhere:
-        return german("Der Teil „%1“ der Platte liegt nicht im Ordner des Abbilds und wird nicht "
-                      "geöffnet; die Platte wird nicht gelesen.")
-            .arg(namedFileText(inspection, f.value));
-    case FindingKind::ExtentShort:
-        return german("Dem Teil „%1“ der Platte fehlen %2 Byte, die die Beschreibung nennt.")
-            .arg(namedFileText(inspection, f.value), other);
-    case FindingKind::RdbChecksum:
-        if (f.partition == 0)
-            return german("Die Prüfsumme des Rigid Disk Blocks in Block %1 stimmt nicht; seine "
-                          "Geometrie wird nicht gelesen.")
-                .arg(value);
-        return german("Die Prüfsumme des PART-Blocks in Block %1 (Partition %2) stimmt nicht.")
-            .arg(value, QString::number(f.partition));
-    case FindingKind::ContainerCutShort:
-        return german("Die %1-Datei endet nach %2 Byte, mitten in ihrem Kopf von %3 Byte: sie ist "
-                      "abgeschnitten.")
-            .arg(containerName(inspection.format), value, other);
-    case FindingKind::DataInParent:
-    case FindingKind::GptNoGeometry:
-    case FindingKind::PartitionChsBeyond:
-    case FindingKind::PartitionChsAmbiguous:
-    case FindingKind::GptHeaderMissing:
-    case FindingKind::GptHeaderChecksum:
-    case FindingKind::GptBackupHeaderUsed:
-    case FindingKind::GptEntriesInvalid:
-    case FindingKind::GptEntriesChecksum:
-    case FindingKind::ExtendedChainLoop:
-    case FindingKind::ExtendedChainTooLong:
-    case FindingKind::ExtendedChainBroken:
-    case FindingKind::VhdSizeMarker:
-    case FindingKind::VhdGeometryBytes:
-    case FindingKind::PartitionChsUnusable:
-    case FindingKind::PartitionPastEnd:
-    case FindingKind::PartitionInPartCylinder:
-    case FindingKind::GeometriesDiffer:
-    case FindingKind::BootSectorHiddenSectors:
-    case FindingKind::BootSectorImpossible:
-    case FindingKind::BootSectorNoGeometry:
-    case FindingKind::BootSectorSectorSize:
-    case FindingKind::LargeSectors:
-    case FindingKind::NotWholeSectors:
-    case FindingKind::NotWholeCylinders:
-    case FindingKind::ContainerGeometryBytes:
-    case FindingKind::ContainerGeometryUnusable:
-    case FindingKind::HdiDataSize: return {}; // the disk's, said below
-    }
-    return {};
-}
-
-QString disagreementSentence(const Finding &f, const Inspection &inspection, const QLocale &locale)
-{
-    const QString value = grouped(f.value, locale);
-    const QString other = grouped(f.other, locale);
-    switch (f.kind) {
-    case FindingKind::DataInParent:
-        return german("Die ersten Sektoren liegen in der Elterndatei, die nicht geöffnet wird; "
-                      "Partitionstabelle und Bootsektor bleiben ungelesen.");
-    case FindingKind::GptNoGeometry:
-        return german("Die Platte ist mit GPT partitioniert, ihr Schutz-MBR verzeichnet keine "
-                      "Geometrie.");
-    case FindingKind::PartitionChsBeyond:
-        return german("Die Partitionstabelle trägt als CHS-Adressen nur %1 („jenseits von CHS“) "
-                      "und verzeichnet daher keine Geometrie.")
-            .arg(geometryText({calc::BiosChsLimit.cylinders - 1, calc::BiosChsLimit.heads,
-                               calc::BiosChsLimit.sectors}));
-    case FindingKind::PartitionChsAmbiguous:
-        return german("Die CHS-Adressen der Partitionstabelle passen zu %1 Geometrien (Köpfe/"
-                      "Sektoren je Spur): %2. Keine gekappte Adresse entscheidet, daher wird "
-                      "keine davon als verzeichnet angeboten.")
-            .arg(value, fitsText(inspection.tableFits));
-    case FindingKind::GptHeaderMissing:
-        return german("Der Schutz-MBR kündigt eine GPT an, doch weder Sektor 1 noch der letzte "
-                      "Sektor trägt ihren Kopf.");
-    case FindingKind::GptHeaderChecksum:
-        return german("Die Prüfsumme des GPT-Kopfes stimmt nicht (verzeichnet %1, berechnet %2), "
-                      "und keine Sicherungskopie hält; die Einträge werden nicht gelesen.")
-            .arg(hexText(f.value), hexText(f.other));
-    case FindingKind::GptBackupHeaderUsed:
-        return german("Die Prüfsumme des GPT-Kopfes in Sektor 1 stimmt nicht; gelesen wird seine "
-                      "Sicherungskopie im letzten Sektor.");
-    case FindingKind::GptEntriesInvalid:
-        return german("Der GPT-Kopf nennt eine ungültige Größe oder Zahl der Einträge (höchstens "
-                      "%1 Byte werden gelesen), oder sie liegen nicht auf der Platte.")
-            .arg(grouped(MostGptArrayBytes, locale));
-    case FindingKind::GptEntriesChecksum:
-        return german("Die Prüfsumme der GPT-Einträge stimmt nicht (verzeichnet %1, berechnet %2); "
-                      "keiner wird genommen.")
-            .arg(hexText(f.value), hexText(f.other));
-    case FindingKind::ExtendedChainLoop:
-        return german("Die Kette der logischen Partitionen führt bei Sektor %1 im Kreis; sie wird "
-                      "dort beendet.")
-            .arg(value);
-    case FindingKind::ExtendedChainTooLong:
-        return german("Die Kette der logischen Partitionen hat mehr als %1 Glieder; gelesen werden "
-                      "die ersten %1.")
-            .arg(value);
-    case FindingKind::ExtendedChainBroken:
-        return german("Die Kette der logischen Partitionen bricht bei Sektor %1 ab: dort steht "
-                      "kein lesbarer erweiterter Bootsatz (EBR).")
-            .arg(value);
-    case FindingKind::VhdSizeMarker:
-        return german("Die Geometrie %1 der VHD-Fußzeile heißt „es gilt die aktuelle "
-                      "Größe“; wer nach der Geometrie geht, sieht eine andere Platte.")
-            .arg(geometryText(calc::VhdLargestRuleGeometry));
-    case FindingKind::VhdGeometryBytes:
-        return german(
-                   "Die Geometrie der VHD-Fußzeile ergibt %1 Byte, %2 als die aktuelle Größe von "
-                   "%3 Byte.")
-            .arg(value, moreOrLess(f.value, f.other, locale), other);
-    case FindingKind::PartitionChsUnusable:
-        return german("Die CHS-Adressen der Partitionstabelle passen mit keiner Geometrie zu ihren "
-                      "LBA-Angaben.");
-    case FindingKind::PartitionPastEnd:
-        return german("Partition %1 endet bei Byte %2, %3 Byte hinter dem Ende des Abbilds.")
-            .arg(QString::number(f.partition), value, grouped(f.value - f.other, locale));
-    case FindingKind::PartitionInPartCylinder:
-        return german("Partition %1 endet bei Byte %2 und reicht damit in den angebrochenen "
-                      "Zylinder hinter Byte %3, den ihre Geometrie nicht adressiert.")
-            .arg(QString::number(f.partition), value, other);
-    case FindingKind::GeometriesDiffer: {
-        const RecordedGeometry *boot = bootGeometry(inspection, f.partition);
-        if (!inspection.tableGeometry || !boot)
-            return {};
-        return german("Die Partitionstabelle geht von %1 Köpfen und %2 Sektoren je Spur aus, der "
-                      "Bootsektor %3 von %4 Köpfen und %5 Sektoren je Spur.")
-            .arg(QString::number(inspection.tableGeometry->heads),
-                 QString::number(inspection.tableGeometry->sectors), partitionName(f.partition),
-                 QString::number(boot->geometry.heads), QString::number(boot->geometry.sectors));
-    }
-    case FindingKind::BootSectorHiddenSectors:
-        return german("Der Bootsektor von Partition %1 nennt %2 verborgene Sektoren (den Beginn "
-                      "seiner Partition), die Partition beginnt aber bei Sektor %3.")
-            .arg(QString::number(f.partition), value, other);
-    case FindingKind::BootSectorImpossible:
-        return german("Der Bootsektor %1 nennt %2 Köpfe und %3 Sektoren je Spur; eine Geometrie "
-                      "hat höchstens %4 Köpfe und %5 Sektoren je Spur, diese Angabe ist keine.")
-            .arg(partitionName(f.partition), value, other,
-                 QString::number(calc::BiosChsLimit.heads),
-                 QString::number(calc::BiosChsLimit.sectors));
-    case FindingKind::BootSectorNoGeometry:
-        return german("Der Bootsektor %1 verzeichnet keine Geometrie (0 Köpfe oder 0 Sektoren je "
-                      "Spur).")
-            .arg(partitionName(f.partition));
-    case FindingKind::BootSectorSectorSize:
-        return german("Der Bootsektor %1 nennt %2 Byte je Sektor, die Platte hat Sektoren zu %3 "
-                      "Byte.")
-            .arg(partitionName(f.partition), value, other);
-    case FindingKind::LargeSectors:
-        return german("Die Platte hat Sektoren zu %1 Byte; Sektoren, Zylinder und LBA-Adressen "
-                      "hier zählen in dieser Einheit. Der Rechner zählt Sektoren zu %2 Byte, "
-                      "daher lässt sich keine Geometrie übernehmen.")
-            .arg(value, QString::number(calc::SectorBytes));
-    case FindingKind::NotWholeSectors:
-        return german("Die Größe ist kein Vielfaches von %1 Byte: %2.")
-            .arg(other, leftOverText(f.value, locale));
-    case FindingKind::NotWholeCylinders:
-        return german("Die Größe ist kein ganzes Vielfaches des Zylinders, den die Geometrie %1 "
-                      "ergibt (%2 Byte): %3. Das ist bei Platten mit LBA-Adressen üblich.")
-            .arg(sourceName(f.source), other, leftOverText(f.value, locale));
-    // the containers of emulators
-    case FindingKind::ContainerGeometryBytes:
-        return german("Die Geometrie %1 ergibt %2 Byte, %3 als die Größe der Platte von %4 Byte.")
-            .arg(sourceName(f.source), value, moreOrLess(f.value, f.other, locale), other);
-    case FindingKind::ContainerGeometryUnusable:
-        return german("Die Geometrie %1 beschreibt keine Platte (sie enthält eine 0 oder mehr als "
-                      "%2 Köpfe oder Sektoren je Spur); sie wird nicht angeboten.")
-            .arg(sourceName(f.source), QString::number(calc::VhdFooterFieldLimit.heads));
-    case FindingKind::HdiDataSize:
-        return german("Der HDI-Kopf nennt %1 Byte Daten, seine Geometrie ergibt aber %2 Byte.")
-            .arg(value, other);
-    case FindingKind::ReadFailed:
-    case FindingKind::VhdFooterChecksum:
-    case FindingKind::VhdFooterAtStartOnly:
-    case FindingKind::VhdFootersDiffer:
-    case FindingKind::VhdShortFooter:
-    case FindingKind::VhdUnknownType:
-    case FindingKind::VhdTooLarge:
-    case FindingKind::VhdFixedDataShort:
-    case FindingKind::VhdHeaderMissing:
-    case FindingKind::VhdHeaderChecksum:
-    case FindingKind::VhdBlockSizeInvalid:
-    case FindingKind::VhdTableTooSmall:
-    case FindingKind::VhdTablePastEnd:
-    case FindingKind::VhdBlockOutside:
-    case FindingKind::VhdBitmapUnreadable:
-    case FindingKind::Qcow2HeaderInvalid:
-    case FindingKind::Qcow2HeaderLength:
-    case FindingKind::Qcow2Encrypted:
-    case FindingKind::Qcow2UnknownFeatures:
-    case FindingKind::Qcow2CompressionUnknown:
-    case FindingKind::Qcow2TablePastEnd:
-    case FindingKind::Qcow2TableTooSmall:
-    case FindingKind::Qcow2Misaligned:
-    case FindingKind::Qcow2ClusterOutside:
-    case FindingKind::Qcow2DataFileOutside:
-    case FindingKind::Qcow2EntryInvalid:
-    case FindingKind::Qcow2CompressedBad:
-    case FindingKind::Qcow2BackingNameTooLong:
-    case FindingKind::Qcow2BackingNameOutside:
-    case FindingKind::Qcow2ExtensionsBad:
-    case FindingKind::Qcow2DataFileUnnamed:
-    case FindingKind::Qcow2DataFileMissing:
-    case FindingKind::ContainerNotRead:
-    case FindingKind::ContainerHeaderInvalid:
-    case FindingKind::ContainerCutShort:
-    case FindingKind::ContainerTablePastEnd:
-    case FindingKind::ContainerBlockOutside:
-    case FindingKind::ContainerTableTooSmall:
-    case FindingKind::ContainerCodecUnknown:
-    case FindingKind::ContainerDataDamaged:
-    case FindingKind::ContainerFeatures:
-    case FindingKind::ContainerSectorBytes:
-    case FindingKind::ContainerLogPending:
-    case FindingKind::DescriptorTooLong:
-    case FindingKind::MetadataLoop:
-    case FindingKind::ExtentMissing:
-    case FindingKind::ExtentElsewhere:
-    case FindingKind::ExtentShort:
-    case FindingKind::RdbChecksum: return fileFaultSentence(f, inspection, locale);
     }
     return {};
 }
@@ -726,6 +43,8 @@ QString sizeText(std::uint64_t bytes, std::uint32_t sectorBytes, const QLocale &
 
 QString partitioningText(const Inspection &inspection)
 {
+    if (inspection.hybridMbr)
+        return german("GPT mit hybridem MBR (der MBR trägt auch eigene Einträge)");
     if (inspection.gpt)
         return german("GPT (mit Schutz-MBR)");
     if (inspection.partitionTable)
@@ -733,9 +52,9 @@ QString partitioningText(const Inspection &inspection)
     return german("keine");
 }
 
-QString recordedText(const RecordedGeometry &entry, std::uint32_t sectorBytes,
-                     const QLocale &locale)
+QString recordedText(const RecordedGeometry &entry, const QLocale &locale)
 {
+    const std::uint32_t sectorBytes = entry.sectorBytes;
     QString text = geometryText(entry.geometry);
     if (entry.sizeMarker)
         return german("%1 steht für „es gilt die aktuelle Größe“; angeboten wird %2, was die "
@@ -940,8 +259,18 @@ QString namedFileState(NamedFile::State state)
     case NamedFile::State::Missing: return german("fehlt");
     case NamedFile::State::Elsewhere: return german("nicht im Ordner des Abbilds, nicht geöffnet");
     case NamedFile::State::NotOpened: return german("nicht geöffnet");
+    case NamedFile::State::Unreadable: return german("lässt sich nicht öffnen");
     }
     return {};
+}
+
+QString dataFileLabel(const Inspection &inspection)
+{
+    for (const NamedFile &file : inspection.files) {
+        if (file.role == NamedFile::Role::DataFile)
+            return german("Datendatei (%1)").arg(namedFileState(file.state));
+    }
+    return german("Datendatei");
 }
 
 } // namespace
@@ -1026,7 +355,14 @@ QString formatText(const Inspection &inspection)
 
 QString findingSentence(const Finding &finding, const Inspection &inspection, const QLocale &locale)
 {
-    return disagreementSentence(finding, inspection, locale);
+    switch (finding.kind) {
+#define FINDING(kind, id, severity, group, sentence) \
+    case FindingKind::kind: \
+        return sentence(finding, inspection, locale);
+#include "image/finding_kinds.def"
+#undef FINDING
+    }
+    return {};
 }
 
 std::vector<calc::ReportRow> report(const QString &path, const Inspection &inspection,
@@ -1045,9 +381,7 @@ std::vector<calc::ReportRow> report(const QString &path, const Inspection &inspe
     if (!inspection.parent.isEmpty())
         rows.push_back({german("Elterndatei (nicht geöffnet)"), visibleName(inspection.parent)});
     if (!inspection.dataFile.isEmpty())
-        rows.push_back({inspection.dataFileOpened ? german("Datendatei (gelesen)")
-                                                  : german("Datendatei (fehlt)"),
-                        visibleName(inspection.dataFile)});
+        rows.push_back({dataFileLabel(inspection), visibleName(inspection.dataFile)});
     for (const NamedFile &file : inspection.files) {
         if (file.role == NamedFile::Role::Extent)
             rows.push_back(
@@ -1058,8 +392,7 @@ std::vector<calc::ReportRow> report(const QString &path, const Inspection &inspe
 
     rows.push_back({german("Verzeichnete Geometrien"), {}, true});
     for (const RecordedGeometry &entry : inspection.geometries)
-        rows.push_back(
-            {geometrySourceLabel(entry), recordedText(entry, inspection.sectorBytes, locale)});
+        rows.push_back({geometrySourceLabel(entry), recordedText(entry, locale)});
     if (inspection.geometries.empty())
         rows.push_back({german("Keine"), german("Das Abbild verzeichnet keine Geometrie.")});
 

@@ -16,11 +16,6 @@
 // grouped for reading; C/H/S triples are written plainly ("1024/16/63").
 namespace image {
 
-// How much a finding weighs: a fault of the file, a disagreement between
-// what it records, or a note.
-enum class Severity { FileFault, Disagreement, Note };
-Severity severity(FindingKind kind);
-
 std::vector<calc::ReportRow> report(const QString &path, const Inspection &inspection,
                                     const QLocale &locale = QLocale());
 

@@ -2,6 +2,8 @@
 #include "image/reports/mend_report.h"
 
 #include "calc/file_names.h"
+#include "image/platform/platform.h"
+
 #include "image/reports/image_report.h"
 #include "image/reports/report_text.h"
 #include "image/reports/write_report.h"
@@ -359,6 +361,8 @@ QString mendedSentence(const QString &target, const MendPlan &plan, const CopyRe
                           .arg(plan.changes.size())};
     for (const PlanRow &row : mendRows(plan, locale))
         lines << rowLine(row);
+    if (const QString after = aftermathText(result.aftermath).trimmed(); !after.isEmpty())
+        lines << after;
     return lines.join(QLatin1Char('\n'));
 }
 
@@ -373,6 +377,8 @@ QString convertedSentence(const QString &target, const ConvertPlan &plan, const 
         lines << rowLine(row);
     if (const QString note = qemuSizeNote(plan, locale); !note.isEmpty())
         lines << note;
+    if (const QString after = aftermathText(result.aftermath).trimmed(); !after.isEmpty())
+        lines << after;
     return lines.join(QLatin1Char('\n'));
 }
 
@@ -384,6 +390,9 @@ QString copyErrorText(const QString &target, const CopyResult &result, const QLo
     written.error = result.error;
     written.systemError = result.systemError;
     written.fileBytes = result.fileBytes;
+    written.aftermath = result.aftermath;
+    if (result.error == WriteError::FileSizeLimit)
+        written.limitBytes = platform::processFileLimit();
     return writeErrorText(request, written, locale);
 }
 

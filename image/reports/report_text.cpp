@@ -28,6 +28,8 @@ QString systemErrorText(int error)
         return german("Symbolische Verweise zeigen im Kreis oder folgen zu oft aufeinander.");
     case EEXIST: return german("Dort wurde inzwischen eine andere Datei angelegt.");
     case ENODEV: return german("Dort liegt ein Gerät oder eine besondere Datei.");
+    case EMFILE:
+    case ENFILE: return german("Es sind zu viele Dateien zugleich geöffnet.");
     }
     const QString name = platform::errorName(error);
     if (name.isEmpty())

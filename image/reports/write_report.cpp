@@ -2,6 +2,7 @@
 #include "image/reports/write_report.h"
 
 #include "calc/file_names.h"
+#include "image/platform/platform.h"
 #include "image/reports/image_report.h"
 #include "image/reports/report_text.h"
 
@@ -52,10 +53,27 @@ QString spaceText(const WriteResult &result, const QLocale &locale)
     return text;
 }
 
-QString failedText(const QString &path, int systemError)
+// What a failure left: nothing, or the file that could not be removed.
+QString leftText(const Aftermath &aftermath)
 {
-    return german("„%1“ wurde nicht angelegt: %2 Es blieb nichts zurück.")
-        .arg(calc::shownPath(path), systemErrorText(systemError));
+    if (aftermath.left.isEmpty())
+        return german(" Es blieb nichts zurück.");
+    return german(" Zurück blieb die unvollständige Datei „%1“, die sich nicht löschen ließ; sie "
+                  "kann gelöscht werden.")
+        .arg(calc::shownPath(aftermath.left));
+}
+
+QString failedText(const QString &path, const WriteResult &result)
+{
+    return german("„%1“ wurde nicht angelegt: %2")
+               .arg(calc::shownPath(path), systemErrorText(result.systemError))
+           + leftText(result.aftermath);
+}
+
+QString folderOf(const QString &path)
+{
+    const qsizetype slash = path.lastIndexOf(u'/');
+    return slash < 0 ? QStringLiteral(".") : slash == 0 ? QStringLiteral("/") : path.left(slash);
 }
 
 } // namespace
@@ -86,9 +104,36 @@ QString writtenSentence(const WriteRequest &request, const WriteResult &result,
     if (result.fileBytes != result.diskBytes)
         text += german("; die Datei ist %1 groß").arg(bytesText(result.fileBytes, locale));
     text += QLatin1Char('.') + spaceText(result, locale);
-    if (result.ownerChanged)
+    return text + aftermathText(result.aftermath);
+}
+
+QString aftermathText(const Aftermath &aftermath)
+{
+    QString text;
+    if (aftermath.ownerChanged)
         text += german(" Die Datei gehört jetzt diesem Benutzer, nicht mehr ihrem bisherigen "
                        "Besitzer.");
+    QStringList privileges;
+    if (aftermath.droppedModeBits & 04000)
+        privileges << german("das Setuid-Bit");
+    if (aftermath.droppedModeBits & 02000)
+        privileges << german("das Setgid-Bit");
+    if (aftermath.droppedCapabilities)
+        privileges << german("die Capabilities (security.capability)");
+    if (!privileges.isEmpty())
+        text += german(" Die neue Datei hat nicht %1 der alten (ein Abbild ist kein Programm).")
+                    .arg(privileges.join(german(" und ")));
+    if (aftermath.modeNotKept)
+        text += german(" Das Dateisystem setzt keine Zugriffsrechte; die Datei hat die, die es "
+                       "jeder Datei gibt.");
+    QStringList dropped;
+    for (const QString &name : aftermath.droppedAttributes)
+        dropped << (name == u"system.posix_acl_access" ? german("die Zugriffsliste (ACL)")
+                                                       : german("„%1“").arg(name));
+    if (!dropped.isEmpty())
+        text += german(" Nicht übernommen von der alten Datei (das darf dieser Benutzer nicht "
+                       "setzen): %1.")
+                    .arg(dropped.join(german(", ")));
     return text;
 }
 
@@ -168,15 +213,20 @@ QString formatQuestion(const QString &path, ImageFormat named, ImageFormat chose
         .arg(info.fileName(), info.suffix(), imageFormatText(named), imageFormatText(chosen));
 }
 
-QString leftoverQuestion(const QString &folder, const QStringList &files, const QLocale &locale)
+QString leftoverFacts(const QString &folder, const QStringList &files, const QLocale &locale)
 {
     std::uint64_t bytes = 0;
     for (const QString &file : files)
-        bytes += std::uint64_t(QFileInfo(file).size());
+        bytes += platform::fileSize(file).value_or(0);
     return german("Im Ordner „%1“ liegen %2 Reste (%3) eines Anlegens, das nicht zu Ende kam: "
-                  "%4. Sollen sie entfernt werden?")
+                  "%4.")
         .arg(calc::shownPath(folder), QString::number(files.size()), bytesText(bytes, locale),
              calc::shownPath(files.join(german(", "))));
+}
+
+QString leftoverQuestion(const QString &folder, const QStringList &files, const QLocale &locale)
+{
+    return leftoverFacts(folder, files, locale) + german(" Sollen sie entfernt werden?");
 }
 
 QString writeErrorText(const WriteRequest &request, const WriteResult &result,
@@ -186,7 +236,8 @@ QString writeErrorText(const WriteRequest &request, const WriteResult &result,
     switch (result.error) {
     case WriteError::None: return {};
     case WriteError::Cancelled:
-        return german("Das Anlegen von „%1“ wurde abgebrochen; es blieb nichts zurück.").arg(path);
+        return german("Das Anlegen von „%1“ wurde abgebrochen.").arg(path)
+               + leftText(result.aftermath);
     case WriteError::GeometryInvalid:
         return german("Zylinder, Köpfe und Sektoren je Spur müssen ganze Zahlen ab 1 sein.");
     case WriteError::NeedsDerivedGeometry: return derivedGeometryQuestion(request.geometry, locale);
@@ -194,9 +245,16 @@ QString writeErrorText(const WriteRequest &request, const WriteResult &result,
         return german("Eine VHD fasst höchstens 2040 GiB (%1); die Geometrie ergibt %2.")
             .arg(bytesText(result.limitBytes, locale), bytesText(result.diskBytes, locale));
     case WriteError::FileSizeLimit:
+        if (result.fileBytes == 0 && request.geometry == calc::WholeGeometry{}) // a copy's size
+            return german("„%1“ stieß beim Schreiben an die Dateigrößengrenze dieses Programms "
+                          "(ulimit -f) von %2 und wurde nicht angelegt.")
+                       .arg(path, bytesText(result.limitBytes, locale))
+                   + leftText(result.aftermath);
         return german("„%1“ wäre mit %2 größer als die Dateigrößengrenze dieses Programms "
                       "(ulimit -f) von %3.")
-            .arg(path, fileSizeText(request, result, locale), bytesText(result.limitBytes, locale));
+                   .arg(path, fileSizeText(request, result, locale),
+                        bytesText(result.limitBytes, locale))
+               + leftText(result.aftermath);
     case WriteError::FileSystemLimit:
         if (result.limitBytes == 0)
             return german("„%1“ wäre mit %2 größer, als das Dateisystem eine Datei werden lässt.")
@@ -208,7 +266,13 @@ QString writeErrorText(const WriteRequest &request, const WriteResult &result,
             return german("„%1“ darf von diesem Benutzer nicht geschrieben werden; es wurde nichts "
                           "verändert.")
                 .arg(path);
-        return failedText(path, result.systemError);
+        return failedText(path, result);
+    case WriteError::FolderNotPermitted:
+        return german("In den Ordner „%1“ darf dieser Benutzer keine Datei schreiben; „%2“ wurde "
+                      "nicht angelegt, es wurde nichts verändert.")
+            .arg(
+                calc::shownPath(folderOf(result.written.isEmpty() ? request.path : result.written)),
+                path);
     case WriteError::IsDirectory:
         return german("„%1“ ist ein Ordner; ein Abbild braucht einen Dateinamen.").arg(path);
     case WriteError::IsDevice:
@@ -230,7 +294,7 @@ QString writeErrorText(const WriteRequest &request, const WriteResult &result,
     case WriteError::NoSpace:
     case WriteError::ReadOnlyFileSystem:
     case WriteError::FolderMissing:
-    case WriteError::Failed: return failedText(path, result.systemError);
+    case WriteError::Failed: return failedText(path, result);
     }
     return {};
 }

@@ -41,5 +41,11 @@ QString danglingLinkFacts(const TargetFile &target);
 QString formatQuestion(const QString &path, ImageFormat named, ImageFormat chosen);
 QString leftoverQuestion(const QString &folder, const QStringList &files,
                          const QLocale &locale = QLocale());
+// The same facts without the question (the command line mentions them).
+QString leftoverFacts(const QString &folder, const QStringList &files,
+                      const QLocale &locale = QLocale());
+// What writing did besides the contents (owner, setuid, ACL, ...), as
+// sentences that follow the one saying what was written; empty for nothing.
+QString aftermathText(const Aftermath &aftermath);
 
 } // namespace image

@@ -135,6 +135,7 @@ ExtendedChain readExtendedChain(const ByteSource &disk, std::uint32_t sectorByte
             logical.number = number;
             logical.logical = true;
             logical.firstSector += ebr;
+            logical.tableSector = ebr;
             chain.logical.push_back(logical);
         }
         const PartitionEntry link = entryAt(bytes, 1);

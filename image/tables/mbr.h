@@ -35,6 +35,7 @@ struct PartitionEntry
     ChsAddress first;
     ChsAddress last;
     std::uint64_t firstSector = 0; // LBA on the disk (a logical one's made absolute)
+    std::uint64_t tableSector = 0; // the sector of its table: 0, or a logical one's EBR
     std::uint32_t sectorCount = 0;
 
     std::uint64_t lastSector() const { return firstSector + sectorCount - 1; }

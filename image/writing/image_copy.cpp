@@ -233,14 +233,17 @@ std::optional<WriteFailure> copyDisk(const platform::File &file, const FileSourc
 }
 
 // The writer's new file, checked and committed as every image is.
-std::optional<WriteFailure> writeNew(const QString &target, bool replaceWriteProtected,
-                                     const FileContents &contents)
+// result gets what writing did besides.
+std::optional<WriteFailure> writeNew(CopyResult &result, const QString &target,
+                                     bool replaceWriteProtected, const FileContents &contents)
 {
     WriteRequest request;
     request.path = target;
     request.replaceWriteProtected = replaceWriteProtected;
     WriteResult written;
-    return writeNewFile(request, contents, written);
+    auto failure = writeNewFile(request, contents, written);
+    result.aftermath = written.aftermath;
+    return failure;
 }
 
 } // namespace
@@ -260,7 +263,7 @@ CopyResult writeMended(const FileSource &source, const MendPlan &plan, const QSt
     if (!plan.writable())
         return finished(result, WriteFailure{WriteError::GeometryInvalid});
     Copier copier(progress, result, source.size());
-    const auto failure = writeNew(target, replaceWriteProtected,
+    const auto failure = writeNew(result, target, replaceWriteProtected,
                                   [&](const platform::File &file) -> std::optional<WriteFailure> {
                                       result.cloned = cloneFile(file, source);
                                       if (!result.cloned) {
@@ -285,11 +288,12 @@ CopyResult writeConverted(const FileSource &source, const ConvertPlan &plan, con
     if (!plan.writable() || !opened.disk || (needsFooter && !plan.footerGeometry))
         return finished(result, Unreadable);
     Copier copier(progress, result, opened.disk->size());
-    const auto failure = writeNew(target, replaceWriteProtected, [&](const platform::File &file) {
-        if (plan.request.format == ImageFormat::VhdDynamic)
-            return copier.writeDynamicVhd(*opened.disk, file, plan);
-        return copyDisk(file, source, plan, *opened.disk, copier, result);
-    });
+    const auto failure
+        = writeNew(result, target, replaceWriteProtected, [&](const platform::File &file) {
+              if (plan.request.format == ImageFormat::VhdDynamic)
+                  return copier.writeDynamicVhd(*opened.disk, file, plan);
+              return copyDisk(file, source, plan, *opened.disk, copier, result);
+          });
     return finished(result, failure);
 }
 

@@ -23,6 +23,7 @@ struct CopyResult
     std::uint64_t fileBytes = 0; // what the new file holds
     std::uint64_t dataBytes = 0; // of those, written as data
     bool cloned = false;         // the blocks shared with the original
+    Aftermath aftermath;         // what writing did besides (or left after a failure)
 };
 
 // The image file as it is, with exactly the plan's changes. As root, a

@@ -172,6 +172,8 @@ std::optional<Failure> targetFailure(const TargetFile &target, const WriteReques
         return Failure{WriteError::IsSource};
     if (target.otherOwnerInStickyFolder)
         return Failure{WriteError::OtherOwner, EPERM};
+    if (target.folderRefuses && (target.error == EACCES || target.error == EPERM))
+        return Failure{WriteError::FolderNotPermitted, target.error};
     if (target.error != 0)
         return Failure{writeErrorFor(target.error), target.error};
     if (target.writeProtected && !request.replaceWriteProtected)
@@ -191,16 +193,26 @@ std::optional<WriteFailure> writeNewFile(const WriteRequest &request, const File
     if (auto failure = targetFailure(target, request))
         return failure;
     SafeFile file(target);
-    if (!file.open())
-        return Failure{writeErrorFor(file.error()), file.error()};
-    if (auto failure = contents(file.file()))
+    const auto failed = [&](WriteFailure failure) {
+        file.discard(); // what it leaves, if anything, is told
+        result.aftermath = file.aftermath();
+        if (failure.systemError == EFBIG && platform::processFileLimit() != 0) {
+            result.limitBytes = platform::processFileLimit();
+            failure.error = WriteError::FileSizeLimit;
+        }
         return failure;
+    };
+    if (!file.open())
+        return failed(Failure{writeErrorFor(file.error()), file.error()});
+    if (auto failure = contents(file.file()))
+        return failed(*failure);
     const platform::Space space
         = platform::spaceOf(file.file(), QFileInfo(target.written).absolutePath());
     result.allocatedBytes = space.allocatedBytes;
     result.freeBytes = space.freeBytes;
     if (!file.commit())
-        return Failure{writeErrorFor(file.error()), file.error()};
+        return failed(Failure{writeErrorFor(file.error()), file.error()});
+    result.aftermath = file.aftermath();
     result.ownerChanged = file.ownerChanged();
     return std::nullopt;
 }

@@ -53,6 +53,7 @@ enum class WriteError {
     FileSystemLimit,      // EFBIG: larger than the file system takes
     NoSpace,
     NotPermitted,
+    FolderNotPermitted, // no file may be made in the folder (which is named)
     ReadOnlyFileSystem,
     FolderMissing,
     IsDirectory,
@@ -76,6 +77,7 @@ struct WriteResult
     QString written;                    // the file replaced or made: links followed
     bool throughLink = false;           // the path asked was a symbolic link
     bool ownerChanged = false;          // another user's file now belongs to this one
+    Aftermath aftermath;                // what writing did besides (or left after a failure)
     std::uint64_t allocatedBytes = 0;   // what the file takes on the disk now
     std::uint64_t freeBytes = 0;        // free for this user on its file system
 };

@@ -4,6 +4,7 @@
 
 #include "calc/numbers.h"
 #include "calc/size_geometries_report.h"
+#include "ui/drive_box/drive_box.h"
 #include "ui/toolkit/report_table.h"
 
 #include <QHeaderView>
@@ -58,6 +59,7 @@ void GeometryBox::connectControls()
     m_ui->sizeField->installEventFilter(this);
     connect(m_ui->applyButton, &QPushButton::clicked, this, &GeometryBox::takeSelected);
     connect(m_ui->closeButton, &QPushButton::clicked, this, &QDialog::reject);
+    connect(m_ui->chooseDriveButton, &QPushButton::clicked, this, &GeometryBox::chooseDrive);
 }
 
 calc::SizeUnit GeometryBox::unit() const
@@ -141,4 +143,15 @@ void GeometryBox::takeSelected()
     m_choice = selectedChoice();
     if (m_choice)
         accept();
+}
+
+// A named drive's geometry is taken as if it were a row of this box.
+void GeometryBox::chooseDrive()
+{
+    DriveBox box(this);
+    box.exec();
+    if (const auto chosen = box.choice()) {
+        m_choice = Choice{*chosen, false};
+        accept();
+    }
 }

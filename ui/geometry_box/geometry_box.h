@@ -54,6 +54,7 @@ private:
     void fillTable();
     std::optional<Choice> selectedChoice() const;
     void takeSelected();
+    void chooseDrive();
 
     std::unique_ptr<Ui::GeometryBox> m_ui;
     std::optional<calc::DiskSize> m_size;

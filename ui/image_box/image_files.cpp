@@ -10,13 +10,16 @@
 #include "ui/toolkit/message_box.h"
 
 #include <QCoreApplication>
+#include <QEventLoop>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QThread>
 
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -127,8 +130,10 @@ std::optional<calc::WholeGeometry> readGeometry(QWidget *parent, const calc::Cal
     return read.geometry;
 }
 
+// chosen: the name chosen before, when the user is asked again.
 std::optional<image::WriteRequest> askImageToCreate(QWidget *parent,
-                                                    const calc::WholeGeometry &geometry)
+                                                    const calc::WholeGeometry &geometry,
+                                                    const QString &chosen)
 {
     QFileDialog dialog(parent, QStringLiteral("Abbild anlegen"));
     dialog.setOption(QFileDialog::DontUseNativeDialog);
@@ -146,10 +151,15 @@ std::optional<image::WriteRequest> askImageToCreate(QWidget *parent,
                 dialog.setDefaultSuffix(format.suffix);
         }
     });
-    dialog.selectFile(QStringLiteral("platte-%1-%2-%3")
-                          .arg(geometry.cylinders)
-                          .arg(geometry.heads)
-                          .arg(geometry.sectors));
+    if (chosen.isEmpty()) {
+        dialog.selectFile(QStringLiteral("platte-%1-%2-%3")
+                              .arg(geometry.cylinders)
+                              .arg(geometry.heads)
+                              .arg(geometry.sectors));
+    } else {
+        dialog.setDirectory(QFileInfo(chosen).absolutePath());
+        dialog.selectFile(QFileInfo(chosen).fileName());
+    }
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return std::nullopt;
     image::WriteRequest request;
@@ -209,30 +219,58 @@ void offerLeftovers(QWidget *parent, const QString &path)
         image::removeLeftover(file);
 }
 
-WriteProgressDialog::WriteProgressDialog(QWidget *parent, const QString &title, const QString &text)
-    : m_parent(parent)
-    , m_title(title)
-    , m_text(text)
-{}
+namespace {
 
-WriteProgressDialog::~WriteProgressDialog() = default;
-
-image::WriteProgress WriteProgressDialog::callback()
+// What the worker and the window share while a write runs.
+struct Shared
 {
-    return [this](std::uint64_t done, std::uint64_t total) {
-        if (!m_dialog && done < FewMegabytes)
-            return true;
-        if (!m_dialog) {
-            m_dialog = std::make_unique<QProgressDialog>(m_text, QStringLiteral("Abbrechen"), 0,
-                                                         ProgressSteps, m_parent);
-            m_dialog->setWindowTitle(m_title);
-            m_dialog->setWindowModality(Qt::WindowModal);
-            m_dialog->setMinimumDuration(0);
+    std::atomic<bool> cancelled{false};
+    std::atomic<int> step{-1}; // the last step of ProgressSteps reported
+};
+
+} // namespace
+
+void runInBackground(QWidget *parent, const QString &title, const QString &text,
+                     const std::function<void(const image::WriteProgress &)> &work)
+{
+    Shared shared;
+    std::unique_ptr<QProgressDialog> dialog;
+    QEventLoop loop;
+    bool finished = false;
+    QObject window; // receives in this thread what the worker reports
+    const auto show = [&](std::uint64_t done, std::uint64_t total) {
+        if (finished || shared.cancelled)
+            return;
+        if (!dialog) {
+            dialog = std::make_unique<QProgressDialog>(text, QStringLiteral("Abbrechen"), 0,
+                                                       ProgressSteps, parent);
+            dialog->setWindowTitle(title);
+            dialog->setWindowModality(Qt::WindowModal);
+            dialog->setMinimumDuration(0);
+            QObject::connect(dialog.get(), &QProgressDialog::canceled, &window,
+                             [&shared] { shared.cancelled = true; });
+            loop.quit(); // from now on the user may press "Abbrechen"
         }
-        m_dialog->setValue(total ? int(done * ProgressSteps / total) : 0);
-        QCoreApplication::processEvents();
-        return !m_dialog->wasCanceled();
+        dialog->setValue(total ? int(done * ProgressSteps / total) : 0);
     };
+    const image::WriteProgress progress = [&](std::uint64_t done, std::uint64_t total) {
+        const int step = total ? int(done * ProgressSteps / total) : 0;
+        if (done >= FewMegabytes && shared.step.exchange(step) != step)
+            QMetaObject::invokeMethod(
+                &window, [&show, done, total] { show(done, total); }, Qt::QueuedConnection);
+        return !shared.cancelled;
+    };
+    const std::unique_ptr<QThread> worker(QThread::create([&] { work(progress); }));
+    QObject::connect(worker.get(), &QThread::finished, &window, [&] {
+        finished = true;
+        loop.quit();
+    });
+    worker->start();
+    // Until the dialog shows, the window takes no input: the write's files
+    // and plan are the worker's.
+    while (!finished)
+        loop.exec(dialog ? QEventLoop::AllEvents : QEventLoop::ExcludeUserInputEvents);
+    worker->wait();
 }
 
 QString askNewImageFile(QWidget *parent, const QString &title, const QString &proposed)
@@ -250,12 +288,31 @@ QString askNewImageFile(QWidget *parent, const QString &title, const QString &pr
     return dialog.selectedFiles().constFirst();
 }
 
+std::optional<image::WriteRequest> askTarget(QWidget *parent, const QString &title,
+                                             QString proposed, const QString &source)
+{
+    for (;;) {
+        image::WriteRequest request;
+        request.path = askNewImageFile(parent, title, proposed);
+        request.source = source;
+        if (request.path.isEmpty())
+            return std::nullopt;
+        if (targetAgreed(parent, request))
+            return request;
+        proposed = request.path; // asked again, with the name as typed
+    }
+}
+
 image::WriteResult writeWithProgress(QWidget *parent, const image::WriteRequest &request)
 {
     // Only zeros that must really be written report progress.
-    WriteProgressDialog progress(parent, QStringLiteral("Abbild anlegen"),
-                                 QStringLiteral("Das Abbild wird geschrieben …"));
-    return image::writeImage(request, progress.callback());
+    image::WriteResult result;
+    runInBackground(parent, QStringLiteral("Abbild anlegen"),
+                    QStringLiteral("Das Abbild wird geschrieben …"),
+                    [&](const image::WriteProgress &progress) {
+                        result = image::writeImage(request, progress);
+                    });
+    return result;
 }
 
 QString askImageToOpen(QWidget *parent)
@@ -286,12 +343,15 @@ QString createImage(QWidget *parent, calc::CalculatorView &view, const QString &
     const auto geometry = readGeometry(parent, view);
     if (!geometry)
         return {};
-    auto request = askImageToCreate(parent, *geometry);
-    if (!request || !formatAgreed(parent, *request) || !sizeAgreed(parent, *request))
-        return {};
-    request->source = source;
-    if (!targetAgreed(parent, *request))
-        return {};
+    std::optional<image::WriteRequest> request;
+    QString chosen;
+    do { // "Nein" to replacing a file goes back to the file dialog
+        request = askImageToCreate(parent, *geometry, chosen);
+        if (!request || !formatAgreed(parent, *request) || !sizeAgreed(parent, *request))
+            return {};
+        request->source = source;
+        chosen = request->path;
+    } while (!targetAgreed(parent, *request));
     offerLeftovers(parent, request->path);
     const image::WriteResult result = writeWithProgress(parent, *request);
     reportWrite(parent, *request, result);

@@ -7,10 +7,9 @@
 
 #include <QString>
 
-#include <memory>
+#include <functional>
 #include <optional>
 
-class QProgressDialog;
 class QWidget;
 
 // Opening a disk image to read its geometry, and making an image of the
@@ -30,25 +29,22 @@ bool targetAgreed(QWidget *parent, image::WriteRequest &request);
 // Offers to remove what a killed run left in the target's folder.
 void offerLeftovers(QWidget *parent, const QString &path);
 
-// A progress dialog with "Abbrechen" for a long write, shown only once the
-// write has gone past a few megabytes; the window stays responsive.
-class WriteProgressDialog
-{
-public:
-    WriteProgressDialog(QWidget *parent, const QString &title, const QString &text);
-    ~WriteProgressDialog();
-    image::WriteProgress callback();
-
-private:
-    QWidget *m_parent;
-    QString m_title;
-    QString m_text;
-    std::unique_ptr<QProgressDialog> m_dialog;
-};
+// Runs a long write on a worker thread while the window stays responsive
+// (and takes no input but "Abbrechen"): work gets a progress callback, which
+// it may call from its thread. A progress dialog with "Abbrechen" shows only
+// once the write has gone past a few megabytes; "Abbrechen" makes the
+// callback answer false.
+void runInBackground(QWidget *parent, const QString &title, const QString &text,
+                     const std::function<void(const image::WriteProgress &)> &work);
 
 // The name for a new image, the proposed one preselected beside the
 // original; empty when cancelled.
 QString askNewImageFile(QWidget *parent, const QString &title, const QString &proposed);
+// The new file a copy of source goes to: asked (the proposed name
+// preselected) until a target is agreed; "Nein" to replacing a file asks
+// again. Nothing when the dialog is cancelled.
+std::optional<image::WriteRequest> askTarget(QWidget *parent, const QString &title,
+                                             QString proposed, const QString &source);
 
 // Reads the image at path; a file that cannot be read is reported in a
 // message box and gives nothing.

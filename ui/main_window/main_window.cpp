@@ -8,6 +8,7 @@
 #include "calc/numbers.h"
 #include "calc/program_info.h"
 #include "ui/about_box/about_box.h"
+#include "ui/drive_box/drive_box.h"
 #include "ui/emulator_box/emulator_box.h"
 #include "ui/evaluation_box/evaluation_box.h"
 #include "ui/geometry_box/geometry_box.h"
@@ -103,6 +104,7 @@ void MainWindow::connectCommands()
             [this] { help::showContents(this, QString::fromUtf8(program::OverviewFile)); });
     connect(m_ui->M_H_INFO, &QAction::triggered, this, &MainWindow::showAbout);
     connect(m_ui->suggestGeometryAction, &QAction::triggered, this, &MainWindow::suggestGeometry);
+    connect(m_ui->chooseDriveAction, &QAction::triggered, this, &MainWindow::chooseDrive);
     connect(m_ui->openImageAction, &QAction::triggered, this, &MainWindow::openImage);
     connect(m_ui->createImageAction, &QAction::triggered, this, [this] {
         if (const QString path = image_files::createImage(this, *this, m_openedImage);
@@ -137,6 +139,14 @@ void MainWindow::suggestGeometry()
     box.exec();
     if (const auto chosen = box.choice())
         calculateCapacity(chosen->geometry);
+}
+
+void MainWindow::chooseDrive()
+{
+    DriveBox box(this);
+    box.exec();
+    if (const auto chosen = box.choice())
+        calculateCapacity(*chosen);
 }
 
 void MainWindow::openImage()

@@ -47,6 +47,7 @@ private:
     void showAbout();
     void showEvaluation();
     void suggestGeometry();
+    void chooseDrive();
     void openImage();
     void rememberWritten(const QString &path); // a mended or converted copy, for the emulators
     void showEmulators();

@@ -30,14 +30,16 @@ QString writeCopy(QWidget *parent, const MendBox &box, const image::FileSource &
                   const image::WriteRequest &request)
 {
     const QString &target = request.path;
-    image_files::WriteProgressDialog progress(parent, box.windowTitle(),
-                                              QStringLiteral("Die Kopie wird geschrieben …"));
     const bool replace = request.replaceWriteProtected;
     const bool mending = box.task() == MendBox::Task::WriteGeometry;
-    const image::CopyResult result
-        = mending ? image::writeMended(source, box.mendPlan(), target, progress.callback(), replace)
-                  : image::writeConverted(source, box.convertPlan(), target, progress.callback(),
-                                          replace);
+    image::CopyResult result;
+    image_files::runInBackground(
+        parent, box.windowTitle(), QStringLiteral("Die Kopie wird geschrieben …"),
+        [&](const image::WriteProgress &progress) {
+            result = mending ? image::writeMended(source, box.mendPlan(), target, progress, replace)
+                             : image::writeConverted(source, box.convertPlan(), target, progress,
+                                                     replace);
+        });
     if (result.error == image::WriteError::Cancelled) { // the user's own choice: no alarm
         image_files::showInformation(parent, image::copyErrorText(target, result));
         return {};
@@ -66,18 +68,18 @@ QString run(QWidget *parent, MendBox::Task task, const calc::CalculatorView &vie
     }
     const image::FileSource &source = *opened.source;
     MendBox box(task, path, source, fieldGeometry(view), parent);
-    if (box.exec() != QDialog::Accepted)
-        return {};
     const bool mending = task == MendBox::Task::WriteGeometry;
-    const QString proposed = mending ? image::proposedMendName(path, box.mendPlan().geometry)
-                                     : image::proposedConversionName(path, box.convertPlan());
-    image::WriteRequest request;
-    request.path = image_files::askNewImageFile(parent, box.windowTitle(), proposed);
-    request.source = path;
-    if (request.path.isEmpty() || !image_files::targetAgreed(parent, request))
-        return {};
-    image_files::offerLeftovers(parent, request.path);
-    return writeCopy(parent, box, source, request);
+    // A cancelled file dialog goes back to the box, with its plan as it was.
+    while (box.exec() == QDialog::Accepted) {
+        const QString proposed = mending ? image::proposedMendName(path, box.mendPlan().geometry)
+                                         : image::proposedConversionName(path, box.convertPlan());
+        const auto request = image_files::askTarget(parent, box.windowTitle(), proposed, path);
+        if (!request)
+            continue;
+        image_files::offerLeftovers(parent, request->path);
+        return writeCopy(parent, box, source, *request);
+    }
+    return {};
 }
 
 } // namespace

@@ -64,9 +64,8 @@ bool displayNamed(const QStringList &arguments)
 
 std::optional<int> answerWithoutWindow(int argc, char *argv[])
 {
-    QStringList arguments;
-    for (int i = 0; i < argc; ++i)
-        arguments << QString::fromLocal8Bit(argv[i]);
+    // File names are taken as the system holds them, byte for byte.
+    const QStringList arguments = cli::programArguments(argc, argv);
     if (cli::startsWithWord(arguments)) {
         QCoreApplication app(argc, argv); // no window system: only Qt's translation
         toolkit::useGermanQtTexts(app);
