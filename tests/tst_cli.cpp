@@ -710,6 +710,7 @@ void TestCommandLine::infoCountsLargeSectors()
 // open under a low limit of descriptors are named with the system's reason.
 void TestCommandLine::infoWithTooManyOpenFiles()
 {
+    SKIP_WITHOUT_LINUX_PEER("qemu-img");
     QTemporaryDir folder;
     const QString file = folder.filePath(u"gross.vmdk"_qs);
     QVERIFY(tools::qemuImg({u"create"_qs, u"-q"_qs, u"-f"_qs, u"vmdk"_qs, u"-o"_qs,
