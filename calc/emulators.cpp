@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "calc/emulators.h"
 
+#include <QDir>
+
 #include <algorithm>
 #include <tuple>
 
@@ -138,7 +140,8 @@ QString quotedPath(const QString &path, PathQuoting quoting)
 // The path without its suffix: "platte.vhd" gives "platte".
 QString withoutSuffix(const QString &path)
 {
-    const qsizetype slash = path.lastIndexOf(u'/');
+    // The names come as the system writes them: with backslashes on Windows.
+    const qsizetype slash = QDir::fromNativeSeparators(path).lastIndexOf(u'/');
     const qsizetype dot = path.lastIndexOf(u'.');
     return dot > slash + 1 ? path.left(dot) : path;
 }

@@ -110,6 +110,7 @@ private Q_SLOTS:
     void formats();
     void rawCopyNames_data();
     void rawCopyNames();
+    void rawCopyNameAsTheSystemWritesIt();
     void sentences_data();
     void sentences();
 
@@ -372,6 +373,14 @@ void TestEmulators::rawCopyNames_data()
     QTest::newRow("a VHD, the name taken") << u"/d/p.vhd"_s << 2 << u"/d/p-raw-2.img"_s;
     QTest::newRow("a VHD named .img: never itself") << u"/d/p.img"_s << 1 << u"/d/p-raw.img"_s;
     QTest::newRow("no suffix, a dot in the folder") << u"/d.x/p"_s << 1 << u"/d.x/p-raw.img"_s;
+}
+
+// A name as the system writes it (C:\\d.x\\p on Windows): the folder's dot is
+// no suffix there either.
+void TestEmulators::rawCopyNameAsTheSystemWritesIt()
+{
+    QCOMPARE(calc::rawCopyName(QDir::toNativeSeparators(u"C:/d.x/p"_s), 1),
+             QDir::toNativeSeparators(u"C:/d.x/p-raw.img"_s));
 }
 
 // The conversion's target is the name given, never the image, and the
