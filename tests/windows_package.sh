@@ -145,6 +145,8 @@ installed=$WINEPREFIX/drive_c/ORBEK-PlattenRechner
 "$wine" "$installer" /S "/D=$target" >/dev/null 2>&1
 [[ -f $installed/orbek-prk.exe && -f $installed/platforms/qwindows.dll ]] || fail "not installed"
 [[ -f $installed/Uninstall.exe ]] || fail "no uninstaller"
+diff -r "$licences" "$installed/licenses" >/dev/null && cmp -s "$folder/README.txt" \
+    "$installed/README.txt" || fail "the installer's licences or README differ from the zip's"
 "$wine" reg query 'HKLM\Software\ORBEK' >/dev/null 2>&1 || fail "no registry key"
 link=$(find "$WINEPREFIX/drive_c" -path '*Start Menu*' -name 'ORBEK-PlattenRechner.lnk' | head -n 1)
 [[ -n $link ]] || fail "no Start menu entry"
