@@ -425,7 +425,8 @@ std::vector<std::size_t> disagreeingRows(const std::vector<DriveRow> &rows, std:
 {
     std::vector<std::size_t> others;
     for (std::size_t i = 0; i < rows.size(); ++i)
-        if (i != index && sameName(rows[i], rows[index]) && !sameNumbers(rows[i], rows[index]))
+        if (i != index && rows[i].source != rows[index].source && sameName(rows[i], rows[index])
+            && !sameNumbers(rows[i], rows[index]))
             others.push_back(i);
     return others;
 }

@@ -124,8 +124,9 @@ bool driveMatches(const DriveRow &row, const DriveQuery &query);
 std::vector<std::size_t> findDrives(const std::vector<DriveRow> &rows, const QString &text,
                                     const QLocale &locale = QLocale());
 
-// The other rows for the same model (same maker) or the same BIOS family and
-// type whose numbers differ: sources that disagree.
+// The rows of other sources for the same model (same maker) or the same BIOS
+// family and type whose numbers differ: sources that disagree. (One source's
+// several geometries of a model, native and translated, are no disagreement.)
 std::vector<std::size_t> disagreeingRows(const std::vector<DriveRow> &rows, std::size_t index);
 
 } // namespace calc

@@ -16,16 +16,17 @@ CopyPlan planned(const image::ConvertPlan &plan)
         image::conversionSummary(plan), image::conversionRows(plan), {}, {}, plan.writable(), {}};
     for (const image::ConvertRefusal &refusal : plan.refusals)
         copy.refusals << image::conversionRefusalSentence(refusal);
-    if (const QString note = image::qemuSizeNote(plan); !note.isEmpty())
-        copy.notes << note;
-    copy.json = {
-        {QStringLiteral("format"), formatId(plan.request.format)},
-        {QStringLiteral("bytes"), jsonCount(plan.diskBytes)},
-        {QStringLiteral("source_bytes"), jsonCount(plan.sourceDiskBytes)},
-        {QStringLiteral("padded"), plan.padded()},
-        {QStringLiteral("geometry"), plan.padded() ? jsonGeometry(plan.padGeometry) : QJsonValue()},
-        {QStringLiteral("footer_geometry"),
-         plan.footerGeometry ? jsonGeometry(*plan.footerGeometry) : QJsonValue()}};
+    copy.notes = image::planNotes(plan);
+    copy.json = {{QStringLiteral("format"), formatId(plan.request.format)},
+                 {QStringLiteral("bytes"), jsonCount(plan.diskBytes)},
+                 {QStringLiteral("source_bytes"), jsonCount(plan.sourceDiskBytes)},
+                 {QStringLiteral("padded"), plan.padded()},
+                 {QStringLiteral("geometry"), plan.padded() && plan.padGeometry.cylinders != 0
+                                                  ? jsonGeometry(plan.padGeometry)
+                                                  : QJsonValue()},
+                 {QStringLiteral("footer_geometry"),
+                  plan.footerGeometry ? jsonGeometry(*plan.footerGeometry) : QJsonValue()},
+                 {QStringLiteral("qemu_bytes"), jsonCount(plan.qemuBytes())}};
     return copy;
 }
 
@@ -41,6 +42,7 @@ void describe(QCommandLineParser &parser)
                                  "Die Geometrie für die VHD-Fußzeile und das Auffüllen; ohne: die "
                                  "des Abbilds.",
                                  "C/H/S"));
+    parser.addOption({QStringLiteral("exact-size"), ExactSizeHelp});
 }
 
 Status run(const Invocation &call)
@@ -65,6 +67,7 @@ Status run(const Invocation &call)
         request.fields = *geometry.geometry;
     }
     request.footer = fields ? image::FooterFrom::Given : image::FooterFrom::Image;
+    request.exactSize = call.isSet(QStringLiteral("exact-size"));
     if (call.isSet(QStringLiteral("pad-cylinders")))
         request.pad = fields ? image::PadTo::FieldCylinders : image::PadTo::RecordedCylinders;
     image::ConvertPlan plan;

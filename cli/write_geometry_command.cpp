@@ -19,6 +19,7 @@ QString placeId(image::MendPlace place)
     case image::MendPlace::BackupBootSector: return QStringLiteral("backup-boot-sector");
     case image::MendPlace::VhdFooter: return QStringLiteral("vhd-footer");
     case image::MendPlace::VhdFooterCopy: return QStringLiteral("vhd-footer-copy");
+    case image::MendPlace::VhdDynamicHeader: return QStringLiteral("vhd-dynamic-header");
     }
     return {};
 }
@@ -31,7 +32,10 @@ QString fieldId(image::MendField field)
     case image::MendField::SectorsPerTrack: return QStringLiteral("sectors-per-track");
     case image::MendField::Heads: return QStringLiteral("heads");
     case image::MendField::VhdGeometry: return QStringLiteral("vhd-geometry");
+    case image::MendField::VhdCurrentSize: return QStringLiteral("vhd-current-size");
     case image::MendField::VhdChecksum: return QStringLiteral("vhd-checksum");
+    case image::MendField::VhdTableEntries: return QStringLiteral("vhd-table-entries");
+    case image::MendField::VhdHeaderChecksum: return QStringLiteral("vhd-header-checksum");
     }
     return {};
 }
@@ -60,10 +64,7 @@ CopyPlan planned(const image::MendPlan &plan)
     CopyPlan copy{image::mendSummary(plan), image::mendRows(plan), {}, {}, plan.writable(), {}};
     for (const image::MendRefusal &refusal : plan.refusals)
         copy.refusals << image::mendRefusalSentence(refusal, plan);
-    if (const QString note = image::derivedCylindersNote(plan); !note.isEmpty())
-        copy.notes << note;
-    if (const QString note = image::qemuSizeNote(plan); !note.isEmpty())
-        copy.notes << note;
+    copy.notes = image::planNotes(plan);
     QJsonObject geometry = jsonGeometry(plan.geometry);
     if (plan.geometry.cylinders == 0) { // heads and sectors only: no cylinders, no size
         geometry.insert(QStringLiteral("cylinders"), QJsonValue());
@@ -72,6 +73,9 @@ CopyPlan planned(const image::MendPlan &plan)
     copy.json = {{QStringLiteral("format"), formatId(plan.format)}, // the copy's, as the image's
                  {QStringLiteral("geometry"), geometry},
                  {QStringLiteral("bytes"), jsonCount(plan.diskBytes)},
+                 {QStringLiteral("padded_bytes"),
+                  plan.padded() ? jsonCount(plan.paddedBytes) : QJsonValue()},
+                 {QStringLiteral("qemu_bytes"), jsonCount(plan.qemuBytes())},
                  {QStringLiteral("fields"), fieldsArray(plan)}};
     return copy;
 }
@@ -83,6 +87,7 @@ void describe(QCommandLineParser &parser)
                                  "Köpfe und Sektoren je Spur (H/S); C/H/S für die Zylinder einer "
                                  "VHD-Fußzeile (ohne: so viele, wie die Platte fasst).",
                                  "H/S"));
+    parser.addOption({QStringLiteral("exact-size"), ExactSizeHelp});
 }
 
 Status run(const Invocation &call)
@@ -101,7 +106,8 @@ Status run(const Invocation &call)
     return runCopy(
         call,
         [&](const image::FileSource &source) {
-            plan = image::planGeometry(source, *geometry.geometry);
+            plan = image::planGeometry(source, *geometry.geometry,
+                                       call.isSet(QStringLiteral("exact-size")));
             return planned(plan);
         },
         [&](const image::FileSource &source, const QString &target, bool replace) {

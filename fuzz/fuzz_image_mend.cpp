@@ -14,15 +14,25 @@
 
 namespace {
 
+// Where a change's old bytes lie in the input: a padded fixed VHD's footer
+// is moved behind the padding, its changes with it.
+std::uint64_t inputOffset(const image::MendPlan &plan, const image::MendChange &change)
+{
+    if (plan.movedFooter && change.fileOffset >= plan.paddedBytes)
+        return plan.movedFooter->at + (change.fileOffset - plan.paddedBytes);
+    return change.fileOffset;
+}
+
 void checkMend(std::span<const std::uint8_t> input, const image::MendPlan &plan)
 {
     for (const image::MendChange &change : plan.changes) {
+        const std::uint64_t at = inputOffset(plan, change);
         if (change.before.size() != change.after.size() || change.before.empty())
             broken("a change of unequal or no length", QString::number(change.fileOffset));
-        if (!image::fitsWithin(change.fileOffset, change.before.size(), input.size()))
+        if (!image::fitsWithin(at, change.before.size(), input.size()))
             broken("a change past the input", QString::number(change.fileOffset));
         else if (!std::equal(change.before.begin(), change.before.end(),
-                             input.begin() + std::ptrdiff_t(change.fileOffset)))
+                             input.begin() + std::ptrdiff_t(at)))
             broken("a change's old bytes are not the input's", QString::number(change.fileOffset));
     }
     if (!plan.refusals.empty() && !plan.changes.empty())
@@ -43,7 +53,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     for (const calc::WholeGeometry &geometry :
          {calc::WholeGeometry{1024, 255, 63}, calc::WholeGeometry{987, 16, 63},
           calc::WholeGeometry{0, 0, 64}}) {
-        checkMend(input, image::planGeometry(source, geometry));
+        for (const bool exactSize : {false, true})
+            checkMend(input, image::planGeometry(source, geometry, exactSize));
         for (const image::PadTo pad :
              {image::PadTo::None, image::PadTo::FieldCylinders, image::PadTo::RecordedCylinders}) {
             image::ConvertRequest request;
@@ -59,7 +70,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
                     broken("a refusal without a sentence", QString::number(int(refusal.kind)));
             }
             image::conversionRows(plan);
-            image::qemuSizeNote(plan);
+            image::planNotes(plan);
         }
     }
     return 0;

@@ -7,6 +7,7 @@
 #include "fuzz_checks.h"
 #include "image/inspection.h"
 #include "image/reports/image_report.h"
+#include "image/tables/ebr_chain.h"
 
 #include <cstdint>
 #include <memory>

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "image/inspection.h"
+#include "image/tables/ebr_chain.h"
 
 #include <QDir>
 #include <QFileInfo>

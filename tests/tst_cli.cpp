@@ -711,6 +711,10 @@ void TestCommandLine::infoCountsLargeSectors()
 void TestCommandLine::infoWithTooManyOpenFiles()
 {
     SKIP_WITHOUT_LINUX_PEER("qemu-img");
+#ifdef __SANITIZE_ADDRESS__
+    QSKIP("The sanitizers' own checks need file descriptors (UndefinedBehaviorSanitizer "
+          "opens a pipe to test memory), so with none left they report faults that are not there");
+#endif
     QTemporaryDir folder;
     const QString file = folder.filePath(u"gross.vmdk"_qs);
     QVERIFY(tools::qemuImg({u"create"_qs, u"-q"_qs, u"-f"_qs, u"vmdk"_qs, u"-o"_qs,
@@ -971,12 +975,20 @@ void TestCommandLine::writeGeometryOnVhd_data()
     QTest::addColumn<int>("status");
     QTest::addColumn<QString>("says"); // on standard output
 
-    QTest::newRow("fixed VHD, 255/63: 8 cylinders from the size")
-        << u"fixed"_qs << u"255/63"_qs << 0 << u"erhält 8 Zylinder"_qs;
-    QTest::newRow("dynamic VHD, 255/63: 8 cylinders from the size")
-        << u"dynamic"_qs << u"255/63"_qs << 0 << u"erhält 8 Zylinder"_qs;
+    QTest::addColumn<int>("cylinders"); // QEMU reads the copy's disk as these x 255 x 63 x 512
+
+    // The note is in the plan and in what is said after writing.
+    QTest::newRow("fixed VHD, 255/63: padded to 9 whole cylinders")
+        << u"fixed"_qs << u"255/63"_qs << 0 << u"auf 9 ganze Zylinder"_qs << 9;
+    QTest::newRow("dynamic VHD, 255/63: padded to 9 whole cylinders")
+        << u"dynamic"_qs << u"255/63"_qs << 0 << u"auf 9 ganze Zylinder"_qs << 9;
+    QTest::newRow("fixed VHD, 255/63, exact size: 8 cylinders from the size")
+        << u"fixed"_qs << u"255/63 --exact-size"_qs << 0 << u"Byte weniger"_qs << 8;
+    QTest::newRow("dynamic VHD, 255/63, exact size: 8 cylinders from the size")
+        << u"dynamic"_qs << u"255/63 --exact-size"_qs << 0 << u"erhält 8 Zylinder"_qs << 8;
     QTest::newRow("dynamic VHD whose footer would outgrow its table")
-        << u"dynamic"_qs << u"2080/255/63"_qs << 1 << u"QEMU öffnet diese dynamische VHD nicht"_qs;
+        << u"dynamic"_qs << u"2080/255/63"_qs << 1 << u"QEMU öffnet diese dynamische VHD nicht"_qs
+        << 0;
 }
 
 void TestCommandLine::writeGeometryOnVhd()
@@ -986,22 +998,25 @@ void TestCommandLine::writeGeometryOnVhd()
     QFETCH(QString, geometry);
     QFETCH(int, status);
     QFETCH(QString, says);
+    QFETCH(int, cylinders);
 
     QTemporaryDir folder;
     const QString image = folder.filePath(u"platte.vhd"_qs);
     const QString target = folder.filePath(u"kopie.vhd"_qs);
     QVERIFY(tools::qemuImg({u"create"_qs, u"-q"_qs, u"-f"_qs, u"vpc"_qs, u"-o"_qs,
                             u"subformat="_qs + subformat, image, u"64M"_qs}));
-    const Answer plan
-        = run({u"write-geometry"_qs, image, target, u"-g"_qs, geometry, u"--dry-run"_qs});
+    const QStringList options = geometry.split(u' ');
+    const Answer plan = run(QStringList{u"write-geometry"_qs, image, target, u"-g"_qs} + options
+                            + QStringList{u"--dry-run"_qs});
     QVERIFY2(plan.out.contains(says), qPrintable(plan.out));
-    const Answer answer = run({u"write-geometry"_qs, image, target, u"-g"_qs, geometry});
+    const Answer answer = run(QStringList{u"write-geometry"_qs, image, target, u"-g"_qs} + options);
     QCOMPARE(answer.status, status);
     if (status != 0) {
         QVERIFY(!QFileInfo::exists(target));
         return;
     }
-    QCOMPARE(tools::qemuVirtualSize(target, u"vpc"_qs), 8 * 255 * 63 * 512);
+    QVERIFY2(answer.out.contains(says), qPrintable(answer.out));
+    QCOMPARE(tools::qemuVirtualSize(target, u"vpc"_qs), qint64(cylinders) * 255 * 63 * 512);
 }
 
 void TestCommandLine::convert_data()
@@ -1016,15 +1031,19 @@ void TestCommandLine::convert_data()
     const qint64 whole = 100 << 20;
     QTest::newRow("qcow2 to raw") << words("convert %2 %1 --format raw") << false << 0 << u"raw"_qs
                                   << whole << QString();
-    QTest::newRow("qcow2 to a VHD of a geometry")
+    // 203 cylinders of 16/63 hold less than 100 MiB: padded to 204, said after writing too.
+    QTest::newRow("qcow2 to a VHD of a geometry, padded to its whole cylinders")
         << words("convert %2 %1 --format vhd -g 203/16/63") << false << 0 << u"vpc"_qs
-        << qint64(203 * 16 * 63 * 512) << u"203/16/63 (angegeben)"_qs;
+        << qint64(204 * 16 * 63 * 512) << u"auf 204 ganze Zylinder"_qs;
+    QTest::newRow("qcow2 to a VHD of a geometry, exact size: QEMU reads less")
+        << words("convert %2 %1 --format vhd -g 203/16/63 --exact-size") << false << 0 << u"vpc"_qs
+        << qint64(203 * 16 * 63 * 512) << u"Byte weniger"_qs;
     QTest::newRow("padded to the geometry's whole cylinders")
         << words("convert %2 %1 --format vhd-dynamic -g 204/16/63 --pad-cylinders") << false << 0
         << u"vpc"_qs << qint64(204 * 16 * 63 * 512) << QString();
-    QTest::newRow("the advice names the padding that is not refused")
-        << words("convert %2 %1 --format vhd -g 203/16/63 --dry-run") << false << 0 << QString()
-        << qint64(0) << u"wenn „Abbild umwandeln“ sie auf 204/16/63 auffüllt"_qs;
+    QTest::newRow("the exact size kept names the padding left out")
+        << words("convert %2 %1 --format vhd -g 203/16/63 --exact-size --dry-run") << false << 0
+        << QString() << qint64(0) << u"ohne „Genaue Größe behalten“"_qs;
     QTest::newRow("a dynamic VHD QEMU would not open")
         << words("convert %2 %1 --format vhd-dynamic -g 203/255/63") << false << 1 << QString()
         << qint64(0) << u"QEMU öffnet diese dynamische VHD nicht"_qs;

@@ -63,6 +63,7 @@ private Q_SLOTS:
     void userTables_data();
     void userTables();
     void userFolderReplacesAShippedTable();
+    void noTableSaysWhereItLooked();
     void differenceIsSaid_data();
     void differenceIsSaid();
 };
@@ -170,6 +171,11 @@ void TestDriveTables::disagreeingSourcesAreNamed()
     QCOMPARE(calc::disagreeingRows(rows, found[1]), std::vector<std::size_t>{found[0]});
     QVERIFY(
         calc::driveText(rows, found[0]).remarks.contains(u"Andere Quellen nennen andere Werte"));
+    // One source's native and translated geometries of a model do not disagree.
+    const auto st157 = calc::findDrives(rows, u"ST157A-1"_s);
+    QCOMPARE(st157.size(), std::size_t(3));
+    for (std::size_t index : st157)
+        QVERIFY(calc::disagreeingRows(rows, index).empty());
     // Type 2 is the same in both: nothing to say.
     for (std::size_t index : calc::findDrives(rows, u"compaq typ 2"_s))
         QVERIFY(calc::disagreeingRows(rows, index).empty());
@@ -303,6 +309,16 @@ void TestDriveTables::userFolderReplacesAShippedTable()
     const auto mine = calc::findDrives(tables.rows, u"AC-1"_s);
     QCOMPARE(mine.size(), std::size_t(1));
     QCOMPARE(tables.rows[mine[0]].source, u"Datenblatt"_s);
+}
+
+void TestDriveTables::noTableSaysWhereItLooked()
+{
+    QTemporaryDir empty;
+    const QStringList folders{empty.path(), empty.filePath(u"drives"_s)};
+    const calc::DriveTables tables = calc::loadDriveTables(folders);
+    QVERIFY(tables.rows.empty() && tables.files.isEmpty() && tables.problems.empty());
+    QCOMPARE(calc::driveSummary(tables, 0, folders),
+             u"Keine Laufwerkstabelle gefunden. Gesucht in: %1, %2"_s.arg(folders[0], folders[1]));
 }
 
 void TestDriveTables::differenceIsSaid_data()

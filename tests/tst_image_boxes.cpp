@@ -11,6 +11,8 @@
 #include "window_fixture.h"
 
 #include <QAbstractItemView>
+#include <QCheckBox>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QCompleter>
 #include <QFileDialog>
@@ -105,6 +107,8 @@ private Q_SLOTS:
     void imageBeingReadIsRefused();
     void writesTheGeometryIntoACopy();
     void convertsThroughTheBox();
+    void wholeUnlessExactSizeAsked_data();
+    void wholeUnlessExactSizeAsked();
     void emptyFieldsTakeTheImagesGeometry();
     void abbildBoxLeadsToTheCopy_data();
     void abbildBoxLeadsToTheCopy();
@@ -928,6 +932,52 @@ void TestImageBoxes::convertsThroughTheBox()
     QCOMPARE(tools::qemuVirtualSize(m_folder->filePath(proposed), QStringLiteral("vpc")),
              509386752);
     QCOMPARE(QFileInfo(path).size(), 508559360);
+}
+
+// F9 to a fixed VHD whose footer takes the image's 16/63 (985 whole
+// cylinders of a 508,559,360-byte disk): padded to 986 by default, as the
+// note says, so that QEMU reads all of it; "Genaue Größe behalten" keeps
+// the size, and the note then says what QEMU misses.
+void TestImageBoxes::wholeUnlessExactSizeAsked_data()
+{
+    QTest::addColumn<bool>("exactSize");
+    QTest::addColumn<QString>("says");
+    QTest::addColumn<qint64>("qemuBytes");
+    QTest::newRow("padded by default")
+        << false << QStringLiteral("auf 986 ganze Zylinder") << qint64(986 * 16 * 63 * 512);
+    QTest::newRow("exact size asked for")
+        << true << QStringLiteral("Byte weniger") << qint64(985 * 16 * 63 * 512);
+}
+
+void TestImageBoxes::wholeUnlessExactSizeAsked()
+{
+    QFETCH(bool, exactSize);
+    QFETCH(QString, says);
+    QFETCH(qint64, qemuBytes);
+    const QString path = m_folder->filePath(QStringLiteral("whole.img"));
+    QVERIFY(tools::makeSparse(path, 508559360));
+    QVERIFY(tools::partition(path, 16, 63));
+    typeGeometry("", "", "");
+    QString note;
+    QString proposed;
+    pickFile(path, {}, [&](QDialog *box) {
+        box->findChild<QRadioButton *>(QStringLiteral("fixedOption"))->click();
+        auto *exact = box->findChild<QCheckBox *>(QStringLiteral("exactSizeOption"));
+        QVERIFY(exact && exact->isVisible() && exact->isEnabled() && !exact->isChecked());
+        if (exactSize)
+            QTest::mouseClick(exact, Qt::LeftButton, {}, QPoint(4, exact->height() / 2));
+        QCOMPARE(exact->isChecked(), exactSize);
+        note = box->findChild<QLabel *>(QStringLiteral("notes"))->text();
+        acceptSaveDialog(&proposed);
+        QTest::mouseClick(box->findChild<QPushButton *>(QStringLiteral("writeButton")),
+                          Qt::LeftButton);
+    });
+    QTest::keyClick(m_window.get(), Qt::Key_F9);
+    QVERIFY2(note.contains(says), qPrintable(note));
+    QVERIFY(m_dialogs->seen.seen);
+    QVERIFY2(m_dialogs->seen.text.contains(says), qPrintable(m_dialogs->seen.text));
+    QCOMPARE(tools::qemuVirtualSize(m_folder->filePath(proposed), QStringLiteral("vpc")),
+             qemuBytes);
 }
 
 // F9 with empty fields: the footer takes the image's own geometry, and no

@@ -265,6 +265,7 @@ private Q_SLOTS:
     void ntfsWrittenForNewGeometry();
     void logicalPartitionsWritten();
     void addressPastCylinder1023Clamped();
+    void vhdFooterWritten_data();
     void vhdFooterWritten();
     void dynamicVhdWritten();
     void vhdFooterCylinders_data();
@@ -430,33 +431,57 @@ void TestImageMend::addressPastCylinder1023Clamped()
 }
 
 // A fixed VHD's footer takes the geometry with a checksum qemu-img accepts.
+// qemu-img rounded the disk up to its own geometry (33562624 bytes): under
+// 65/16/63 QEMU would read 16384 bytes less, so the copy's disk is padded
+// to 66 cylinders by default; the exact size is kept only when asked, with
+// the note saying what QEMU then misses.
+void TestImageMend::vhdFooterWritten_data()
+{
+    QTest::addColumn<bool>("exactSize");
+    QTest::addColumn<qint64>("qemuBytes");
+    QTest::newRow("padded to 66/16/63 by default") << false << qint64(66 * 16 * 63 * 512);
+    QTest::newRow("exact size kept: QEMU reads 65/16/63") << true << qint64(33546240);
+}
+
 void TestImageMend::vhdFooterWritten()
 {
+    QFETCH(bool, exactSize);
+    QFETCH(qint64, qemuBytes);
     const QString path = m_folder.filePath(QStringLiteral("fixed.vhd"));
     const QString copy = m_folder.filePath(QStringLiteral("fixed-16-63.vhd"));
     QVERIFY(tools::qemuImg({QStringLiteral("create"), QStringLiteral("-q"), QStringLiteral("-f"),
                             QStringLiteral("vpc"), QStringLiteral("-o"),
                             QStringLiteral("subformat=fixed"), path, QStringLiteral("33546240")}));
-    const image::MendPlan plan = planFor(path, 16, 63, 65);
+    const auto source = openSource(path);
+    const image::MendPlan plan = image::planGeometry(*source, {65, 16, 63}, exactSize);
     QVERIFY(plan.refusals.empty());
     QVERIFY(hasPlace(plan, MendPlace::VhdFooter, 0));
     QCOMPARE(mend(path, plan, copy).error, image::WriteError::None);
     const auto inspected = image::inspectFile(copy).inspection;
     QVERIFY(inspected && inspected->vhdFooter);
-    QCOMPARE(inspected->vhdFooter->geometry, (calc::WholeGeometry{65, 16, 63}));
+    QCOMPARE(inspected->vhdFooter->geometry.cylinders * 16 * 63 * 512, std::uint64_t(qemuBytes));
     QVERIFY(!findings(copy).count(image::FindingKind::VhdFooterChecksum));
-    QCOMPARE(tools::qemuVirtualSize(copy, QStringLiteral("vpc")), 33546240);
-    QCOMPARE(differingOffsets(path, copy), plannedOffsets(plan));
-    // qemu-img rounded the disk up to its own geometry (33562624 bytes):
-    // under 65/16/63 QEMU reads 16384 bytes less, as the note says.
-    QVERIFY(plan.qemuSeesOther());
-    QVERIFY(image::qemuSizeNote(plan).contains(QStringLiteral("16.384 Byte weniger"))
-            || image::qemuSizeNote(plan).contains(QStringLiteral("16,384 Byte weniger")));
+    QCOMPARE(tools::qemuVirtualSize(copy, QStringLiteral("vpc")), qemuBytes);
+    QCOMPARE(plan.qemuSeesOther(), exactSize);
+    QCOMPARE(QFileInfo(copy).size(), qint64(plan.copyBytes()));
+    if (exactSize) {
+        QCOMPARE(differingOffsets(path, copy), plannedOffsets(plan));
+        QVERIFY(image::qemuSizeNote(plan).contains(QStringLiteral("16.384 Byte weniger"))
+                || image::qemuSizeNote(plan).contains(QStringLiteral("16,384 Byte weniger")));
+        return;
+    }
+    QVERIFY(image::wholeNote(plan).contains(QStringLiteral("66 ganze Zylinder")));
+    // Every byte of the old disk, and zeros after it.
+    QVERIFY(tools::qemuImg({QStringLiteral("compare"), QStringLiteral("-q"), QStringLiteral("-f"),
+                            QStringLiteral("vpc"), QStringLiteral("-F"), QStringLiteral("vpc"),
+                            path, copy}));
 }
 
 // A dynamic VHD from qemu-img: the fields inside its blocks are found through
 // its block table, both footers get the geometry, and qemu-img reads a disk
-// of the footer's cylinders whose table and FAT are those of 255/63.
+// of the footer's cylinders whose table and FAT are those of 255/63: 9 of
+// them, the disk padded past 8 (its table grows into the room its sector
+// leaves), so that no byte of the 64 MiB is lost.
 void TestImageMend::dynamicVhdWritten()
 {
     const QString raw = m_folder.filePath(QStringLiteral("for-vpc.img"));
@@ -480,15 +505,20 @@ void TestImageMend::dynamicVhdWritten()
     QCOMPARE(mend(path, plan, copy).error, image::WriteError::None);
     QCOMPARE(differingOffsets(path, copy), plannedOffsets(plan));
     QCOMPARE(sha256(path), before);
-    QVERIFY(plan.qemuSeesOther()); // 8 x 255 x 63 x 512 of a disk of 64 MiB and more
+    QVERIFY(!plan.qemuSeesOther());
+    QVERIFY(hasPlace(plan, MendPlace::VhdDynamicHeader, 0));
+    QCOMPARE(plan.paddedBytes, std::uint64_t(9 * 255 * 63 * 512));
     QVERIFY(tools::qemuImg({QStringLiteral("convert"), QStringLiteral("-f"), QStringLiteral("vpc"),
                             QStringLiteral("-O"), QStringLiteral("raw"), copy, back}));
-    QCOMPARE(QFileInfo(back).size(), 8 * 255 * 63 * 512);
+    QCOMPARE(QFileInfo(back).size(), 9 * 255 * 63 * 512);
+    QVERIFY(tools::qemuImg({QStringLiteral("compare"), QStringLiteral("-q"), QStringLiteral("-f"),
+                            QStringLiteral("vpc"), QStringLiteral("-F"), QStringLiteral("raw"),
+                            path, raw}));
     QCOMPARE(sfdiskAddresses(back), QStringList{addresses(p, 255, 63)});
     QVERIFY(fsckClean(back, p, m_folder.path()));
     const auto inspected = image::inspectFile(copy).inspection;
     QVERIFY(inspected && inspected->vhdFooter);
-    QCOMPARE(inspected->vhdFooter->geometry, (calc::WholeGeometry{8, 255, 63}));
+    QCOMPARE(inspected->vhdFooter->geometry, (calc::WholeGeometry{9, 255, 63}));
     QVERIFY(!findings(copy).count(image::FindingKind::VhdFootersDiffer));
 }
 
@@ -500,10 +530,16 @@ void TestImageMend::vhdFooterCylinders_data()
     QTest::addColumn<QString>("subformat");
     QTest::addColumn<int>("cylinders"); // asked for; 0: none
     QTest::addColumn<int>("written");   // in the footer; 0: refused
-    QTest::newRow("fixed, none given: the disk's 8 whole cylinders") << "fixed" << 0 << 8;
-    QTest::newRow("dynamic, none given: the disk's 8 whole cylinders") << "dynamic" << 0 << 8;
-    QTest::newRow("dynamic, 2080/255/63 past its table") << "dynamic" << 2080 << 0;
-    QTest::newRow("fixed, 2080/255/63 (QEMU reads it larger)") << "fixed" << 2080 << 2080;
+    QTest::addColumn<bool>("exactSize");
+    QTest::newRow("fixed, none given: padded to 9 whole cylinders") << "fixed" << 0 << 9 << false;
+    QTest::newRow("dynamic, none given: padded to 9 whole cylinders")
+        << "dynamic" << 0 << 9 << false;
+    QTest::newRow("fixed, none given, exact size: the disk's 8 whole cylinders")
+        << "fixed" << 0 << 8 << true;
+    QTest::newRow("dynamic, none given, exact size: the disk's 8 whole cylinders")
+        << "dynamic" << 0 << 8 << true;
+    QTest::newRow("dynamic, 2080/255/63 past its table") << "dynamic" << 2080 << 0 << false;
+    QTest::newRow("fixed, 2080/255/63 (QEMU reads it larger)") << "fixed" << 2080 << 2080 << false;
 }
 
 void TestImageMend::vhdFooterCylinders()
@@ -511,6 +547,7 @@ void TestImageMend::vhdFooterCylinders()
     QFETCH(QString, subformat);
     QFETCH(int, cylinders);
     QFETCH(int, written);
+    QFETCH(bool, exactSize);
     const QString path = m_folder.filePath(subformat + QStringLiteral(".vhd"));
     const QString copy
         = m_folder.filePath(QStringLiteral("%1-%2-255-63.vhd").arg(subformat).arg(cylinders));
@@ -518,7 +555,9 @@ void TestImageMend::vhdFooterCylinders()
         tools::qemuImg({QStringLiteral("create"), QStringLiteral("-q"), QStringLiteral("-f"),
                         QStringLiteral("vpc"), QStringLiteral("-o"),
                         QStringLiteral("subformat=") + subformat, path, QStringLiteral("64M")}));
-    const image::MendPlan plan = planFor(path, 255, 63, std::uint32_t(cylinders));
+    const auto source = openSource(path);
+    const image::MendPlan plan
+        = image::planGeometry(*source, {std::uint32_t(cylinders), 255, 63}, exactSize);
     if (written == 0) {
         QCOMPARE(plan.refusals.size(), std::size_t(1));
         QCOMPARE(plan.refusals.front().kind, MendRefusalKind::DynamicTableTooSmall);
@@ -532,13 +571,13 @@ void TestImageMend::vhdFooterCylinders()
     QVERIFY(plan.refusals.empty());
     QCOMPARE(plan.geometry.cylinders, std::uint32_t(written));
     QCOMPARE(plan.cylindersFromSize, cylinders == 0);
-    QCOMPARE(image::derivedCylindersNote(plan).isEmpty(), cylinders != 0);
+    QCOMPARE(image::derivedCylindersNote(plan).isEmpty(), cylinders != 0 || !exactSize);
     QCOMPARE(mend(path, plan, copy).error, image::WriteError::None);
     const auto inspected = image::inspectFile(copy).inspection;
     QVERIFY(inspected && inspected->vhdFooter);
     QCOMPARE(inspected->vhdFooter->geometry,
              (calc::WholeGeometry{std::uint32_t(written), 255, 63}));
-    QVERIFY(tools::qemuVirtualSize(copy, QStringLiteral("vpc")) > 0); // qemu-img opens it
+    QCOMPARE(tools::qemuVirtualSize(copy, QStringLiteral("vpc")), qint64(written) * 255 * 63 * 512);
 }
 
 void TestImageMend::nothingToChange()
@@ -720,8 +759,9 @@ void TestImageMend::padding()
                             QStringLiteral("raw"), QStringLiteral("-F"), peer, source, target}));
 }
 
-// A VHD whose footer's geometry holds fewer bytes than its disk: QEMU reads
-// C x H x S x 512, as the note says, until it is padded.
+// A VHD whose footer's geometry holds fewer bytes than its disk, kept so on
+// request: QEMU reads C x H x S x 512, as the note says; by default the disk
+// is padded to the footer's next whole cylinder.
 void TestImageMend::qemuReadsFooterGeometry()
 {
     const QString source = m_folder.filePath(QStringLiteral("uneven.img"));
@@ -730,13 +770,13 @@ void TestImageMend::qemuReadsFooterGeometry()
     image::ConvertRequest request;
     request.format = ImageFormat::VhdFixed;
     request.footer = image::FooterFrom::Image;
+    request.exactSize = true;
     image::ConvertPlan plan = planConversion(source, request);
     QVERIFY(plan.writable());
     QCOMPARE(*plan.footerGeometry, (calc::WholeGeometry{985, 16, 63}));
     QVERIFY(plan.qemuSeesOther());
     QVERIFY(image::qemuSizeNote(plan).contains(QStringLiteral("weniger")));
-    // The advice names the padding that is then not refused: the next whole cylinder.
-    QVERIFY2(image::qemuSizeNote(plan).contains(QStringLiteral("auf 986/16/63 auffüllt")),
+    QVERIFY2(image::qemuSizeNote(plan).contains(QStringLiteral("ohne „Genaue Größe behalten“")),
              qPrintable(image::qemuSizeNote(plan)));
     const QString target = m_folder.filePath(QStringLiteral("uneven.vhd"));
     QCOMPARE(convert(source, plan, target).error, image::WriteError::None);
@@ -751,6 +791,13 @@ void TestImageMend::qemuReadsFooterGeometry()
     plan = planConversion(source, request);
     QVERIFY(!plan.qemuSeesOther());
     QCOMPARE(*plan.footerGeometry, (calc::WholeGeometry{986, 16, 63}));
+    request.pad = PadTo::None;
+    request.exactSize = false;
+    plan = planConversion(source, request);
+    QVERIFY(!plan.qemuSeesOther());
+    QCOMPARE(plan.whole, image::WholePadding::Cylinders);
+    QCOMPARE(*plan.footerGeometry, (calc::WholeGeometry{986, 16, 63}));
+    QCOMPARE(plan.diskBytes, std::uint64_t(986 * 16 * 63 * 512));
 }
 
 void TestImageMend::conversionRefusals_data()
@@ -846,9 +893,14 @@ void TestImageMend::originalIsNeverTheTarget()
     image::ConvertRequest request;
     request.format = ImageFormat::VhdFixed;
     request.fields = {130, 16, 63};
+    request.exactSize = true;
     QCOMPARE(QFileInfo(image::proposedConversionName(source, planConversion(source, request)))
                  .fileName(),
              QStringLiteral("disk.vhd"));
+    request.exactSize = false; // padded to the next whole cylinder, named so
+    QCOMPARE(QFileInfo(image::proposedConversionName(source, planConversion(source, request)))
+                 .fileName(),
+             QStringLiteral("disk-131-16-63.vhd"));
 }
 
 QTEST_GUILESS_MAIN(TestImageMend)

@@ -26,6 +26,7 @@ struct Run
 {
     int status = -1;
     QString err;
+    QString out;
 };
 
 // The folders that take the files: tmpfs and the ext4 of the build.
@@ -154,6 +155,7 @@ Run run(const Folder &folder, const QString &call, int at, bool named, const QSt
     }
     result.status = process.exitCode();
     result.err = QString::fromUtf8(process.readAllStandardError());
+    result.out = QString::fromUtf8(process.readAllStandardOutput());
     return result;
 }
 
@@ -486,7 +488,13 @@ void TestWritingFiles::everyOutcomeIsOldOrWhole()
                                       .arg(after.size())
                                       .arg(whole.size())
                                       .arg(faulted.err);
-            QVERIFY2(faulted.status == 0 || faulted.status == 3, qPrintable(where));
+            // A read that fails while planning refuses the plan (status 1), and says so.
+            const bool planRefused
+                = faulted.status == 1
+                  && (faulted.out.contains(QStringLiteral("nicht vollständig lesen"))
+                      || faulted.out.contains(QStringLiteral("Lesefehler")));
+            QVERIFY2(faulted.status == 0 || faulted.status == 3 || planRefused,
+                     qPrintable(where + faulted.out));
             const QByteArray old = command == u"create-new" ? "<missing>" : Old;
             QVERIFY2(after == (faulted.status == 0 ? whole : old), qPrintable(where));
             const QStringList others = folder.others();
@@ -501,6 +509,7 @@ void TestWritingFiles::everyOutcomeIsOldOrWhole()
             const QString kept
                 = command == u"create-new" ? QStringLiteral("none") : QStringLiteral("old");
             const QString outcome = faulted.status == 0 ? QStringLiteral("new")
+                                    : planRefused       ? kept + QStringLiteral(", plan refused")
                                     : others.isEmpty()  ? kept
                                                         : kept + QStringLiteral(", named leftover");
             ++outcomes[outcome];

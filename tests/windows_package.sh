@@ -91,6 +91,10 @@ cp "$font_test" "$(dirname "$font_test")/Qt6Test.dll" "$folder/"
     >/dev/null 2>&1 || { cat "$vd_work/fonts.tap" >&2; fail "a letter is not drawn"; }
 rm "$folder/$(basename "$font_test")" "$folder/Qt6Test.dll"
 echo "Fonts: $(grep -c '^ok' "$vd_work/fonts.tap") checks of the shipped fonts passed"
+# The drive tables lie beside the program, where it looks for them.
+tables=$(find "$(dirname "$0")/../assets/drives" -name '*.csv' | wc -l)
+packed=$(find "$(dirname "$program")/drives" -name '*.csv' 2>/dev/null | wc -l)
+[[ $packed -eq $tables ]] || fail "the zip holds $packed of the $tables drive tables"
 qemu-img create -q -f vpc "$vd_work/disk.vhd" 504M
 
 # The commands name files as Windows writes them.

@@ -119,9 +119,10 @@ struct ContainerImage
     QString parent;   // a differencing disk's parent, a backing file: named, not opened
     QString dataFile; // an external data file the container names
     bool dataFileOpened = false;
-    std::optional<VhdFooter> vhdFooter; // the footer that was used, for a VHD
-    bool fixedSize = false;             // a preallocated VDI or VHDX
-    std::vector<NamedFile> files;       // extents and parents besides parent above
+    std::optional<VhdFooter> vhdFooter;          // the footer that was used, for a VHD
+    std::vector<VhdFooterPlace> vhdFooterPlaces; // every copy of it that holds the same bytes
+    bool fixedSize = false;                      // a preallocated VDI or VHDX
+    std::vector<NamedFile> files;                // extents and parents besides parent above
     std::vector<Finding> findings;
     std::unique_ptr<ByteSource> disk; // the disk, where it can be read
 };

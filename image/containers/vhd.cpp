@@ -383,12 +383,26 @@ Format formatOf(std::uint32_t diskType)
     return Format::VhdFixed;
 }
 
+// The copies that hold the footer used: it, and the other where its bytes are the same.
+std::vector<VhdFooterPlace> placesOf(const FooterCopy &used, const std::optional<FooterCopy> &end,
+                                     const std::optional<FooterCopy> &start)
+{
+    std::vector<VhdFooterPlace> places;
+    for (const std::optional<FooterCopy> &copy : {end, start}) {
+        if (copy && sameFooter(copy, used))
+            places.push_back({copy->at, copy->shortFooter ? VhdShortFooterSize : SectorSize});
+    }
+    return places;
+}
+
 void openDisk(const ByteSource &file, const FooterCopy &used, const std::optional<FooterCopy> &end,
-              ContainerImage &vhd)
+              const std::optional<FooterCopy> &start, ContainerImage &vhd)
 {
     const VhdFooter footer = parseVhdFooter(used.bytes);
     vhd.format = formatOf(footer.diskType);
     vhd.vhdFooter = footer;
+    vhd.vhdFooterPlaces
+        = placesOf(used, end, isDynamicType(footer.diskType) ? start : std::nullopt);
     vhd.diskBytes = footer.currentSize;
     if (footer.geometry.sectorCount() != 0)
         vhd.geometries.push_back({GeometrySource::VhdFooter, footer.geometry});
@@ -420,7 +434,7 @@ ContainerImage readVhd(const ByteSource &file, const OpenBeside &)
     if (end && end->sound()) {
         if (isDynamicType(parseVhdFooter(end->bytes).diskType) && !sameFooter(start, *end))
             vhd.findings.push_back(Finding(FindingKind::VhdFootersDiffer).at(0));
-        openDisk(file, *end, end, vhd);
+        openDisk(file, *end, end, start, vhd);
         return vhd;
     }
     if (end)
@@ -428,7 +442,7 @@ ContainerImage readVhd(const ByteSource &file, const OpenBeside &)
     if (start && start->sound()) {
         if (!end)
             vhd.findings.push_back(Finding(FindingKind::VhdFooterAtStartOnly));
-        openDisk(file, *start, end, vhd);
+        openDisk(file, *start, end, start, vhd);
         return vhd;
     }
     if (start)

@@ -73,6 +73,14 @@ struct VhdFooter
     std::array<std::uint8_t, 16> uniqueId = {};
 };
 
+// Where a copy of the footer lies in the file: at the end (512 bytes, or 511
+// in old images), and a dynamic VHD's copy at the start.
+struct VhdFooterPlace
+{
+    std::uint64_t at = 0;
+    std::size_t length = SectorSize;
+};
+
 using VhdHeaderBytes = std::array<std::uint8_t, VhdHeaderSize>;
 
 struct VhdDynamicHeader

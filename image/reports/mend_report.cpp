@@ -7,6 +7,7 @@
 #include "image/reports/image_report.h"
 #include "image/reports/report_text.h"
 #include "image/reports/write_report.h"
+#include "image/tables/ebr_chain.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -31,7 +32,10 @@ QString valueText(MendField field, const std::vector<std::uint8_t> &bytes)
     case MendField::SectorsPerTrack:
     case MendField::Heads: return QString::number(le16(bytes, 0));
     case MendField::VhdGeometry: return geometryText({be16(bytes, 0), bytes[2], bytes[3]});
+    case MendField::VhdCurrentSize: return grouped(be64(bytes, 0), QLocale());
+    case MendField::VhdTableEntries: return QString::number(be32(bytes, 0));
     case MendField::VhdChecksum:
+    case MendField::VhdHeaderChecksum:
         return QStringLiteral("0x%1").arg(be32(bytes, 0), 8, 16, QLatin1Char('0'));
     }
     return {};
@@ -45,7 +49,10 @@ QString fieldName(MendField field)
     case MendField::SectorsPerTrack: return german("Sektoren je Spur");
     case MendField::Heads: return german("Köpfe");
     case MendField::VhdGeometry: return german("Geometrie");
-    case MendField::VhdChecksum: return german("Prüfsumme");
+    case MendField::VhdCurrentSize: return german("Aktuelle Größe");
+    case MendField::VhdChecksum:
+    case MendField::VhdHeaderChecksum: return german("Prüfsumme");
+    case MendField::VhdTableEntries: return german("Einträge der Blocktabelle");
     }
     return {};
 }
@@ -63,6 +70,7 @@ QString placeName(MendPlace place, int partition)
         return german("Sicherungs-Bootsektor von Partition %1").arg(number);
     case MendPlace::VhdFooter: return german("VHD-Fußzeile");
     case MendPlace::VhdFooterCopy: return german("Kopie der VHD-Fußzeile am Anfang");
+    case MendPlace::VhdDynamicHeader: return german("Kopf der dynamischen VHD");
     }
     return {};
 }
@@ -96,6 +104,18 @@ QString dynamicTableSentence(std::uint64_t qemuBytes, std::uint64_t tableBytes,
     return german("QEMU öffnet diese dynamische VHD nicht: die Geometrie in ihrer Fußzeile ergibt "
                   "%1, ihre Blocktabelle reicht aber nur für %2.")
         .arg(bytesText(qemuBytes, locale), bytesText(tableBytes, locale));
+}
+
+QString chainEndText(ChainEnd end)
+{
+    switch (end) {
+    case ChainEnd::Complete: return german("endet");
+    case ChainEnd::Loop: return german("läuft im Kreis");
+    case ChainEnd::TooLong: return german("hat mehr als 128 Glieder");
+    case ChainEnd::Unreadable: return german("bricht ab (nicht lesbar)");
+    case ChainEnd::NotAnEbr: return german("bricht ab (kein EBR)");
+    }
+    return {};
 }
 
 QString withSuffix(const QString &original, const QString &stem, const QString &suffix)
@@ -167,6 +187,16 @@ QString mendRefusalSentence(const MendRefusal &r, const MendPlan &plan, const QL
             .arg(partition, grouped(r.value, locale), grouped(r.other, locale));
     case MendRefusalKind::DynamicTableTooSmall:
         return dynamicTableSentence(r.value, r.other, locale);
+    case MendRefusalKind::ExtendedChainBroken:
+        return german("Die Kette der logischen Laufwerke in Partition %1 %2 bei Sektor %3; ohne "
+                      "die ganze Kette wäre jede Änderung an ihr geraten.")
+            .arg(partition, chainEndText(ChainEnd(r.other)), grouped(r.value, locale));
+    case MendRefusalKind::WholeNotPossible:
+        return german("QEMU läse von dieser VHD mit der neuen Geometrie nur %1 der %2, und auf "
+                      "ganze Zylinder auffüllen lässt sie sich hier nicht; mit „Genaue Größe "
+                      "behalten“ wird sie dennoch so geschrieben, oder „Abbild umwandeln“ schreibt "
+                      "sie neu.")
+            .arg(bytesText(r.value, locale), bytesText(r.other, locale));
     }
     return {};
 }
@@ -188,7 +218,7 @@ QString mendSummary(const MendPlan &plan)
 
 QString derivedCylindersNote(const MendPlan &plan, const QLocale &locale)
 {
-    if (!plan.cylindersFromSize)
+    if (!plan.cylindersFromSize || plan.padded())
         return {};
     return german("Die VHD-Fußzeile erhält %1 Zylinder: so viele ganze Zylinder zu %2 Köpfen und "
                   "%3 Sektoren je Spur fasst die Platte (%4), mindestens 1 und höchstens 65535.")
@@ -229,8 +259,10 @@ std::vector<PlanRow> conversionRows(const ConvertPlan &plan, const QLocale &loca
                     sourceFormatName(plan.source),
                     imageFormatText(plan.request.format)});
     QString size = bytesText(plan.diskBytes, locale);
-    if (plan.padded())
+    if (plan.padded() && plan.padGeometry.cylinders != 0)
         size += german(" (aufgefüllt auf %1)").arg(geometryText(plan.padGeometry));
+    else if (plan.padded())
+        size += german(" (aufgefüllt auf ganze Sektoren)");
     rows.push_back({german("Größe der Platte"), {}, bytesText(plan.sourceDiskBytes, locale), size});
     if (plan.footerGeometry) {
         const QString from = footerSourceText(plan);
@@ -252,6 +284,9 @@ QString conversionRefusalSentence(const ConvertRefusal &r, const QLocale &locale
     case ConvertRefusalKind::DiskUnreadable:
         return german("Die Platte dieses Abbilds lässt sich nicht für sich lesen: sie liegt zum "
                       "Teil in einer Basisdatei, oder die Tabellen des Formats sind beschädigt.");
+    case ConvertRefusalKind::ReadFailed:
+        return german("Beim Planen ließ sich ein Teil des Abbilds nicht lesen (ein Lesefehler); "
+                      "ein Plan ohne ihn wäre nicht ganz, so wird nichts geschrieben.");
     case ConvertRefusalKind::GeometryInvalid:
         return german("Zylinder, Köpfe und Sektoren je Spur müssen ganze Zahlen ab 1 sein.");
     case ConvertRefusalKind::NoRecordedGeometry:
@@ -285,29 +320,37 @@ QString conversionRefusalSentence(const ConvertRefusal &r, const QLocale &locale
 
 namespace {
 
-// QEMU's reading of a footer geometry against the disk's bytes.
-QString qemuSentence(const calc::WholeGeometry &geometry, std::uint64_t diskBytes,
-                     const QLocale &locale)
+// QEMU's reading of a footer geometry (qemuVhdBytes) against the disk's
+// bytes, where the size was kept on request.
+QString qemuSentence(const calc::WholeGeometry &geometry, std::uint64_t qemu,
+                     std::uint64_t diskBytes, const QLocale &locale)
 {
-    const std::uint64_t qemu = geometry.sectorCount() * SectorSize;
     const QString difference = qemu < diskBytes
                                    ? german("%1 weniger").arg(bytesText(diskBytes - qemu, locale))
                                    : german("%1 mehr").arg(bytesText(qemu - diskBytes, locale));
     const QString reading = german("QEMU liest diese VHD nach ihrer Geometrie %1 als %2, %3 als "
                                    "die Platte hat")
                                 .arg(geometryText(geometry), bytesText(qemu, locale), difference);
-    // Padding never cuts: to this geometry where it is larger, else to the next whole cylinder.
-    const std::uint64_t cylinder = std::uint64_t(geometry.heads) * geometry.sectors * SectorSize;
-    calc::WholeGeometry padded = geometry;
-    const std::uint64_t cylinders = std::max<std::uint64_t>(
-        geometry.cylinders, diskBytes / cylinder + (diskBytes % cylinder != 0));
-    padded.cylinders = std::uint32_t(std::min<std::uint64_t>(cylinders, ~std::uint32_t(0)));
-    if (cylinders != padded.cylinders || !fitsVhdFooter(padded))
+    if (qemu > diskBytes)
         return reading + german(".");
     return reading
-           + german("; die ganze Platte liest QEMU, wenn „Abbild umwandeln“ sie auf %1 auffüllt "
-                    "und diese Geometrie in die Fußzeile schreibt.")
-                 .arg(geometryText(padded));
+           + german(": die genaue Größe ist so gewählt; ohne „Genaue Größe behalten“ wird die "
+                    "Platte auf ganze Zylinder aufgefüllt und ganz gelesen.");
+}
+
+// The padding that makes QEMU, Hyper-V and VirtualBox read the same whole disk.
+QString wholeSentence(const calc::WholeGeometry &geometry, std::uint64_t from, std::uint64_t to,
+                      const QLocale &locale)
+{
+    return german("Die Platte wird mit Nullen von %1 auf %2 ganze Zylinder zu %3 Köpfen und %4 "
+                  "Sektoren je Spur aufgefüllt (%5), damit QEMU, Hyper-V und VirtualBox sie ganz "
+                  "lesen; „Genaue Größe behalten“ (auf der Befehlszeile --exact-size) behält "
+                  "%1, dann liest QEMU "
+                  "weniger.")
+        .arg(bytesText(from, locale), grouped(geometry.cylinders, locale))
+        .arg(geometry.heads)
+        .arg(geometry.sectors)
+        .arg(bytesText(to, locale));
 }
 
 } // namespace
@@ -320,14 +363,54 @@ QString qemuSizeNote(const ConvertPlan &plan, const QLocale &locale)
           });
     if (!plan.qemuSeesOther() || unopened)
         return {};
-    return qemuSentence(*plan.footerGeometry, plan.diskBytes, locale);
+    return qemuSentence(*plan.footerGeometry, plan.qemuBytes(), plan.diskBytes, locale);
 }
 
 QString qemuSizeNote(const MendPlan &plan, const QLocale &locale)
 {
     if (!plan.qemuSeesOther())
         return {};
-    return qemuSentence(plan.geometry, plan.diskBytes, locale);
+    return qemuSentence(plan.geometry, plan.qemuBytes(), plan.diskBytes, locale);
+}
+
+QString wholeNote(const ConvertPlan &plan, const QLocale &locale)
+{
+    switch (plan.whole) {
+    case WholePadding::None: return {};
+    case WholePadding::Sectors:
+        return german("Die Platte (%1) ist kein Vielfaches von 512 Byte; eine VHD hat nur ganze "
+                      "Sektoren, so wird ihr letzter mit Nullen auf %2 aufgefüllt.")
+            .arg(bytesText(plan.wholeFrom, locale), bytesText(plan.diskBytes, locale));
+    case WholePadding::Cylinders:
+        return wholeSentence(*plan.footerGeometry, plan.wholeFrom, plan.diskBytes, locale);
+    }
+    return {};
+}
+
+QString wholeNote(const MendPlan &plan, const QLocale &locale)
+{
+    if (!plan.padded())
+        return {};
+    return wholeSentence(plan.geometry, plan.diskBytes, plan.paddedBytes, locale);
+}
+
+QStringList planNotes(const MendPlan &plan, const QLocale &locale)
+{
+    QStringList notes;
+    for (const QString &note :
+         {derivedCylindersNote(plan, locale), wholeNote(plan, locale), qemuSizeNote(plan, locale)})
+        if (!note.isEmpty())
+            notes << note;
+    return notes;
+}
+
+QStringList planNotes(const ConvertPlan &plan, const QLocale &locale)
+{
+    QStringList notes;
+    for (const QString &note : {wholeNote(plan, locale), qemuSizeNote(plan, locale)})
+        if (!note.isEmpty())
+            notes << note;
+    return notes;
 }
 
 QString proposedMendName(const QString &original, const calc::WholeGeometry &geometry)
@@ -343,7 +426,7 @@ QString proposedMendName(const QString &original, const calc::WholeGeometry &geo
 QString proposedConversionName(const QString &original, const ConvertPlan &plan)
 {
     QString stem = QFileInfo(original).completeBaseName();
-    if (plan.padded())
+    if (plan.padded() && plan.padGeometry.cylinders != 0)
         stem += QStringLiteral("-%1-%2-%3")
                     .arg(plan.padGeometry.cylinders)
                     .arg(plan.padGeometry.heads)
@@ -361,6 +444,7 @@ QString mendedSentence(const QString &target, const MendPlan &plan, const CopyRe
                           .arg(plan.changes.size())};
     for (const PlanRow &row : mendRows(plan, locale))
         lines << rowLine(row);
+    lines << planNotes(plan, locale);
     if (const QString after = aftermathText(result.aftermath).trimmed(); !after.isEmpty())
         lines << after;
     return lines.join(QLatin1Char('\n'));
@@ -375,8 +459,7 @@ QString convertedSentence(const QString &target, const ConvertPlan &plan, const 
                                bytesText(result.dataBytes, locale))};
     for (const PlanRow &row : conversionRows(plan, locale))
         lines << rowLine(row);
-    if (const QString note = qemuSizeNote(plan, locale); !note.isEmpty())
-        lines << note;
+    lines << planNotes(plan, locale);
     if (const QString after = aftermathText(result.aftermath).trimmed(); !after.isEmpty())
         lines << after;
     return lines.join(QLatin1Char('\n'));

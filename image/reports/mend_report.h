@@ -41,6 +41,13 @@ QString conversionRefusalSentence(const ConvertRefusal &refusal, const QLocale &
 // A VHD that QEMU would read as another size than its disk, or nothing.
 QString qemuSizeNote(const ConvertPlan &plan, const QLocale &locale = QLocale());
 QString qemuSizeNote(const MendPlan &plan, const QLocale &locale = QLocale());
+// Where the disk is padded so that every reader of a VHD reads all of it, or nothing.
+QString wholeNote(const ConvertPlan &plan, const QLocale &locale = QLocale());
+QString wholeNote(const MendPlan &plan, const QLocale &locale = QLocale());
+// Every note of a plan, as the box, the command line and the message after
+// writing give them.
+QStringList planNotes(const ConvertPlan &plan, const QLocale &locale = QLocale());
+QStringList planNotes(const MendPlan &plan, const QLocale &locale = QLocale());
 
 // Beside the original: disk-255-63.img for a new geometry; disk.vhd (or
 // disk.img) for a conversion, disk-987-16-63.img where it is padded.

@@ -103,49 +103,14 @@ std::optional<PartitionTable> parsePartitionTable(const Sector &sector)
     return table;
 }
 
-ExtendedChain readExtendedChain(const ByteSource &disk, std::uint32_t sectorBytes,
-                                const PartitionEntry &extended)
+PartitionEntry partitionEntryAt(const Sector &sector, int index)
 {
-    ExtendedChain chain;
-    std::vector<std::uint64_t> visited;
-    std::uint64_t ebr = extended.firstSector;
-    for (int number = FirstLogicalNumber;; ++number) {
-        if (std::find(visited.begin(), visited.end(), ebr) != visited.end()) {
-            chain.end = ChainEnd::Loop;
-            break;
-        }
-        if (int(visited.size()) == MostChainLinks) {
-            chain.end = ChainEnd::TooLong;
-            break;
-        }
-        visited.push_back(ebr);
-        chain.faultSector = ebr;
-        Sector bytes = {};
-        if (ebr > disk.size() / sectorBytes
-            || disk.read(ebr * sectorBytes, bytes) != ReadStatus::Ok) {
-            chain.end = ChainEnd::Unreadable;
-            break;
-        }
-        if (!hasBootSignature(bytes) || !bootFlagsValid(bytes)) {
-            chain.end = ChainEnd::NotAnEbr;
-            break;
-        }
-        PartitionEntry logical = entryAt(bytes, 0);
-        if (logical.type != 0 && logical.sectorCount != 0) {
-            logical.number = number;
-            logical.logical = true;
-            logical.firstSector += ebr;
-            logical.tableSector = ebr;
-            chain.logical.push_back(logical);
-        }
-        const PartitionEntry link = entryAt(bytes, 1);
-        if (!link.isExtended() || link.sectorCount == 0)
-            break;
-        ebr = extended.firstSector + link.firstSector;
-    }
-    if (chain.end == ChainEnd::Complete)
-        chain.faultSector = 0;
-    return chain;
+    return entryAt(sector, index);
+}
+
+bool partitionFlagsValid(const Sector &sector)
+{
+    return bootFlagsValid(sector);
 }
 
 ChsFit chsFit(const ChsAddress &address, std::uint64_t lba, HeadsAndSectors geometry)

@@ -57,21 +57,10 @@ struct PartitionTable
 // starts at sector 0 or is empty but typed.
 std::optional<PartitionTable> parsePartitionTable(const Sector &sector);
 
-// The logical partitions of an extended partition, following the links of
-// its chain of EBRs: at most MostChainLinks, each EBR read once.
-enum class ChainEnd { Complete, Loop, TooLong, Unreadable, NotAnEbr };
-
-struct ExtendedChain
-{
-    std::vector<PartitionEntry> logical;
-    ChainEnd end = ChainEnd::Complete;
-    std::uint64_t faultSector = 0; // the EBR where the chain broke
-};
-
-inline constexpr int MostChainLinks = 128;
-
-ExtendedChain readExtendedChain(const ByteSource &disk, std::uint32_t sectorBytes,
-                                const PartitionEntry &extended);
+// One entry (index 0 to 3) of a table sector as recorded, numbered index + 1,
+// and whether every boot flag of the sector is 0x00 or 0x80.
+PartitionEntry partitionEntryAt(const Sector &sector, int index);
+bool partitionFlagsValid(const Sector &sector);
 
 struct HeadsAndSectors
 {

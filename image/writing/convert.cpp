@@ -3,7 +3,9 @@
 
 #include "image/tables/mbr.h"
 #include "image/writing/mend.h"
+#include "image/writing/watched_source.h"
 
+#include <algorithm>
 #include <limits>
 
 namespace image {
@@ -14,7 +16,7 @@ namespace {
 int partitionPast(const ByteSource &disk, std::uint64_t bytes)
 {
     Sector first = {};
-    if (disk.read(0, first) != ReadStatus::Ok)
+    if (disk.size() < SectorSize || disk.read(0, first) != ReadStatus::Ok)
         return 0;
     const auto table = parsePartitionTable(first);
     if (!table)
@@ -43,6 +45,8 @@ public:
 
 private:
     void pad(const ByteSource &disk);
+    void padToSectors();
+    void padForQemu();
     void chooseFooter();
     void checkDynamicTable();
     void refuse(ConvertRefusalKind kind, std::uint64_t value = 0, std::uint64_t other = 0,
@@ -71,11 +75,52 @@ void ConversionPlanner::run()
     m_plan.diskBytes = m_plan.sourceDiskBytes;
     pad(*opened.disk);
     if (m_request.format != ImageFormat::Raw) {
+        padToSectors();
         if (m_plan.diskBytes > calc::VhdLargestBytes)
             refuse(ConvertRefusalKind::VhdTooLarge, m_plan.diskBytes);
         chooseFooter();
+        padForQemu();
         checkDynamicTable();
     }
+}
+
+// A VHD's disk is whole sectors: a raw disk of another size gets its last one filled.
+void ConversionPlanner::padToSectors()
+{
+    if (m_plan.diskBytes % SectorSize == 0)
+        return;
+    m_plan.whole = WholePadding::Sectors;
+    m_plan.wholeFrom = m_plan.diskBytes;
+    m_plan.diskBytes += SectorSize - m_plan.diskBytes % SectorSize;
+}
+
+// QEMU reads the whole disk where the footer's cylinders cover it: the next
+// whole cylinder of its geometry, as qemu-img rounds, unless asked to keep
+// the size.
+void ConversionPlanner::padForQemu()
+{
+    if (!m_plan.footerGeometry || m_request.exactSize || !m_plan.refusals.empty())
+        return;
+    calc::WholeGeometry &footer = *m_plan.footerGeometry;
+    const std::uint64_t disk = m_plan.diskBytes;
+    if (m_plan.qemuBytes() >= disk)
+        return;
+    const std::uint64_t cylinder = cylinderBytes(footer);
+    const std::uint64_t cylinders = disk / cylinder + (disk % cylinder != 0);
+    calc::WholeGeometry whole = footer;
+    whole.cylinders = std::uint32_t(std::min<std::uint64_t>(cylinders, ~std::uint32_t(0)));
+    if (whole.cylinders != cylinders || !fitsVhdFooter(whole)) {
+        refuse(ConvertRefusalKind::FooterGeometryInvalid, cylinders, footer.heads);
+        return;
+    }
+    if (m_plan.whole == WholePadding::None)
+        m_plan.wholeFrom = disk;
+    m_plan.whole = WholePadding::Cylinders;
+    footer = whole;
+    m_plan.padGeometry = whole;
+    m_plan.diskBytes = cylinders * cylinder;
+    if (m_plan.diskBytes > calc::VhdLargestBytes)
+        refuse(ConvertRefusalKind::VhdTooLarge, m_plan.diskBytes);
 }
 
 // QEMU opens no dynamic VHD whose footer gives more bytes than its table
@@ -162,14 +207,20 @@ void ConversionPlanner::chooseFooter()
 
 std::uint64_t ConvertPlan::qemuBytes() const
 {
-    return footerGeometry ? footerGeometry->sectorCount() * SectorSize : diskBytes;
+    if (!footerGeometry)
+        return diskBytes;
+    return qemuVhdBytes(newVhdFooter(request.format, diskBytes, *footerGeometry));
 }
 
 ConvertPlan planConversion(const ByteSource &file, const ConvertRequest &request)
 {
     ConvertPlan plan;
     plan.request = request;
-    ConversionPlanner(file, plan).run();
+    // A read the system refused leaves the plan without its ground: none.
+    const WatchedSource watched(file);
+    ConversionPlanner(watched, plan).run();
+    if (watched.failed()) // the other refusals may stem from it
+        plan.refusals = {{ConvertRefusalKind::ReadFailed}};
     return plan;
 }
 

@@ -34,10 +34,14 @@ struct ConvertRequest
     calc::WholeGeometry fields;
     PadTo pad = PadTo::None;
     FooterFrom footer = FooterFrom::Fields; // for a VHD
+    // A VHD keeps the disk's size though its footer's geometry gives QEMU
+    // less; by default the disk is padded to the footer's whole cylinders.
+    bool exactSize = false;
 };
 
 enum class ConvertRefusalKind {
     DiskUnreadable,        // the container's disk cannot be read by itself
+    ReadFailed,            // the system refused a read while planning
     GeometryInvalid,       // a value of the fields below 1
     NoRecordedGeometry,    // the image records none to pad to or to take for the footer
     PadWouldCut,           // value: padded bytes, other: the disk's bytes; partition: one cut
@@ -45,6 +49,13 @@ enum class ConvertRefusalKind {
     VhdTooLarge,           // value: the disk's bytes
     FooterGeometryInvalid, // value: cylinders, other: heads (past 65535/255/255)
     DynamicTableTooSmall,  // value: the bytes QEMU takes from the footer, other: the table's
+};
+
+// Why a VHD's disk grew beyond what was asked, said in the plan.
+enum class WholePadding {
+    None,
+    Sectors,   // a raw disk not a multiple of 512 bytes: to its next whole sector
+    Cylinders, // to the footer's next whole cylinder, so that QEMU reads it all
 };
 
 struct ConvertRefusal
@@ -65,10 +76,12 @@ struct ConvertPlan
     calc::WholeGeometry padGeometry; // where padded: the geometry of whole cylinders
     std::optional<calc::WholeGeometry> footerGeometry;
     std::vector<ConvertRefusal> refusals;
+    WholePadding whole = WholePadding::None;
+    std::uint64_t wholeFrom = 0; // the disk's bytes before that padding
 
     bool writable() const { return refusals.empty(); }
     bool padded() const { return diskBytes != sourceDiskBytes; }
-    // QEMU reads a VHD from any creator but Hyper-V as C x H x S x 512 bytes.
+    // The new VHD's disk as QEMU reads it from its footer (qemuVhdBytes).
     std::uint64_t qemuBytes() const;
     bool qemuSeesOther() const { return footerGeometry && qemuBytes() != diskBytes; }
 };

@@ -48,13 +48,33 @@ bool cloneFile(const platform::File &file, const FileSource &source)
     return source.kind() == FileKind::RegularFile && platform::shareBlocks(file, source.file());
 }
 
+// Whether the file copied still ends where it ended when opened: a file cut
+// meanwhile reads short there (and SEEK_DATA past its new end says ENXIO,
+// which is no hole), one that grew reads on.
+bool stillWhole(const ByteSource &file)
+{
+    std::array<std::uint8_t, 1> last = {};
+    if (file.size() != 0 && file.read(file.size() - 1, last) != ReadStatus::Ok)
+        return false;
+    // A file that grew holds a byte past the size it had.
+    const auto *opened = dynamic_cast<const FileSource *>(&file);
+    std::size_t got = 0;
+    return !opened || opened->kind() != FileKind::RegularFile
+           || (platform::readAt(opened->file(), file.size(), last, got) == 0 && got == 0);
+}
+
+const WriteFailure Changed{WriteError::SourceUnreadable, ESTALE};
+
 // Copies what a source holds into a new file: its data, chunk by chunk,
 // with holes and chunks of zeros left as holes.
 class Copier
 {
 public:
-    Copier(const WriteProgress &progress, CopyResult &result, std::uint64_t total)
-        : m_progress(progress)
+    // file: the file the source's bytes are read from, checked at the end.
+    Copier(const ByteSource &file, const WriteProgress &progress, CopyResult &result,
+           std::uint64_t total)
+        : m_file(file)
+        , m_progress(progress)
         , m_result(result)
         , m_total(total)
     {}
@@ -73,7 +93,12 @@ private:
     }
     std::optional<WriteFailure> writeData(const platform::File &file, std::uint64_t at,
                                           std::span<const std::uint8_t> bytes);
+    std::optional<WriteFailure> writeSectors(const platform::File &file, std::uint64_t at,
+                                             std::span<const std::uint8_t> block,
+                                             std::span<std::uint8_t> bitmap);
+    std::optional<WriteFailure> checkedAtEnd(const ByteSource &from, std::uint64_t dataEnd) const;
 
+    const ByteSource &m_file;
     const WriteProgress &m_progress;
     CopyResult &m_result;
     std::uint64_t m_total;
@@ -110,10 +135,13 @@ std::optional<WriteFailure> Copier::writeData(const platform::File &file, std::u
     return std::nullopt;
 }
 
+// Chunk by chunk, the stretches the source holds as data; at the end, the
+// file must still be whole and the last stretch read as a hole still one.
 std::optional<WriteFailure> Copier::copyData(const ByteSource &from, const platform::File &file)
 {
     m_buffer.resize(ChunkBytes);
     const std::uint64_t size = from.size();
+    std::uint64_t dataEnd = 0;
     for (std::uint64_t at = from.nextData(0); at < size; at = from.nextData(at)) {
         std::uint64_t end = std::min(from.nextHole(at), size);
         if (end <= at)
@@ -130,6 +158,43 @@ std::optional<WriteFailure> Copier::copyData(const ByteSource &from, const platf
             if (auto cancelled = reported(at))
                 return cancelled;
         }
+        dataEnd = end;
+    }
+    return checkedAtEnd(from, dataEnd);
+}
+
+std::optional<WriteFailure> Copier::checkedAtEnd(const ByteSource &from,
+                                                 std::uint64_t dataEnd) const
+{
+    if (!stillWhole(m_file) || (dataEnd < from.size() && from.nextData(dataEnd) < from.size()))
+        return Changed;
+    return std::nullopt;
+}
+
+// The sectors of a block that hold more than zeros, each run written in
+// one piece behind the block's bitmap, whose bits mark them; the zero
+// sectors stay holes and unmarked, read as zeros, as qemu-img leaves them.
+std::optional<WriteFailure> Copier::writeSectors(const platform::File &file, std::uint64_t at,
+                                                 std::span<const std::uint8_t> block,
+                                                 std::span<std::uint8_t> bitmap)
+{
+    std::fill(bitmap.begin(), bitmap.end(), 0);
+    const std::size_t sectors = block.size() / SectorSize;
+    for (std::size_t first = 0; first < sectors;) {
+        const auto zero = [&](std::size_t sector) {
+            return allZeros(block.subspan(sector * SectorSize, SectorSize));
+        };
+        if (zero(first)) {
+            ++first;
+            continue;
+        }
+        std::size_t end = first;
+        for (; end < sectors && !zero(end); ++end)
+            bitmap[end / 8] |= std::uint8_t(0x80 >> (end % 8));
+        if (auto failure = writeData(file, at + first * SectorSize,
+                                     block.subspan(first * SectorSize, (end - first) * SectorSize)))
+            return failure;
+        first = end;
     }
     return std::nullopt;
 }
@@ -144,10 +209,12 @@ std::optional<WriteFailure> Copier::writeDynamicVhd(const ByteSource &from,
     const std::uint64_t blocks = (plan.diskBytes + VhdBlockBytes - 1) / VhdBlockBytes;
     std::vector<std::uint32_t> table(blocks, VhdUnallocated);
     const std::uint64_t tableBytes = vhdDynamicTableBytes(plan.diskBytes);
-    const std::vector<std::uint8_t> bitmap(vhdBitmapBytes(VhdBlockBytes), 0xFF);
+    std::vector<std::uint8_t> bitmap(vhdBitmapBytes(VhdBlockBytes), 0);
     std::uint64_t next = VhdDynamicTableAt + tableBytes;
     m_buffer.resize(VhdBlockBytes);
+    platform::askForHoles(file);
     const std::uint64_t size = from.size();
+    std::uint64_t dataEnd = 0;
     for (std::uint64_t at = from.nextData(0); at < size; at = from.nextData(at)) {
         const std::uint64_t block = at / VhdBlockBytes;
         const std::uint64_t start = block * VhdBlockBytes;
@@ -158,16 +225,19 @@ std::optional<WriteFailure> Copier::writeDynamicVhd(const ByteSource &from,
             return Unreadable;
         if (!allZeros(m_buffer)) {
             table[block] = std::uint32_t(next / SectorSize);
-            if (auto failure = writeAll(file, next, bitmap))
+            if (auto failure = writeSectors(file, next + bitmap.size(), m_buffer, bitmap))
                 return failure;
-            if (auto failure = writeData(file, next + bitmap.size(), m_buffer))
+            if (auto failure = writeAll(file, next, bitmap))
                 return failure;
             next += bitmap.size() + VhdBlockBytes;
         }
         at = start + VhdBlockBytes;
-        if (auto cancelled = reported(std::min(at, size)))
+        dataEnd = std::min(at, size);
+        if (auto cancelled = reported(dataEnd))
             return cancelled;
     }
+    if (auto changed = checkedAtEnd(from, dataEnd))
+        return changed;
     std::vector<std::uint8_t> tableBytesOut(tableBytes, 0xFF);
     for (std::uint64_t i = 0; i < blocks; ++i)
         putBe32(tableBytesOut, std::size_t(4 * i), table[i]);
@@ -214,11 +284,18 @@ CopyResult finished(CopyResult result, const std::optional<WriteFailure> &failur
     return result;
 }
 
-std::optional<WriteFailure> copyDisk(const platform::File &file, const FileSource &source,
+// The file's blocks shared where it is a file the system can clone.
+bool cloned(const platform::File &file, const ByteSource &source)
+{
+    const auto *opened = dynamic_cast<const FileSource *>(&source);
+    return opened && cloneFile(file, *opened);
+}
+
+std::optional<WriteFailure> copyDisk(const platform::File &file, const ByteSource &source,
                                      const ConvertPlan &plan, const ByteSource &disk,
                                      Copier &copier, CopyResult &result)
 {
-    result.cloned = plan.source == Format::Raw && cloneFile(file, source);
+    result.cloned = plan.source == Format::Raw && cloned(file, source);
     if (auto failure = setSize(file, plan.diskBytes))
         return failure;
     if (auto failure = result.cloned ? copier.copied() : copier.copyData(disk, file))
@@ -230,6 +307,43 @@ std::optional<WriteFailure> copyDisk(const platform::File &file, const FileSourc
     return writeAll(
         file, plan.diskBytes,
         makeVhdFooter(newVhdFooter(ImageFormat::VhdFixed, plan.diskBytes, *plan.footerGeometry)));
+}
+
+// A fixed VHD's footer after its padded disk: the old one's bytes where the
+// zeros of the padding now are moved to the new end, its changes then made
+// there.
+std::optional<WriteFailure> moveFooter(const platform::File &file, const ByteSource &source,
+                                       const MendPlan &plan)
+{
+    const VhdFooterPlace &old = *plan.movedFooter;
+    Sector footer = {};
+    if (source.read(old.at, std::span(footer).first(old.length)) != ReadStatus::Ok)
+        return Unreadable;
+    const Sector zeros = {};
+    if (auto failure = writeAll(file, old.at, std::span(zeros).first(old.length)))
+        return failure;
+    if (auto failure = setSize(file, plan.copyBytes()))
+        return failure;
+    return writeAll(file, plan.paddedBytes, footer);
+}
+
+std::optional<WriteFailure> writeMendedFile(const platform::File &file, const ByteSource &source,
+                                            const MendPlan &plan, Copier &copier,
+                                            CopyResult &result)
+{
+    result.cloned = cloned(file, source);
+    if (!result.cloned) {
+        if (auto failure = setSize(file, source.size()))
+            return failure;
+        if (auto failure = copier.copyData(source, file))
+            return failure;
+    }
+    if (plan.movedFooter) {
+        if (auto failure = moveFooter(file, source, plan))
+            return failure;
+    }
+    result.fileBytes = plan.copyBytes();
+    return applyChanges(file, plan.changes);
 }
 
 // The writer's new file, checked and committed as every image is.
@@ -256,38 +370,48 @@ bool isSameFile(const QString &path, const FileSource &file)
 CopyResult writeMended(const FileSource &source, const MendPlan &plan, const QString &target,
                        const WriteProgress &progress, bool replaceWriteProtected)
 {
+    if (isSameFile(target, source)) {
+        CopyResult result;
+        result.fileBytes = source.size();
+        return finished(result, WriteFailure{WriteError::IsSource});
+    }
+    return writeMended(static_cast<const ByteSource &>(source), plan, target, progress,
+                       replaceWriteProtected);
+}
+
+CopyResult writeMended(const ByteSource &source, const MendPlan &plan, const QString &target,
+                       const WriteProgress &progress, bool replaceWriteProtected)
+{
     CopyResult result;
     result.fileBytes = source.size();
-    if (isSameFile(target, source))
-        return finished(result, WriteFailure{WriteError::IsSource});
     if (!plan.writable())
         return finished(result, WriteFailure{WriteError::GeometryInvalid});
-    Copier copier(progress, result, source.size());
-    const auto failure = writeNew(result, target, replaceWriteProtected,
-                                  [&](const platform::File &file) -> std::optional<WriteFailure> {
-                                      result.cloned = cloneFile(file, source);
-                                      if (!result.cloned) {
-                                          if (auto failure = setSize(file, source.size()))
-                                              return failure;
-                                          if (auto failure = copier.copyData(source, file))
-                                              return failure;
-                                      }
-                                      return applyChanges(file, plan.changes);
-                                  });
+    Copier copier(source, progress, result, source.size());
+    const auto failure
+        = writeNew(result, target, replaceWriteProtected, [&](const platform::File &file) {
+              return writeMendedFile(file, source, plan, copier, result);
+          });
     return finished(result, failure);
 }
 
 CopyResult writeConverted(const FileSource &source, const ConvertPlan &plan, const QString &target,
                           const WriteProgress &progress, bool replaceWriteProtected)
 {
-    CopyResult result;
     if (isSameFile(target, source))
-        return finished(result, WriteFailure{WriteError::IsSource});
+        return finished({}, WriteFailure{WriteError::IsSource});
+    return writeConverted(static_cast<const ByteSource &>(source), plan, target, progress,
+                          replaceWriteProtected);
+}
+
+CopyResult writeConverted(const ByteSource &source, const ConvertPlan &plan, const QString &target,
+                          const WriteProgress &progress, bool replaceWriteProtected)
+{
+    CopyResult result;
     const ImageDisk opened = openDisk(source);
     const bool needsFooter = plan.request.format != ImageFormat::Raw;
     if (!plan.writable() || !opened.disk || (needsFooter && !plan.footerGeometry))
         return finished(result, Unreadable);
-    Copier copier(progress, result, opened.disk->size());
+    Copier copier(source, progress, result, opened.disk->size());
     const auto failure
         = writeNew(result, target, replaceWriteProtected, [&](const platform::File &file) {
               if (plan.request.format == ImageFormat::VhdDynamic)

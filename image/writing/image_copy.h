@@ -35,6 +35,13 @@ CopyResult writeMended(const FileSource &source, const MendPlan &plan, const QSt
 CopyResult writeConverted(const FileSource &source, const ConvertPlan &plan, const QString &target,
                           const WriteProgress &progress = {}, bool replaceWriteProtected = false);
 
+// The same from any source (bytes in memory, a test's source that changes
+// while it is read): no blocks shared, no check that it is the target.
+CopyResult writeMended(const ByteSource &source, const MendPlan &plan, const QString &target,
+                       const WriteProgress &progress = {}, bool replaceWriteProtected = false);
+CopyResult writeConverted(const ByteSource &source, const ConvertPlan &plan, const QString &target,
+                          const WriteProgress &progress = {}, bool replaceWriteProtected = false);
+
 // Whether path names the open file, through any link.
 bool isSameFile(const QString &path, const FileSource &file);
 

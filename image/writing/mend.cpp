@@ -3,9 +3,12 @@
 
 #include "image/containers/container.h"
 #include "image/tables/boot_sector.h"
+#include "image/tables/ebr_chain.h"
 #include "image/tables/mbr.h"
+#include "image/writing/watched_source.h"
 
 #include <algorithm>
+#include <tuple>
 
 namespace image {
 
@@ -20,7 +23,6 @@ constexpr std::uint32_t LastChsCylinder = 1023;
 constexpr std::uint32_t MostHeads = 255;
 constexpr std::uint32_t MostSectors = 63;
 constexpr std::uint32_t MostVhdCylinders = 65535;
-constexpr std::size_t VhdGeometryAt = 56;
 
 // Types that DOS's own FDISK writes and DOS expects on a cylinder boundary
 // (or on the track after the table that precedes them).
@@ -72,13 +74,18 @@ private:
     void checkDynamicTable(const VhdFooter &footer);
     std::optional<Sector> readSector(std::uint64_t sector);
     void readTables(const Sector &mbr);
-    void readChain(std::uint64_t extendedStart, int &number);
+    void readChain(const Entry &extended, int &number);
     void planEntry(const Entry &entry, const Sector &table,
                    const std::vector<HeadsAndSectors> &recorded);
     void planBootSector(const Entry &entry);
     void planBootFields(MendPlace place, int partition, std::uint64_t sector, const Sector &bytes);
     std::optional<std::uint64_t> backupSector(const Entry &entry, const Sector &boot);
     void planFooter();
+    bool padForQemu(VhdFooter &footer);
+    bool growTable(std::uint64_t bytes);
+    void planFooterFields(const VhdFooter &footer);
+    void fileChange(MendPlace place, MendField field, std::uint64_t fileOffset,
+                    std::span<const std::uint8_t> before, std::span<const std::uint8_t> after);
     void change(MendPlace place, MendField field, int partition, std::uint64_t diskOffset,
                 std::span<const std::uint8_t> before, std::span<const std::uint8_t> after);
     void refuse(MendRefusalKind kind, int partition = 0, std::uint64_t value = 0,
@@ -88,6 +95,7 @@ private:
     calc::WholeGeometry m_geometry;
     MendPlan &m_plan;
     ImageDisk m_disk;
+    std::optional<VhdHeaderBytes> m_header; // a dynamic VHD's, as read
 };
 
 void Planner::refuse(MendRefusalKind kind, int partition, std::uint64_t value, std::uint64_t other)
@@ -113,12 +121,17 @@ void Planner::change(MendPlace place, MendField field, int partition, std::uint6
                               {after.begin(), after.end()}});
 }
 
+// A sector of the disk; past its end none, and one that cannot be read
+// refuses the plan: a plan is whole or there is none.
 std::optional<Sector> Planner::readSector(std::uint64_t sector)
 {
     Sector bytes = {};
-    if (sector >= m_disk.disk->size() / SectorSize
-        || m_disk.disk->read(sector * SectorSize, bytes) != ReadStatus::Ok)
+    if (sector >= m_disk.disk->size() / SectorSize)
         return std::nullopt;
+    if (m_disk.disk->read(sector * SectorSize, bytes) != ReadStatus::Ok) {
+        refuse(MendRefusalKind::DiskUnreadable);
+        return std::nullopt;
+    }
     return bytes;
 }
 
@@ -232,54 +245,54 @@ void Planner::readTables(const Sector &mbr)
             continue;
         planEntry(entry, mbr, recorded);
         if (extendedType(entry.type))
-            readChain(entry.firstSector, logical);
+            readChain(entry, logical);
         else
             planBootSector(entry);
     }
 }
 
-// The EBRs of an extended partition, one after the other: each holds a
-// logical partition counted from itself and a link counted from the
-// extended partition's start. A chain that loops or runs long ends.
-void Planner::readChain(std::uint64_t extendedStart, int &number)
+// The EBRs of an extended partition as the one walker of the chain finds
+// them: each holds a logical partition counted from itself and a link
+// counted from the extended partition's start. A broken chain refuses.
+void Planner::readChain(const Entry &extended, int &number)
 {
-    std::vector<std::uint64_t> seen;
-    std::uint64_t ebr = extendedStart;
-    while (number < FirstLogicalNumber + MostChainLinks
-           && std::find(seen.begin(), seen.end(), ebr) == seen.end()) {
-        seen.push_back(ebr);
-        const auto sector = readSector(ebr);
-        if (!sector || !hasBootSignature(*sector))
-            return;
-        const Sector &table = *sector;
-        const std::size_t linkAt = TableAt + EntryBytes;
-        Entry logical{number,
-                      MendPlace::PartitionTable,
-                      ebr,
-                      TableAt,
-                      table[TableAt + 4],
-                      ebr + le32(table, TableAt + 8),
-                      le32(table, TableAt + 12),
-                      ebr};
-        Entry link{number + 1,
-                   MendPlace::ExtendedLink,
-                   ebr,
-                   linkAt,
-                   table[linkAt + 4],
-                   extendedStart + le32(table, linkAt + 8),
-                   le32(table, linkAt + 12),
-                   0};
-        const auto recorded = recordedGeometries(table);
-        if (logical.type != 0 && logical.sectorCount != 0) {
-            planEntry(logical, table, recorded);
+    PartitionEntry entry;
+    entry.type = extended.type;
+    entry.firstSector = extended.firstSector;
+    entry.sectorCount = std::uint32_t(extended.sectorCount);
+    const ExtendedChain chain = readExtendedChain(*m_disk.disk, SectorSize, entry);
+    if (chain.end != ChainEnd::Complete) {
+        refuse(MendRefusalKind::ExtendedChainBroken, extended.number, chain.faultSector,
+               std::uint64_t(chain.end));
+        return;
+    }
+    const std::size_t linkAt = TableAt + EntryBytes;
+    for (const Ebr &ebr : chain.ebrs) {
+        const auto recorded = recordedGeometries(ebr.bytes);
+        if (ebr.logical) {
+            const Entry logical{number,
+                                MendPlace::PartitionTable,
+                                ebr.sector,
+                                TableAt,
+                                ebr.logical->type,
+                                ebr.logical->firstSector,
+                                ebr.logical->sectorCount,
+                                ebr.sector};
+            planEntry(logical, ebr.bytes, recorded);
             planBootSector(logical);
             ++number;
         }
-        if (!extendedType(link.type) || link.sectorCount == 0)
-            return;
-        link.number = number;
-        planEntry(link, table, recorded);
-        ebr = link.firstSector;
+        if (ebr.link) {
+            const Entry link{number,
+                             MendPlace::ExtendedLink,
+                             ebr.sector,
+                             linkAt,
+                             ebr.link->type,
+                             extended.firstSector + ebr.link->firstSector,
+                             ebr.link->sectorCount,
+                             0};
+            planEntry(link, ebr.bytes, recorded);
+        }
     }
 }
 
@@ -357,39 +370,125 @@ void Planner::planBootFields(MendPlace place, int partition, std::uint64_t secto
     change(place, MendField::Heads, partition, base + HeadsAt, all.subspan(HeadsAt, 2), value);
 }
 
+void Planner::fileChange(MendPlace place, MendField field, std::uint64_t fileOffset,
+                         std::span<const std::uint8_t> before, std::span<const std::uint8_t> after)
+{
+    if (std::equal(before.begin(), before.end(), after.begin(), after.end()))
+        return;
+    m_plan.changes.push_back({place,
+                              field,
+                              0,
+                              fileOffset,
+                              {before.begin(), before.end()},
+                              {after.begin(), after.end()}});
+}
+
+// The new geometry in every copy of the footer the reader used (a short
+// one of 511 bytes included), padded where QEMU would read less.
 void Planner::planFooter()
 {
     if (!m_disk.footer)
         return;
     VhdFooter footer = *m_disk.footer;
     footer.geometry = m_geometry;
+    if (!padForQemu(footer))
+        return;
+    m_plan.footer = footer;
     checkDynamicTable(footer);
+    planFooterFields(footer);
+}
+
+void Planner::planFooterFields(const VhdFooter &footer)
+{
     const Sector after = makeVhdFooter(footer);
     const std::span<const std::uint8_t> newBytes(after);
-    for (const std::uint64_t at : {m_file.size() - SectorSize, std::uint64_t(0)}) {
+    for (const VhdFooterPlace &place : m_disk.footerPlaces) {
         Sector before = {};
-        if (m_file.read(at, before) != ReadStatus::Ok || !isVhdFooter(before))
-            continue;
-        if (at == 0 && m_disk.format != Format::VhdDynamic)
-            continue;
-        const MendPlace place = at == 0 ? MendPlace::VhdFooterCopy : MendPlace::VhdFooter;
-        const std::span<const std::uint8_t> old(before);
-        for (const auto &[field, offset] :
-             {std::pair{MendField::VhdGeometry, VhdGeometryAt},
-              std::pair{MendField::VhdChecksum, VhdFooterChecksumAt}}) {
-            if (!std::equal(old.begin() + std::ptrdiff_t(offset),
-                            old.begin() + std::ptrdiff_t(offset + 4),
-                            newBytes.begin() + std::ptrdiff_t(offset)))
-                m_plan.changes.push_back({place,
-                                          field,
-                                          0,
-                                          at + offset,
-                                          {old.begin() + std::ptrdiff_t(offset),
-                                           old.begin() + std::ptrdiff_t(offset + 4)},
-                                          {newBytes.begin() + std::ptrdiff_t(offset),
-                                           newBytes.begin() + std::ptrdiff_t(offset + 4)}});
+        if (m_file.read(place.at, std::span(before).first(place.length)) != ReadStatus::Ok) {
+            refuse(MendRefusalKind::DiskUnreadable);
+            return;
         }
+        const bool start = place.at == 0 && m_disk.format == Format::VhdDynamic;
+        const MendPlace where = start ? MendPlace::VhdFooterCopy : MendPlace::VhdFooter;
+        // A padded fixed disk's footer follows the padding.
+        const std::uint64_t at = !start && m_plan.movedFooter ? m_plan.paddedBytes : place.at;
+        const std::span<const std::uint8_t> old(before);
+        for (const auto &[field, offset, length] :
+             {std::tuple{MendField::VhdGeometry, VhdFooterField::Cylinders, std::size_t(4)},
+              std::tuple{MendField::VhdCurrentSize, VhdFooterField::CurrentSize, std::size_t(8)},
+              std::tuple{MendField::VhdChecksum, VhdFooterChecksumAt, std::size_t(4)}})
+            fileChange(where, field, at + offset, old.subspan(offset, length),
+                       newBytes.subspan(offset, length));
     }
+}
+
+// QEMU reads the whole disk where the footer's cylinders cover it: the next
+// whole cylinder, the copy's disk padded with zeros to it, as qemu-img
+// rounds. False where that cannot be and the plan is refused.
+bool Planner::padForQemu(VhdFooter &footer)
+{
+    const std::uint64_t disk = m_plan.diskBytes;
+    const std::uint64_t qemu = qemuVhdBytes(footer);
+    if (m_plan.exactSize || qemu >= disk)
+        return true;
+    const std::uint64_t cylinder
+        = std::uint64_t(footer.geometry.heads) * footer.geometry.sectors * SectorSize;
+    const std::uint64_t cylinders = disk / cylinder + (disk % cylinder != 0);
+    const std::uint64_t padded = cylinders * cylinder;
+    const bool fixed = m_disk.format == Format::VhdFixed;
+    const bool footerAtDiskEnd
+        = !m_disk.footerPlaces.empty() && m_disk.footerPlaces.front().at == disk;
+    if (cylinders > MostVhdCylinders || padded > calc::VhdLargestBytes
+        || (fixed ? !footerAtDiskEnd : !growTable(padded))) {
+        refuse(MendRefusalKind::WholeNotPossible, 0, qemu, disk);
+        return false;
+    }
+    footer.geometry.cylinders = std::uint32_t(cylinders);
+    footer.currentSize = padded;
+    m_geometry.cylinders = std::uint32_t(cylinders);
+    m_plan.geometry = m_geometry;
+    m_plan.paddedBytes = padded;
+    if (fixed)
+        m_plan.movedFooter = m_disk.footerPlaces.front();
+    return true;
+}
+
+// A dynamic VHD's table covers bytes, or grows to within the sectors it
+// already takes, where those entries are unallocated (0xFFFFFFFF).
+bool Planner::growTable(std::uint64_t bytes)
+{
+    VhdHeaderBytes header = {};
+    const VhdFooter &footer = *m_disk.footer;
+    if (footer.dataOffset > m_file.size() || m_file.size() - footer.dataOffset < header.size()
+        || m_file.read(footer.dataOffset, header) != ReadStatus::Ok || !isVhdDynamicHeader(header))
+        return false;
+    const VhdDynamicHeader parsed = parseVhdDynamicHeader(header);
+    if (parsed.blockSize == 0)
+        return false;
+    const std::uint64_t needed = bytes / parsed.blockSize + (bytes % parsed.blockSize != 0);
+    if (needed <= parsed.maxTableEntries)
+        return true;
+    const std::uint64_t room = (std::uint64_t(parsed.maxTableEntries) * 4 + SectorSize - 1)
+                               / SectorSize * SectorSize / 4;
+    if (needed > room)
+        return false;
+    std::vector<std::uint8_t> spare(std::size_t(needed - parsed.maxTableEntries) * 4);
+    if (m_file.read(parsed.tableOffset + std::uint64_t(parsed.maxTableEntries) * 4, spare)
+            != ReadStatus::Ok
+        || std::any_of(spare.begin(), spare.end(), [](std::uint8_t b) { return b != 0xFF; }))
+        return false;
+    VhdHeaderBytes grown = header;
+    putBe32(grown, VhdHeaderField::MaxTableEntries, std::uint32_t(needed));
+    putBe32(grown, VhdHeaderChecksumAt, vhdChecksum(grown, VhdHeaderChecksumAt));
+    const std::span<const std::uint8_t> old(header);
+    const std::span<const std::uint8_t> now(grown);
+    for (const auto &[field, offset] :
+         {std::pair{MendField::VhdTableEntries, VhdHeaderField::MaxTableEntries},
+          std::pair{MendField::VhdHeaderChecksum, VhdHeaderChecksumAt}})
+        fileChange(MendPlace::VhdDynamicHeader, field, footer.dataOffset + offset,
+                   old.subspan(offset, 4), now.subspan(offset, 4));
+    m_header = grown;
+    return true;
 }
 
 // QEMU opens no dynamic VHD whose footer gives more bytes than its table
@@ -397,9 +496,13 @@ void Planner::planFooter()
 void Planner::checkDynamicTable(const VhdFooter &footer)
 {
     VhdHeaderBytes bytes = {};
-    if (m_disk.format != Format::VhdDynamic || footer.dataOffset > m_file.size()
-        || m_file.size() - footer.dataOffset < bytes.size()
-        || m_file.read(footer.dataOffset, bytes) != ReadStatus::Ok || !isVhdDynamicHeader(bytes))
+    if (m_header)
+        bytes = *m_header;
+    else if (m_disk.format != Format::VhdDynamic || footer.dataOffset > m_file.size()
+             || m_file.size() - footer.dataOffset < bytes.size()
+             || m_file.read(footer.dataOffset, bytes) != ReadStatus::Ok)
+        return;
+    if (!isVhdDynamicHeader(bytes))
         return;
     const VhdDynamicHeader header = parseVhdDynamicHeader(bytes);
     const std::uint64_t covered = std::uint64_t(header.maxTableEntries) * header.blockSize;
@@ -422,6 +525,7 @@ ImageDisk openDisk(const ByteSource &file)
     ContainerImage image = format->read(file, {});
     opened.format = image.format;
     opened.footer = image.vhdFooter;
+    opened.footerPlaces = image.vhdFooterPlaces;
     opened.container = std::move(image.disk);
     opened.disk = opened.container.get();
     return opened;
@@ -442,19 +546,35 @@ std::array<std::uint8_t, 3> chsBytes(std::uint64_t lba, std::uint32_t heads, std
             std::uint8_t(cylinder & 0xFF)};
 }
 
+std::uint64_t MendPlan::copyBytes() const
+{
+    return movedFooter ? paddedBytes + SectorSize : fileBytes;
+}
+
+std::uint64_t MendPlan::qemuBytes() const
+{
+    return footer ? qemuVhdBytes(*footer) : diskBytes;
+}
+
 bool MendPlan::qemuSeesOther() const
 {
     const bool footer = std::any_of(changes.begin(), changes.end(), [](const MendChange &c) {
         return c.place == MendPlace::VhdFooter;
     });
-    return footer && geometry.sectorCount() * SectorSize != diskBytes;
+    return footer && qemuBytes() != (padded() ? paddedBytes : diskBytes);
 }
 
-MendPlan planGeometry(const ByteSource &file, const calc::WholeGeometry &geometry)
+MendPlan planGeometry(const ByteSource &file, const calc::WholeGeometry &geometry, bool exactSize)
 {
     MendPlan plan;
     plan.geometry = geometry;
-    Planner(file, geometry, plan).run();
+    plan.exactSize = exactSize;
+    const WatchedSource watched(file);
+    Planner(watched, geometry, plan).run();
+    if (watched.failed()) // the other refusals may stem from it
+        plan.refusals = {{MendRefusalKind::DiskUnreadable}};
+    if (!plan.refusals.empty())
+        plan.changes.clear();
     return plan;
 }
 

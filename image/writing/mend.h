@@ -25,7 +25,8 @@ struct ImageDisk
     Format format = Format::Raw;
     std::optional<VhdFooter> footer;
     std::unique_ptr<ByteSource> container;
-    const ByteSource *disk = nullptr; // null where the container's disk cannot be read
+    const ByteSource *disk = nullptr;         // null where the container's disk cannot be read
+    std::vector<VhdFooterPlace> footerPlaces; // the copies of the footer the reader used
 };
 ImageDisk openDisk(const ByteSource &file);
 
@@ -35,16 +36,20 @@ enum class MendPlace {
     BootSector,
     BackupBootSector, // FAT32's copy (sector 6 as a rule), NTFS's at the partition's end
     VhdFooter,
-    VhdFooterCopy, // a dynamic VHD's copy at the file's start
+    VhdFooterCopy,    // a dynamic VHD's copy at the file's start
+    VhdDynamicHeader, // a dynamic VHD's header, where its table grows into its padding
 };
 
 enum class MendField {
-    FirstChs,        // 3 bytes: the entry's first sector as C/H/S
-    LastChs,         // 3 bytes: its last sector
-    SectorsPerTrack, // 2 bytes at 0x18
-    Heads,           // 2 bytes at 0x1A
-    VhdGeometry,     // 4 bytes: cylinders, heads, sectors
-    VhdChecksum,     // 4 bytes
+    FirstChs,          // 3 bytes: the entry's first sector as C/H/S
+    LastChs,           // 3 bytes: its last sector
+    SectorsPerTrack,   // 2 bytes at 0x18
+    Heads,             // 2 bytes at 0x1A
+    VhdGeometry,       // 4 bytes: cylinders, heads, sectors
+    VhdCurrentSize,    // 8 bytes: the disk's size, padded to whole cylinders
+    VhdChecksum,       // 4 bytes
+    VhdTableEntries,   // 4 bytes: the dynamic header's count of blocks
+    VhdHeaderChecksum, // 4 bytes
 };
 
 struct MendChange
@@ -66,6 +71,8 @@ enum class MendRefusalKind {
     HiddenSectorsDiffer,  // value: hidden sectors, other: the partition's first sector
     CylinderBoundaryLost, // value: first sector, other: sectors per cylinder asked for
     DynamicTableTooSmall, // value: the bytes QEMU takes from the footer, other: the table's
+    ExtendedChainBroken,  // partition: the extended one; value: the EBR's sector, other: ChainEnd
+    WholeNotPossible,     // value: the bytes QEMU would read, other: the disk's bytes
 };
 
 struct MendRefusal
@@ -85,17 +92,33 @@ struct MendPlan
     std::vector<MendChange> changes;
     std::vector<MendRefusal> refusals;
     bool cylindersFromSize = false; // a VHD's cylinders, given none: its whole cylinders
+    // Asked for: the VHD's disk keeps its size though QEMU then reads less.
+    bool exactSize = false;
+    // The copy's disk where padded with zeros to the footer's whole
+    // cylinders, so that QEMU reads all of it; 0 where not padded.
+    std::uint64_t paddedBytes = 0;
+    // A fixed VHD's footer as it lies in the file: the padded copy has it
+    // after the padded disk, where its changes are placed.
+    std::optional<VhdFooterPlace> movedFooter;
+    std::optional<VhdFooter> footer; // a VHD copy's footer, as planned
 
     bool writable() const { return refusals.empty() && !changes.empty(); }
-    // A VHD footer given a geometry whose C x H x S x 512 is not the disk's
-    // size: QEMU reads it so.
+    bool padded() const { return paddedBytes != 0; }
+    // The copy's file: as the image's, or with its fixed disk padded.
+    std::uint64_t copyBytes() const;
+    // A VHD footer given a geometry QEMU reads as another size than the
+    // disk's (see qemuVhdBytes).
     bool qemuSeesOther() const;
+    std::uint64_t qemuBytes() const;
 };
 
 // Heads 1 to 255 and sectors 1 to 63 (a CHS address holds no more); the
 // cylinders count only for a VHD's footer, and where they are 0 the footer
 // gets as many whole cylinders as the disk holds (1 to 65535).
-MendPlan planGeometry(const ByteSource &file, const calc::WholeGeometry &geometry);
+// A VHD whose footer geometry QEMU reads as fewer bytes than the disk is
+// padded to whole cylinders, unless exactSize keeps its size.
+MendPlan planGeometry(const ByteSource &file, const calc::WholeGeometry &geometry,
+                      bool exactSize = false);
 
 // The three bytes of a CHS address for the sector at lba: past cylinder 1023
 // the last address CHS holds, 1023/(H-1)/S.

@@ -75,7 +75,7 @@ void DriveBox::fitColumns()
     const QFontMetrics metrics(header->font());
     const int margin = 2 * header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header)
                        + metrics.horizontalAdvance(u"MM"_s); // the bold face some styles draw
-    const QAbstractItemView *view = table; // where sizeHintForColumn is public
+    const QAbstractItemView *view = table;                   // where sizeHintForColumn is public
     const auto columns = calc::driveColumns();
     for (int column = 0; column < table->columnCount(); ++column) {
         if (column == calc::DriveRemarksColumn || column == calc::DriveSourceColumn) {

@@ -8,6 +8,7 @@
 #include "ui/toolkit/fit.h"
 
 #include <QButtonGroup>
+#include <QCheckBox>
 #include <QHeaderView>
 
 MendBox::MendBox(Task task, const QString &path, const image::ByteSource &file,
@@ -35,6 +36,10 @@ MendBox::MendBox(Task task, const QString &path, const image::ByteSource &file,
     else
         m_ui->imageFooterOption->setChecked(true);
     groupOptions();
+    // A VHD is padded so that QEMU reads all of it; keeping the size is the choice named here.
+    const bool vhd = image::openDisk(file).footer.has_value();
+    m_ui->exactSizeOption->setVisible(converting || vhd);
+    connect(m_ui->exactSizeOption, &QCheckBox::toggled, this, &MendBox::replan);
     connect(m_ui->writeButton, &QPushButton::clicked, this, &QDialog::accept);
     connect(m_ui->cancelButton, &QPushButton::clicked, this, &QDialog::reject);
     m_ui->changes->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
@@ -70,6 +75,7 @@ image::ConvertRequest MendBox::request() const
     request.fields = m_fields;
     request.pad = image::PadTo(m_pads->checkedId());
     request.footer = image::FooterFrom(m_footers->checkedId());
+    request.exactSize = m_ui->exactSizeOption->isChecked();
     return request;
 }
 
@@ -77,23 +83,21 @@ void MendBox::replan()
 {
     QStringList notes;
     if (m_task == Task::WriteGeometry) {
-        m_mendPlan = image::planGeometry(m_file, m_fields);
+        m_mendPlan = image::planGeometry(m_file, m_fields, m_ui->exactSizeOption->isChecked());
         for (const image::MendRefusal &refusal : m_mendPlan.refusals)
             notes << image::mendRefusalSentence(refusal, m_mendPlan);
-        if (const QString note = image::derivedCylindersNote(m_mendPlan); !note.isEmpty())
-            notes << note;
-        if (const QString note = image::qemuSizeNote(m_mendPlan); !note.isEmpty())
-            notes << note;
+        notes << image::planNotes(m_mendPlan);
         showPlan(image::mendSummary(m_mendPlan), image::mendRows(m_mendPlan), notes,
                  m_mendPlan.writable());
         return;
     }
     m_convertPlan = image::planConversion(m_file, request());
-    m_ui->footerGroup->setEnabled(m_convertPlan.request.format != image::ImageFormat::Raw);
+    const bool vhd = m_convertPlan.request.format != image::ImageFormat::Raw;
+    m_ui->footerGroup->setEnabled(vhd);
+    m_ui->exactSizeOption->setEnabled(vhd);
     for (const image::ConvertRefusal &refusal : m_convertPlan.refusals)
         notes << image::conversionRefusalSentence(refusal);
-    if (const QString note = image::qemuSizeNote(m_convertPlan); !note.isEmpty())
-        notes << note;
+    notes << image::planNotes(m_convertPlan);
     showPlan(image::conversionSummary(m_convertPlan), image::conversionRows(m_convertPlan), notes,
              m_convertPlan.writable());
 }
