@@ -63,7 +63,14 @@ bool stillWhole(const ByteSource &file)
            || (platform::readAt(opened->file(), file.size(), last, got) == 0 && got == 0);
 }
 
-const WriteFailure Changed{WriteError::SourceUnreadable, ESTALE};
+// "Stale": the source is no longer the file it was. MinGW's C library lacks
+// the name; Linux's value stands in.
+#ifdef ESTALE
+constexpr int SourceChanged = ESTALE;
+#else
+constexpr int SourceChanged = 116;
+#endif
+const WriteFailure Changed{WriteError::SourceUnreadable, SourceChanged};
 
 // Copies what a source holds into a new file: its data, chunk by chunk,
 // with holes and chunks of zeros left as holes.
