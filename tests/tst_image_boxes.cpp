@@ -12,7 +12,6 @@
 
 #include <QAbstractItemView>
 #include <QCheckBox>
-#include <QCheckBox>
 #include <QComboBox>
 #include <QCompleter>
 #include <QFileDialog>
