@@ -249,7 +249,8 @@ void TestEmulators::linesFollowEachOrder()
     QFETCH(QString, expected);
     const calc::EmulatorImage image{u"/daten/platte.img"_s, calc::ImageFileFormat::Raw,
                                     std::nullopt, std::nullopt};
-    QCOMPARE(calc::emulatorLines(emulator, Mfm, image).join(u'\n'), expected);
+    // The lines as POSIX sh reads them, on Windows too.
+    QCOMPARE(calc::emulatorLines(emulator, Mfm, image, calc::Shell::Posix).join(u'\n'), expected);
 }
 
 void TestEmulators::limits_data()
@@ -320,14 +321,18 @@ void TestEmulators::limits()
 
 void TestEmulators::pathsAreQuoted()
 {
-    const calc::EmulatorImage image{u"/mein Ordner/a,b.img"_s};
-    const QString qemu = calc::emulatorLines(Emulator::Qemu, Classic, image).join(u' ');
+    const calc::EmulatorImage image{u"/mein Ordner/a,b.img"_s}; // quoted for POSIX sh
+    const QString qemu
+        = calc::emulatorLines(Emulator::Qemu, Classic, image, calc::Shell::Posix).join(u' ');
     QVERIFY2(qemu.startsWith(u"-drive 'file=/mein Ordner/a,,b.img,if=none"_s), qPrintable(qemu));
-    const QString bochs = calc::emulatorLines(Emulator::Bochs, Classic, image).join(u' ');
+    const QString bochs
+        = calc::emulatorLines(Emulator::Bochs, Classic, image, calc::Shell::Posix).join(u' ');
     QVERIFY2(bochs.contains(u"path=\"/mein Ordner/a,b.img\","_s), qPrintable(bochs));
-    const QString dosBox = calc::emulatorLines(Emulator::DosBox, Classic, image).join(u' ');
+    const QString dosBox
+        = calc::emulatorLines(Emulator::DosBox, Classic, image, calc::Shell::Posix).join(u' ');
     QVERIFY2(dosBox.startsWith(u"imgmount 2 \"/mein Ordner/a,b.img\" -size"_s), qPrintable(dosBox));
-    const QString chdman = calc::emulatorLines(Emulator::Chdman, Classic, image).join(u' ');
+    const QString chdman
+        = calc::emulatorLines(Emulator::Chdman, Classic, image, calc::Shell::Posix).join(u' ');
     QVERIFY2(chdman.contains(u"-i '/mein Ordner/a,b.img' -o '/mein Ordner/a,b.chd'"_s),
              qPrintable(chdman));
 }
