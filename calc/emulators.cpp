@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "calc/emulators.h"
 
+#include <QDir>
+
 #include <algorithm>
 #include <functional>
 #include <tuple>
@@ -182,7 +184,8 @@ QString shellLines(const QString &lineTemplate, const std::function<QString(cons
 // The path without its suffix: "platte.vhd" gives "platte".
 QString withoutSuffix(const QString &path)
 {
-    const qsizetype slash = path.lastIndexOf(u'/');
+    // The names come as the system writes them: with backslashes on Windows.
+    const qsizetype slash = QDir::fromNativeSeparators(path).lastIndexOf(u'/');
     const qsizetype dot = path.lastIndexOf(u'.');
     return dot > slash + 1 ? path.left(dot) : path;
 }

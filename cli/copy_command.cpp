@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "cli/copy_command.h"
 
+#include "calc/file_names.h"
 #include "cli/writing.h"
 #include "image/reports/image_report.h"
 
@@ -54,8 +55,8 @@ Status runCopy(
     }
     const CopyPlan plan = planned(*opened.source);
     QJsonObject json = plan.json;
-    json.insert(QStringLiteral("source"), path);
-    json.insert(QStringLiteral("path"), arguments[1]);
+    json.insert(QStringLiteral("source"), calc::shownPath(path));
+    json.insert(QStringLiteral("path"), calc::shownPath(arguments[1]));
     json.insert(QStringLiteral("changes"), rowsArray(plan.rows));
     json.insert(QStringLiteral("refusals"), QJsonArray::fromStringList(plan.refusals));
     json.insert(QStringLiteral("notes"), QJsonArray::fromStringList(plan.notes));

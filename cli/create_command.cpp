@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // orbek-prk create FILE --geometry C/H/S: an empty image of the geometry, as
 // "Abbild anlegen" writes it, through the same safe writer.
+#include "calc/file_names.h"
 #include "cli/commands.h"
 #include "cli/writing.h"
 #include "image/reports/write_report.h"
@@ -23,8 +24,9 @@ image::ImageFormat formatOfName(const QString &path)
 
 QJsonObject writtenObject(const image::WriteRequest &request, const image::WriteResult &result)
 {
-    return {{QStringLiteral("path"), request.path},
-            {QStringLiteral("written"), result.written.isEmpty() ? request.path : result.written},
+    return {{QStringLiteral("path"), calc::shownPath(request.path)},
+            {QStringLiteral("written"),
+             calc::shownPath(result.written.isEmpty() ? request.path : result.written)},
             {QStringLiteral("format"), formatId(request.format)},
             {QStringLiteral("bytes"), jsonCount(result.diskBytes)},
             {QStringLiteral("file_bytes"), jsonCount(result.fileBytes)},

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // orbek-prk info FILE...: what the "Abbild" box shows of each image, its rows
 // as text, or as JSON with the model's figures beside them.
+#include "calc/file_names.h"
 #include "cli/commands.h"
 #include "cli/info_ids.h"
 #include "image/inspection.h"
@@ -100,7 +101,7 @@ QJsonObject inspectionObject(const QString &path, const image::Inspection &inspe
 {
     const std::uint32_t unit = inspection.sectorBytes;
     return {
-        {QStringLiteral("path"), path},
+        {QStringLiteral("path"), calc::shownPath(path)},
         {QStringLiteral("format"), formatId(inspection.format)},
         {QStringLiteral("block_device"), inspection.fileKind == image::FileKind::BlockDevice},
         {QStringLiteral("file_size"), jsonCount(inspection.fileBytes)},
@@ -168,7 +169,7 @@ Status run(const Invocation &call)
         if (!read.inspection) {
             const QString text = image::openErrorText(path, read.error, read.systemError);
             call.error(text);
-            answers.append(QJsonObject{{QStringLiteral("path"), path},
+            answers.append(QJsonObject{{QStringLiteral("path"), calc::shownPath(path)},
                                        {QStringLiteral("error"), openErrorId(read.error)},
                                        {QStringLiteral("text"), text}});
             status = worse(status, Status::FileError);

@@ -15,6 +15,16 @@ set(ENV{PKG_CONFIG_LIBDIR} ${pkg_config_path})
 set(ENV{PKG_CONFIG_PATH} "")
 set(ZLIB_USE_STATIC_LIBS ON)
 
+# CTest runs the tests under Wine as windows.sh does, run by hand too: in the
+# prefix it names (else Wine's default one) and without Wine's menu builder,
+# which would write desktop entries into the builder's home.
+set(ORBEK_WINEPREFIX "" CACHE PATH "Wine's prefix for the tests")
+set(wine_environment WINEDEBUG=-all WINEDLLOVERRIDES=winemenubuilder.exe=d)
+if(ORBEK_WINEPREFIX)
+    list(APPEND wine_environment WINEPREFIX=${ORBEK_WINEPREFIX})
+endif()
+set(CMAKE_CROSSCOMPILING_EMULATOR env ${wine_environment} ${ORBEK_WINE})
+
 # The icon, from the same rasters as the Linux icon theme's.
 set(ORBEK_ICO ${PROJECT_BINARY_DIR}/${PROJECT_NAME}.ico)
 set(icon_rasters)
@@ -41,12 +51,19 @@ foreach(dll libstdc++-6.dll libgcc_s_seh-1.dll libwinpthread-1.dll)
 endforeach()
 
 # Qt's German texts and the fonts the windows are fitted to, which Windows
-# (and Wine) may not have; qt.conf tells Qt where its texts are.
+# (and Wine) may not have: Liberation 2, whose capital I Wine draws (1.07's it
+# does not), and the narrow cut, which only 1.07 has; qt.conf tells Qt where
+# its texts are.
 set(ORBEK_QT_TEXTS /usr/share/qt6/translations/qtbase_de.qm)
 set(ORBEK_FONTS)
-foreach(face Sans-Regular Sans-Bold Sans-Italic Sans-BoldItalic SansNarrow-Regular SansNarrow-Bold)
+foreach(face Sans-Regular Sans-Bold Sans-Italic Sans-BoldItalic Mono-Regular Mono-Bold)
+    list(APPEND ORBEK_FONTS /usr/share/fonts/truetype/liberation2/Liberation${face}.ttf)
+endforeach()
+foreach(face SansNarrow-Regular SansNarrow-Bold SansNarrow-BoldItalic)
     list(APPEND ORBEK_FONTS /usr/share/fonts/truetype/liberation/Liberation${face}.ttf)
 endforeach()
+# The licences and the README that windows.sh writes before the packages are made.
+set(ORBEK_SHIPPED_TEXTS ${PROJECT_BINARY_DIR}/shipped)
 file(WRITE ${PROJECT_BINARY_DIR}/qt.conf "[Paths]\nPrefix=.\nTranslations=translations\n")
 
 # What the program needs beside it, by folder (. is the executable's), and the
@@ -83,17 +100,10 @@ function(orbek_windows_package)
     install(FILES ${ORBEK_FONTS} DESTINATION fonts)
     install(FILES ${ORBEK_DRIVE_TABLES} DESTINATION drives)
     install(FILES ${PROJECT_BINARY_DIR}/qt.conf DESTINATION .)
-    install(FILES ${PROJECT_SOURCE_DIR}/packaging/copyright DESTINATION . RENAME copyright.txt)
-    # The licences of what is shipped with it, as Debian states them.
-    foreach(shipped qt:libqt6core6 qt-translations:qt6-translations-l10n
-            fonts-liberation:fonts-liberation mingw-runtime:gcc-mingw-w64-base
-            winpthreads:mingw-w64-common zlib:libz-mingw-w64 zstd:libzstd1 lzma:liblzma5
-            flac:libflac12)
-        string(REPLACE ":" ";" names ${shipped})
-        list(GET names 0 name)
-        list(GET names 1 package)
-        install(FILES /usr/share/doc/${package}/copyright DESTINATION licenses RENAME ${name}.txt)
-    endforeach()
+    # The licences of everything shipped, whole, and the README that names the source.
+    install(FILES ${ORBEK_SHIPPED_TEXTS}/licenses/orbek-prk.txt DESTINATION . RENAME copyright.txt)
+    install(FILES ${ORBEK_SHIPPED_TEXTS}/README.txt DESTINATION .)
+    install(DIRECTORY ${ORBEK_SHIPPED_TEXTS}/licenses DESTINATION .)
     # Qt's and MinGW's DLLs come with their symbols: stripped, the zip is half as large.
     install(CODE "file(GLOB_RECURSE dlls \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/*.dll\")
         execute_process(COMMAND ${CMAKE_STRIP} --strip-unneeded \${dlls} COMMAND_ERROR_IS_FATAL ANY)")
@@ -103,16 +113,25 @@ function(orbek_windows_package)
     set(CPACK_PACKAGE_NAME ${PROJECT_NAME})
     set(CPACK_PACKAGE_VENDOR ORBEK)
     set(CPACK_PACKAGE_FILE_NAME ${PROJECT_NAME}-${PROJECT_VERSION}-windows-x64)
+    # For windows.sh: the packages' name (and its source archive's) and the program's.
+    file(WRITE ${PROJECT_BINARY_DIR}/package.txt
+        "${CPACK_PACKAGE_FILE_NAME}\n${ORBEK_DISPLAY_NAME} ${PROJECT_VERSION}\n")
     set(CPACK_PACKAGE_INSTALL_DIRECTORY ${ORBEK_DISPLAY_NAME})
     set(CPACK_PACKAGE_INSTALL_REGISTRY_KEY ${ORBEK_DISPLAY_NAME})
     set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY ON)
     set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/cpack_generator.cmake)
     set(CPACK_STRIP_FILES ON)
-    set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/packaging/copyright)
+    set(CPACK_RESOURCE_FILE_LICENSE ${ORBEK_SHIPPED_TEXTS}/licenses/orbek-prk.txt)
     # The Start menu entry, under the program's name, with the icon in the .exe.
     set(CPACK_PACKAGE_EXECUTABLES ${PROJECT_NAME} ${ORBEK_DISPLAY_NAME})
     # A 64-bit installer for a 64-bit program (and Wine without its 32-bit half runs it).
-    set(CPACK_NSIS_DEFINES "Target amd64-unicode")
+    # Once the uninstaller has removed the program's key, the maker's key above
+    # it goes too when empty (in NSIS's single quotes; CPack passes backslashes on
+    # as they are, so they are doubled twice here).
+    set(CPACK_NSIS_DEFINES "Target amd64-unicode
+Function un.onUninstSuccess
+    DeleteRegKey /ifempty SHCTX 'Software\\\\${CPACK_PACKAGE_VENDOR}'
+FunctionEnd")
     set(CPACK_NSIS_INSTALL_ROOT "$PROGRAMFILES64")
     set(CPACK_NSIS_DISPLAY_NAME ${ORBEK_DISPLAY_NAME})
     set(CPACK_NSIS_PACKAGE_NAME ${ORBEK_DISPLAY_NAME})

@@ -2,9 +2,11 @@
 #include "image/emulator_image.h"
 
 #include "calc/emulators_report.h"
+#include "calc/file_names.h"
 #include "image/platform/platform.h"
 
 #include <QDir>
+#include <QStandardPaths>
 
 namespace image {
 namespace {
@@ -48,7 +50,8 @@ QString unusedRawCopyPath(const QString &imagePath)
 
 EmulatorImageFile inspectEmulatorImage(const QString &path)
 {
-    EmulatorImageFile file{calc::EmulatorImage{path}};
+    // The lines name the image as the user's system writes names.
+    EmulatorImageFile file{calc::EmulatorImage{calc::shownPath(path)}};
     file.exists = platform::exists(path);
     if (!file.exists)
         return file;
@@ -67,16 +70,22 @@ EmulatorImageFile inspectEmulatorImage(const QString &path)
     if (inspection.vhdFooter)
         image.footerGeometry = inspection.vhdFooter->geometry;
     if (image.format != calc::ImageFileFormat::Raw)
-        image.rawCopyPath = unusedRawCopyPath(path);
+        image.rawCopyPath = calc::shownPath(unusedRawCopyPath(path));
     return file;
 }
 
 QString placeholderImagePath(const calc::WholeGeometry &geometry)
 {
-    return QDir::home().filePath(QStringLiteral("platte-%1-%2-%3.img")
-                                     .arg(geometry.cylinders)
-                                     .arg(geometry.heads)
-                                     .arg(geometry.sectors));
+#ifdef Q_OS_WIN
+    // Where Windows keeps a user's own files, not the profile's top.
+    const QDir folder(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
+#else
+    const QDir folder = QDir::home();
+#endif
+    return calc::shownPath(folder.filePath(QStringLiteral("platte-%1-%2-%3.img")
+                                               .arg(geometry.cylinders)
+                                               .arg(geometry.heads)
+                                               .arg(geometry.sectors)));
 }
 
 } // namespace image

@@ -31,7 +31,8 @@ struct EmulatorImageReading
     std::optional<QString> failure{}; // why an existing file could not be read
 };
 
-// Where no image was opened or written yet: a name in the home folder.
+// Where no image was opened or written yet: a name in the home folder (on
+// Windows the Documents folder), as the system writes names.
 QString placeholderImagePath(const calc::WholeGeometry &geometry);
 
 } // namespace image

@@ -58,6 +58,9 @@ if [[ ${1:-} == windows ]]; then
         libz-mingw-w64-dev
         # the tests and the program under Wine on a virtual display
         wine64 xvfb xauth x11-utils xdotool imagemagick
+        # the fonts shipped (Liberation 2, the narrow cut of 1.07) and the whole
+        # licence texts (base-files' common-licenses)
+        fonts-liberation2 fonts-liberation base-files
         # the installer (cpack makes the zip itself), and unzipping it for the check
         nsis unzip
     )

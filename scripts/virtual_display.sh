@@ -35,7 +35,8 @@ start_xvfb() {
 # start_virtual_display [SCREEN]: Xvfb with openbox as window manager.
 start_virtual_display() {
     start_xvfb "$@" || return 1
-    openbox >/dev/null 2>&1 &
+    # Its session files in the temporary folder, not the user's ~/.cache.
+    XDG_CACHE_HOME=$vd_work/cache openbox >/dev/null 2>&1 &
     vd_pids+=($!)
     # Wait for the window manager, so that it frames windows from the start.
     wait_for 60 sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"' \

@@ -13,6 +13,7 @@
 #include "program_runner.h"
 
 #include <QCryptographicHash>
+#include <QDir>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QProcess>
@@ -101,6 +102,8 @@ private Q_SLOTS:
     void createOnADanglingLink();
     void create_data();
     void create();
+    void pathsAsTheSystemWritesThem();
+    void convertCountsTheDataWritten();
     void writeGeometry_data();
     void writeGeometry();
     void writeGeometryOnVhd_data();
@@ -170,8 +173,10 @@ void TestCommandLine::usage_data()
         << err("orbek-prk emulators: ");
     QTest::newRow("info without a file") << words("info") << 2 << QStringList()
                                          << err("orbek-prk info: Mindestens eine Datei angeben.");
-    QTest::newRow("info on a folder") << words("info /") << 3 << QStringList()
-                                      << err("orbek-prk info: „/“ ist ein Ordner, kein Abbild.");
+    QTest::newRow("info on a folder")
+        << words("info /") << 3 << QStringList()
+        << u"orbek-prk info: „%1“ ist ein Ordner, kein Abbild."_qs.arg(
+               QDir::toNativeSeparators(u"/"_qs));
     QTest::newRow("suggest without a size") << words("suggest") << 2 << QStringList()
                                             << err("orbek-prk suggest: Genau eine Größe angeben.");
     QTest::newRow("suggest with an unreadable size")
@@ -414,8 +419,9 @@ void TestCommandLine::emulators()
     const calc::WholeGeometry whole{values[0].toUInt(), values[1].toUInt(), values[2].toUInt()};
     calc::EmulatorImage image{image::placeholderImagePath(whole)};
     if (imageBytes >= 0) {
-        image.path = folder.filePath(QStringLiteral("platte mit Blank.img"));
-        arguments << QStringLiteral("--image") << image.path;
+        const QString path = folder.filePath(QStringLiteral("platte mit Blank.img"));
+        arguments << QStringLiteral("--image") << path;
+        image.path = QDir::toNativeSeparators(path); // as the system writes names
     }
     if (imageBytes > 0) {
         QFile file(image.path);
@@ -733,6 +739,7 @@ void TestCommandLine::infoCountsLargeSectors()
 void TestCommandLine::infoWithTooManyOpenFiles()
 {
     SKIP_WITHOUT_LINUX_PEER("prlimit");
+    SKIP_WITHOUT_LINUX_PEER("qemu-img");
 #ifdef __SANITIZE_ADDRESS__
     QSKIP("The sanitizers' own checks need file descriptors (UndefinedBehaviorSanitizer "
           "opens a pipe to test memory), so with none left they report faults that are not there");
@@ -873,7 +880,8 @@ void TestCommandLine::create()
     if (errStart.isEmpty())
         QCOMPARE(answer.err, QString());
     else
-        QVERIFY2(answer.err.startsWith(QString(errStart).replace(u"%1"_qs, target)),
+        QVERIFY2(answer.err.startsWith(
+                     QString(errStart).replace(u"%1"_qs, QDir::toNativeSeparators(target))),
                  qPrintable(answer.err));
     if (qemuFormat.isEmpty()) { // nothing written: what was there is still there
         QCOMPARE(QFileInfo::exists(target), existing);
@@ -881,9 +889,53 @@ void TestCommandLine::create()
         return;
     }
     const QJsonObject json = answer.json().object();
-    QCOMPARE(json[u"path"].toString(), target);
+    QCOMPARE(json[u"path"].toString(), QDir::toNativeSeparators(target));
     QCOMPARE(json[u"bytes"].toInteger(), bytes);
     QCOMPARE(tools::qemuVirtualSize(target, qemuFormat), bytes); // the peer reads it back
+}
+
+// Names come back as Windows writes them (C:\\...\\platte.img), in the text and
+// in the JSON, whichever separators they were given with.
+void TestCommandLine::pathsAsTheSystemWritesThem()
+{
+    QTemporaryDir folder;
+    const QString target = folder.filePath(u"platte.img"_qs);
+    const QString shown = QDir::toNativeSeparators(target);
+#ifdef Q_OS_WIN
+    QVERIFY2(shown.contains(u'\\') && !shown.contains(u'/'), qPrintable(shown));
+#endif
+    const Answer created = run({u"create"_qs, target, u"-g"_qs, u"2/2/2"_qs, u"--json"_qs});
+    QCOMPARE(created.status, 0);
+    const QJsonObject json = created.json().object();
+    QCOMPARE(json[u"path"].toString(), shown);
+    QCOMPARE(json[u"written"].toString(), shown);
+    QVERIFY2(
+        json[u"text"].toString().startsWith(u"„%1“ wurde als Rohabbild angelegt"_qs.arg(shown)),
+        qPrintable(json[u"text"].toString()));
+    const Answer read = run({u"info"_qs, target, u"--json"_qs});
+    QCOMPARE(read.json().array().first()[u"path"].toString(), shown);
+    QVERIFY(run({u"info"_qs, target}).outLines().contains(u"  Datei: %1"_qs.arg(shown)));
+}
+
+// A copy counts as data the 4 KiB blocks that are not all zeros, whether or
+// not the system tells the source's holes (Wine's drives do not): as Linux
+// counts it from a file system that keeps them.
+void TestCommandLine::convertCountsTheDataWritten()
+{
+    QTemporaryDir folder;
+    const QString source = folder.filePath(u"platte.img"_qs);
+    constexpr qint64 Bytes = 4 << 20;
+    QVERIFY(tools::patch(source, 510, QByteArray("\x55\xAA", 2)));
+    QVERIFY(tools::patch(source, 3 << 20, QByteArray(5000, 'x'))); // across two blocks
+    QVERIFY(QFile::resize(source, Bytes));
+    const QString copy = folder.filePath(u"kopie.img"_qs);
+    const Answer answer
+        = run({u"convert"_qs, source, copy, u"--format"_qs, u"raw"_qs, u"--json"_qs});
+    QCOMPARE(answer.status, 0);
+    const QJsonObject json = answer.json().object();
+    QCOMPARE(json[u"file_bytes"].toInteger(), Bytes);
+    QCOMPARE(json[u"data_bytes"].toInteger(), 3 * 4096);
+    QCOMPARE(checksum(copy), checksum(source));
 }
 
 void TestCommandLine::writeGeometry_data()
@@ -935,7 +987,8 @@ void TestCommandLine::writeGeometry()
     if (errStart.isEmpty())
         QCOMPARE(answer.err, QString());
     else
-        QVERIFY2(answer.err.startsWith(QString(errStart).replace(u"%1"_qs, target)),
+        QVERIFY2(answer.err.startsWith(
+                     QString(errStart).replace(u"%1"_qs, QDir::toNativeSeparators(target))),
                  qPrintable(answer.err));
     QCOMPARE(checksum(image), original); // never touched
     if (!written) {

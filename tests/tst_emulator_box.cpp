@@ -15,6 +15,7 @@
 #include <QScreen>
 
 #include <QClipboard>
+#include <QDir>
 #include <QFileDialog>
 #include <QHeaderView>
 #include <QLabel>
@@ -23,6 +24,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScrollBar>
+#include <QStandardPaths>
 #include <QTableWidget>
 #include <QTemporaryDir>
 
@@ -141,8 +143,15 @@ void TestEmulatorBox::opensForTheFieldsGeometry()
         QCOMPARE(box->windowTitle(), u"Für Emulatoren"_s);
         auto *table = fixture::child<QTableWidget>(*box, "table");
         QCOMPARE(table->rowCount(), int(calc::AllEmulators.size()));
-        QCOMPARE(fixture::child<QLineEdit>(*box, "pathField")->text(),
-                 image::placeholderImagePath(SeventeenHeads));
+        const QString placeholder = fixture::child<QLineEdit>(*box, "pathField")->text();
+        QCOMPARE(placeholder, image::placeholderImagePath(SeventeenHeads));
+#ifdef Q_OS_WIN
+        // In the user's Documents, as Windows writes names.
+        const QString documents = QDir::toNativeSeparators(
+            QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
+        QVERIFY2(placeholder.startsWith(documents + u'\\') && !placeholder.contains(u'/'),
+                 qPrintable(placeholder));
+#endif
         QVERIFY(fixture::child<QLabel>(*box, "geometry")->text().contains(u"987/17/63"_s));
         const QString qemu = cell(box, calc::Emulator::Qemu, 1);
         QVERIFY2(qemu.contains(u"cyls=1048,heads=16,secs=63,lcyls=988,lheads=17,lsecs=63"_s),
@@ -218,7 +227,8 @@ void TestEmulatorBox::followsTheImagesFormat()
         QVERIFY2(format.startsWith(formatText), qPrintable(format));
         QVERIFY2(cell(box, calc::Emulator::DosBox, 2).startsWith(dosBoxVerdict),
                  qPrintable(cell(box, calc::Emulator::DosBox, 2)));
-        const QString mount = u"imgmount 2 "_s + m_folder.filePath(dosBoxMounts) + u' ';
+        const QString mount
+            = u"imgmount 2 "_s + QDir::toNativeSeparators(m_folder.filePath(dosBoxMounts)) + u' ';
         QVERIFY2(cell(box, calc::Emulator::DosBox, 1).contains(mount),
                  qPrintable(cell(box, calc::Emulator::DosBox, 1)));
     });
@@ -264,7 +274,8 @@ void TestEmulatorBox::namesTheImageOpenedLast()
     QTRY_VERIFY(QApplication::activeModalWidget() == nullptr);
     typeGeometry("1000", "16", "63");
     withBox([&](EmulatorBox *box) {
-        QCOMPARE(fixture::child<QLineEdit>(*box, "pathField")->text(), path);
+        QCOMPARE(fixture::child<QLineEdit>(*box, "pathField")->text(),
+                 QDir::toNativeSeparators(path));
         // 24 cylinders of 16 x 63 sectors more in the image than in the geometry
         QVERIFY2(cell(box, calc::Emulator::Qemu, 2).contains(u"12386304 Byte größer"_s),
                  qPrintable(cell(box, calc::Emulator::Qemu, 2)));
@@ -300,10 +311,14 @@ void TestEmulatorBox::offeredForAWrittenImage()
     });
     child<QAction>("createImageAction")->trigger();
     QTRY_VERIFY(!shownPath.isEmpty());
-    QCOMPARE(shownPath, path);
+    QCOMPARE(shownPath, QDir::toNativeSeparators(path));
+#ifdef Q_OS_WIN
+    QVERIFY2(shownPath.contains(u'\\') && !shownPath.contains(u'/'), qPrintable(shownPath));
+#endif
     QCOMPARE(shownFormat, u"Format: rohes Abbild, Platte 21411840 Byte."_s);
     withBox([&](EmulatorBox *box) {
-        QCOMPARE(fixture::child<QLineEdit>(*box, "pathField")->text(), path);
+        QCOMPARE(fixture::child<QLineEdit>(*box, "pathField")->text(),
+                 QDir::toNativeSeparators(path));
     });
 }
 

@@ -115,6 +115,7 @@ private Q_SLOTS:
     void formats();
     void rawCopyNames_data();
     void rawCopyNames();
+    void rawCopyNameAsTheSystemWritesIt();
     void sentences_data();
     void sentences();
 
@@ -248,7 +249,8 @@ void TestEmulators::linesFollowEachOrder()
     QFETCH(QString, expected);
     const calc::EmulatorImage image{u"/daten/platte.img"_s, calc::ImageFileFormat::Raw,
                                     std::nullopt, std::nullopt};
-    QCOMPARE(calc::emulatorLines(emulator, Mfm, image).join(u'\n'), expected);
+    // The lines as POSIX sh reads them, on Windows too.
+    QCOMPARE(calc::emulatorLines(emulator, Mfm, image, calc::Shell::Posix).join(u'\n'), expected);
 }
 
 void TestEmulators::limits_data()
@@ -319,14 +321,18 @@ void TestEmulators::limits()
 
 void TestEmulators::pathsAreQuoted()
 {
-    const calc::EmulatorImage image{u"/mein Ordner/a,b.img"_s};
-    const QString qemu = calc::emulatorLines(Emulator::Qemu, Classic, image).join(u' ');
+    const calc::EmulatorImage image{u"/mein Ordner/a,b.img"_s}; // quoted for POSIX sh
+    const QString qemu
+        = calc::emulatorLines(Emulator::Qemu, Classic, image, calc::Shell::Posix).join(u' ');
     QVERIFY2(qemu.startsWith(u"-drive 'file=/mein Ordner/a,,b.img,if=none"_s), qPrintable(qemu));
-    const QString bochs = calc::emulatorLines(Emulator::Bochs, Classic, image).join(u' ');
+    const QString bochs
+        = calc::emulatorLines(Emulator::Bochs, Classic, image, calc::Shell::Posix).join(u' ');
     QVERIFY2(bochs.contains(u"path=\"/mein Ordner/a,b.img\","_s), qPrintable(bochs));
-    const QString dosBox = calc::emulatorLines(Emulator::DosBox, Classic, image).join(u' ');
+    const QString dosBox
+        = calc::emulatorLines(Emulator::DosBox, Classic, image, calc::Shell::Posix).join(u' ');
     QVERIFY2(dosBox.startsWith(u"imgmount 2 \"/mein Ordner/a,b.img\" -size"_s), qPrintable(dosBox));
-    const QString chdman = calc::emulatorLines(Emulator::Chdman, Classic, image).join(u' ');
+    const QString chdman
+        = calc::emulatorLines(Emulator::Chdman, Classic, image, calc::Shell::Posix).join(u' ');
     QVERIFY2(chdman.contains(u"-i '/mein Ordner/a,b.img' -o '/mein Ordner/a,b.chd'"_s),
              qPrintable(chdman));
 }
@@ -517,6 +523,14 @@ void TestEmulators::rawCopyNames_data()
     QTest::newRow("a VHD, the name taken") << u"/d/p.vhd"_s << 2 << u"/d/p-raw-2.img"_s;
     QTest::newRow("a VHD named .img: never itself") << u"/d/p.img"_s << 1 << u"/d/p-raw.img"_s;
     QTest::newRow("no suffix, a dot in the folder") << u"/d.x/p"_s << 1 << u"/d.x/p-raw.img"_s;
+}
+
+// A name as the system writes it (C:\\d.x\\p on Windows): the folder's dot is
+// no suffix there either.
+void TestEmulators::rawCopyNameAsTheSystemWritesIt()
+{
+    QCOMPARE(calc::rawCopyName(QDir::toNativeSeparators(u"C:/d.x/p"_s), 1),
+             QDir::toNativeSeparators(u"C:/d.x/p-raw.img"_s));
 }
 
 // The conversion's target is the name given, never the image, and the

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "image/reports/image_report.h"
 
+#include "calc/file_names.h"
 #include "image/platform/platform.h"
 #include "image/reports/finding_sentences.h"
 #include "image/reports/image_words.h"
@@ -369,7 +370,7 @@ std::vector<calc::ReportRow> report(const QString &path, const Inspection &inspe
 {
     std::vector<calc::ReportRow> rows;
     rows.push_back({german("Abbild"), {}, true});
-    rows.push_back({german("Datei"), path});
+    rows.push_back({german("Datei"), calc::shownPath(path)});
     rows.push_back({german("Format"), formatText(inspection)});
     rows.push_back({german("Größe der Platte"),
                     inspection.diskSizeRead
@@ -429,22 +430,23 @@ QString visibleName(const QString &name)
 
 QString openErrorText(const QString &path, OpenError error, int systemError)
 {
+    const QString shown = calc::shownPath(path);
     switch (error) {
     case OpenError::None: return {};
-    case OpenError::NotFound: return german("„%1“ gibt es nicht.").arg(path);
+    case OpenError::NotFound: return german("„%1“ gibt es nicht.").arg(shown);
     case OpenError::NotPermitted:
         if (platform::isDrive(path))
             return german("„%1“ darf nicht gelesen werden: ein Laufwerk liest nur, wer die Rechte "
                           "dazu hat (unter Windows das Programm als Administrator gestartet, "
                           "unter Linux in der Gruppe „disk“).")
-                .arg(path);
-        return german("„%1“ darf nicht gelesen werden.").arg(path);
-    case OpenError::IsDirectory: return german("„%1“ ist ein Ordner, kein Abbild.").arg(path);
+                .arg(shown);
+        return german("„%1“ darf nicht gelesen werden.").arg(shown);
+    case OpenError::IsDirectory: return german("„%1“ ist ein Ordner, kein Abbild.").arg(shown);
     case OpenError::NotAnImage:
-        return german("„%1“ ist weder eine Datei noch ein Blockgerät.").arg(path);
-    case OpenError::Empty: return german("„%1“ ist leer.").arg(path);
+        return german("„%1“ ist weder eine Datei noch ein Blockgerät.").arg(shown);
+    case OpenError::Empty: return german("„%1“ ist leer.").arg(shown);
     case OpenError::Failed:
-        return german("„%1“ ließ sich nicht lesen: %2").arg(path, systemErrorText(systemError));
+        return german("„%1“ ließ sich nicht lesen: %2").arg(shown, systemErrorText(systemError));
     }
     return {};
 }

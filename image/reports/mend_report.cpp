@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "image/reports/mend_report.h"
 
+#include "calc/file_names.h"
 #include "image/platform/platform.h"
 
 #include "image/reports/image_report.h"
@@ -547,8 +548,9 @@ QString mendedSentence(const QString &target, const MendPlan &plan, const CopyRe
     const QString changed = plan.changes.size() == 1
                                 ? german("dieses Feld geändert hat")
                                 : german("diese %1 Felder geändert haben").arg(plan.changes.size());
-    QStringList lines{german("„%1“ wurde geschrieben: eine Kopie des Abbilds (%2), in der sich %3:")
-                          .arg(target, bytesText(result.fileBytes, locale), changed)};
+    QStringList lines{
+        german("„%1“ wurde geschrieben: eine Kopie des Abbilds (%2), in der sich %3:")
+            .arg(calc::shownPath(target), bytesText(result.fileBytes, locale), changed)};
     for (const PlanRow &row : mendRows(plan, locale))
         lines << rowLine(row);
     lines << planNotes(plan, locale);
@@ -561,7 +563,7 @@ QString convertedSentence(const QString &target, const ConvertPlan &plan, const 
                           const QLocale &locale)
 {
     QStringList lines{german("„%1“ wurde als %2 geschrieben (%3 Datei, davon %4 Daten):")
-                          .arg(target, imageFormatText(plan.request.format),
+                          .arg(calc::shownPath(target), imageFormatText(plan.request.format),
                                bytesText(result.fileBytes, locale),
                                bytesText(result.dataBytes, locale))};
     for (const PlanRow &row : conversionRows(plan, locale))

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "image/reports/write_report.h"
 
+#include "calc/file_names.h"
 #include "image/platform/platform.h"
 #include "image/reports/image_report.h"
 #include "image/reports/report_text.h"
@@ -59,12 +60,13 @@ QString leftText(const Aftermath &aftermath)
         return german(" Es blieb nichts zurück.");
     return german(" Zurück blieb die unvollständige Datei „%1“, die sich nicht löschen ließ; sie "
                   "kann gelöscht werden.")
-        .arg(aftermath.left);
+        .arg(calc::shownPath(aftermath.left));
 }
 
 QString failedText(const QString &path, const WriteResult &result)
 {
-    return german("„%1“ wurde nicht angelegt: %2").arg(path, systemErrorText(result.systemError))
+    return german("„%1“ wurde nicht angelegt: %2")
+               .arg(calc::shownPath(path), systemErrorText(result.systemError))
            + leftText(result.aftermath);
 }
 
@@ -89,11 +91,12 @@ QString imageFormatText(ImageFormat format)
 QString writtenSentence(const WriteRequest &request, const WriteResult &result,
                         const QLocale &locale)
 {
-    const QString written = result.written.isEmpty() ? request.path : result.written;
+    const QString written
+        = calc::shownPath(result.written.isEmpty() ? request.path : result.written);
     QString text
         = german("„%1“ wurde als %2 angelegt").arg(written, imageFormatText(request.format));
     if (result.throughLink)
-        text += german(" (über den Verweis „%1“)").arg(request.path);
+        text += german(" (über den Verweis „%1“)").arg(calc::shownPath(request.path));
     text += german(": eine Platte von %1, Geometrie %2")
                 .arg(bytesText(result.diskBytes, locale), geometryText(request.geometry));
     if (request.format != ImageFormat::Raw && result.footerGeometry != request.geometry)
@@ -138,7 +141,7 @@ QString plannedSentence(const WriteRequest &request, const WriteResult &checked,
                         const QLocale &locale)
 {
     QString text = german("„%1“ würde als %2 angelegt: eine Platte von %3, Geometrie %4")
-                       .arg(request.path, imageFormatText(request.format),
+                       .arg(calc::shownPath(request.path), imageFormatText(request.format),
                             bytesText(checked.diskBytes, locale), geometryText(request.geometry));
     if (request.format != ImageFormat::Raw && checked.footerGeometry != request.geometry)
         text += german(", in der Fußzeile %1").arg(geometryText(checked.footerGeometry));
@@ -169,9 +172,10 @@ QString derivedGeometryQuestion(const calc::WholeGeometry &geometry, const QLoca
 
 QString replaceFacts(const TargetFile &target)
 {
-    QString text = german("„%1“ gibt es schon.").arg(target.asked);
+    QString text = german("„%1“ gibt es schon.").arg(calc::shownPath(target.asked));
     if (target.link)
-        text += german(" Es ist ein Verweis auf „%1“; ersetzt wird „%1“.").arg(target.written);
+        text += german(" Es ist ein Verweis auf „%1“; ersetzt wird „%1“.")
+                    .arg(calc::shownPath(target.written));
     if (target.links == 2)
         text += german(" Die Datei hat noch einen weiteren Namen (einen harten Verweis); unter "
                        "ihm bleibt der alte Inhalt.");
@@ -193,12 +197,13 @@ QString replaceQuestion(const TargetFile &target)
 QString danglingLinkFacts(const TargetFile &target)
 {
     return german("„%1“ ist ein Verweis auf „%2“, das es nicht gibt.")
-        .arg(target.asked, target.written);
+        .arg(calc::shownPath(target.asked), calc::shownPath(target.written));
 }
 
 QString danglingLinkQuestion(const TargetFile &target)
 {
-    return danglingLinkFacts(target) + german(" Soll „%1“ angelegt werden?").arg(target.written);
+    return danglingLinkFacts(target)
+           + german(" Soll „%1“ angelegt werden?").arg(calc::shownPath(target.written));
 }
 
 QString formatQuestion(const QString &path, ImageFormat named, ImageFormat chosen)
@@ -216,8 +221,8 @@ QString leftoverFacts(const QString &folder, const QStringList &files, const QLo
         bytes += platform::fileSize(file).value_or(0);
     return german("Im Ordner „%1“ liegen %2 Reste (%3) eines Anlegens, das nicht zu Ende kam: "
                   "%4.")
-        .arg(folder, QString::number(files.size()), bytesText(bytes, locale),
-             files.join(german(", ")));
+        .arg(calc::shownPath(folder), QString::number(files.size()), bytesText(bytes, locale),
+             calc::shownPath(files.join(german(", "))));
 }
 
 QString leftoverQuestion(const QString &folder, const QStringList &files, const QLocale &locale)
@@ -228,7 +233,7 @@ QString leftoverQuestion(const QString &folder, const QStringList &files, const 
 QString writeErrorText(const WriteRequest &request, const WriteResult &result,
                        const QLocale &locale)
 {
-    const QString &path = request.path;
+    const QString path = calc::shownPath(request.path);
     switch (result.error) {
     case WriteError::None: return {};
     case WriteError::Cancelled:
@@ -266,7 +271,9 @@ QString writeErrorText(const WriteRequest &request, const WriteResult &result,
     case WriteError::FolderNotPermitted:
         return german("In den Ordner „%1“ darf dieser Benutzer keine Datei schreiben; „%2“ wurde "
                       "nicht angelegt, es wurde nichts verändert.")
-            .arg(folderOf(result.written.isEmpty() ? path : result.written), path);
+            .arg(
+                calc::shownPath(folderOf(result.written.isEmpty() ? request.path : result.written)),
+                path);
     case WriteError::IsDirectory:
         return german("„%1“ ist ein Ordner; ein Abbild braucht einen Dateinamen.").arg(path);
     case WriteError::IsDevice:

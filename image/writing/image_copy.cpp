@@ -13,6 +13,8 @@ namespace image {
 namespace {
 
 constexpr std::size_t ChunkBytes = 1 << 20;
+// The unit of holes on the usual file systems (a page, a block of ext4).
+constexpr std::size_t ZeroBlockBytes = 4096;
 
 std::optional<WriteFailure> systemFailure(int error)
 {
@@ -61,7 +63,14 @@ bool stillWhole(const ByteSource &file)
            || (platform::readAt(opened->file(), file.size(), last, got) == 0 && got == 0);
 }
 
-const WriteFailure Changed{WriteError::SourceUnreadable, ESTALE};
+// "Stale": the source is no longer the file it was. MinGW's C library lacks
+// the name; Linux's value stands in.
+#ifdef ESTALE
+constexpr int SourceChanged = ESTALE;
+#else
+constexpr int SourceChanged = 116;
+#endif
+const WriteFailure Changed{WriteError::SourceUnreadable, SourceChanged};
 
 // Copies what a source holds into a new file: its data, chunk by chunk,
 // with holes and chunks of zeros left as holes.
@@ -103,13 +112,34 @@ private:
     std::vector<std::uint8_t> m_buffer;
 };
 
+// Only the blocks that are not all zeros are written and counted, so that a
+// source whose holes the system cannot tell (Wine's drives) is copied and
+// counted as Linux copies it from a file system that keeps them.
 std::optional<WriteFailure> Copier::writeData(const platform::File &file, std::uint64_t at,
                                               std::span<const std::uint8_t> bytes)
 {
-    if (allZeros(bytes))
-        return std::nullopt;
-    m_result.dataBytes += bytes.size();
-    return writeAll(file, at, bytes);
+    // Blocks as the file system counts them: from the file's start.
+    const auto blockEnd = [&](std::size_t from) {
+        return std::min(bytes.size(),
+                        from + ZeroBlockBytes - std::size_t((at + from) % ZeroBlockBytes));
+    };
+    const auto zeros
+        = [&](std::size_t from) { return allZeros(bytes.subspan(from, blockEnd(from) - from)); };
+    std::size_t start = 0;
+    while (start < bytes.size()) {
+        if (zeros(start)) {
+            start = blockEnd(start);
+            continue;
+        }
+        std::size_t end = start;
+        while (end < bytes.size() && !zeros(end))
+            end = blockEnd(end);
+        m_result.dataBytes += end - start;
+        if (auto failure = writeAll(file, at + start, bytes.subspan(start, end - start)))
+            return failure;
+        start = end;
+    }
+    return std::nullopt;
 }
 
 // Chunk by chunk, the stretches the source holds as data; at the end, the

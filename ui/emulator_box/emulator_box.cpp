@@ -3,14 +3,15 @@
 #include "ui_emulator_box.h"
 
 #include "calc/emulators_report.h"
+#include "calc/file_names.h"
 #include "image/emulator_check/emulator_check.h"
 #include "image/reports/emulator_image_report.h"
 #include "ui/image_box/image_files.h"
+#include "ui/toolkit/application.h"
 #include "ui/toolkit/fit.h"
 #include "ui/toolkit/report_table.h"
 
 #include <QClipboard>
-#include <QFontDatabase>
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -108,7 +109,7 @@ EmulatorBox::EmulatorBox(const calc::WholeGeometry &geometry, const QString &ima
     m_ui->setupUi(this);
     m_ui->geometry->setText(calc::geometrySummary(geometry));
     m_ui->pathField->setText(imagePath.isEmpty() ? image::placeholderImagePath(geometry)
-                                                 : imagePath);
+                                                 : calc::shownPath(imagePath));
     prepareTable();
     connectControls();
     fillTable();
@@ -168,7 +169,7 @@ void EmulatorBox::fillTable()
     m_rows = calc::emulatorRows(m_geometry, m_image);
     QTableWidget *table = m_ui->table;
     const int selected = std::max(0, table->currentRow());
-    const QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    const QFont fixed = toolkit::fixedPitchFont();
     table->clearContents();
     table->setRowCount(int(m_rows.size()));
     for (int i = 0; i < int(m_rows.size()); ++i) {
@@ -192,7 +193,7 @@ void EmulatorBox::fillTable()
 void EmulatorBox::fitLinesColumn()
 {
     constexpr int VerdictRoom = 360;
-    const QFontMetrics metrics(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    const QFontMetrics metrics(toolkit::fixedPitchFont());
     int widestWord = 0;
     int widestLine = 0;
     for (const calc::EmulatorRow &row : m_rows) {
@@ -258,7 +259,7 @@ void EmulatorBox::browse()
 {
     const QString path = image_files::askImageToOpen(this);
     if (!path.isEmpty())
-        m_ui->pathField->setText(path);
+        m_ui->pathField->setText(calc::shownPath(path));
 }
 
 void EmulatorBox::copySelected()

@@ -2,6 +2,7 @@
 #include "ui/image_box/image_box.h"
 #include "ui_image_box.h"
 
+#include "calc/file_names.h"
 #include "image/reports/image_report.h"
 #include "ui/emulator_box/emulator_box.h"
 #include "ui/toolkit/fit.h"
@@ -37,8 +38,9 @@ ImageBox::ImageBox(const QString &path, const image::Inspection &inspection, QWi
 
 // A path too long for its cell is elided in the middle; the whole of it is
 // in the tooltip and for the screen reader.
-void ImageBox::showWholePath(const QString &path)
+void ImageBox::showWholePath(const QString &opened)
 {
+    const QString path = calc::shownPath(opened);
     for (int row = 0; row < m_ui->table->rowCount(); ++row) {
         QTableWidgetItem *value = m_ui->table->item(row, 1);
         if (value && value->text() == path) {

@@ -2,6 +2,7 @@
 #include "ui/mend_box/mend_box.h"
 #include "ui_mend_box.h"
 
+#include "calc/file_names.h"
 #include "image/reports/image_report.h"
 #include "image/reports/mend_report.h"
 #include "ui/toolkit/fit.h"
@@ -27,7 +28,7 @@ MendBox::MendBox(Task task, const QString &path, const image::ByteSource &file,
         setWindowTitle(QStringLiteral("Abbild umwandeln"));
     m_ui->source->setText(QStringLiteral("Abbild: %1 (es bleibt, wie es ist; geschrieben wird "
                                          "eine neue Datei)")
-                              .arg(path));
+                              .arg(calc::shownPath(path)));
     m_ui->conversionOptions->setVisible(converting);
     const bool usable = fields.cylinders >= 1 && fields.heads >= 1 && fields.sectors >= 1;
     if (usable)

@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFontDatabase>
+#include <QFontInfo>
 #include <QHash>
 #include <QImageReader>
 #include <QWidget>
@@ -81,17 +82,29 @@ void addShippedFonts()
     }
 }
 
+// family where the system has it (Arial on Windows), else its Liberation
+// twin of the same metrics, which Linux has and the Windows build ships.
+QString installedOrTwin(const QString &family, const QString &twin)
+{
+    return QFontDatabase::hasFamily(family) ? family : twin;
+}
+
 } // namespace
 
 void prepareFonts()
 {
     addShippedFonts();
-    // Liberation Sans has the metrics the windows were drawn with; fontconfig
-    // would otherwise pick a wider generic sans and clip captions.
-    QFont::insertSubstitution(DesignFontFamily, QStringLiteral("Liberation Sans"));
-    QFont::insertSubstitution(QStringLiteral("Arial"), QStringLiteral("Liberation Sans"));
-    QFont::insertSubstitution(QStringLiteral("Arial Narrow"),
-                              QStringLiteral("Liberation Sans Narrow"));
+    // Arial's metrics (and Liberation Sans's) are those the windows were drawn
+    // with; fontconfig would otherwise pick a wider generic sans and clip
+    // captions.
+    const QString sans
+        = installedOrTwin(QStringLiteral("Arial"), QStringLiteral("Liberation Sans"));
+    QFont::insertSubstitution(DesignFontFamily, sans);
+    if (sans != QLatin1String("Arial"))
+        QFont::insertSubstitution(QStringLiteral("Arial"), sans);
+    QFont::insertSubstitution(
+        QStringLiteral("Arial Narrow"),
+        installedOrTwin(QStringLiteral("Arial Narrow"), QStringLiteral("Liberation Sans Narrow")));
 }
 
 void prepareApplication(QApplication &)
@@ -119,6 +132,15 @@ QFont withInstalledFamily(QFont font)
 QFont windowFont()
 {
     return designFont(DesignFontFamily, 8.25, true);
+}
+
+QFont fixedPitchFont()
+{
+    QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    // Wine names Courier New but has none: Qt would fall back to a serif face.
+    const QFontInfo drawn(font);
+    font.setFamily(drawn.fixedPitch() ? drawn.family() : QStringLiteral("Liberation Mono"));
+    return font;
 }
 
 QIcon programIcon()

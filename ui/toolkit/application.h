@@ -33,6 +33,10 @@ QFont withInstalledFamily(QFont font);
 // The font of every window and its controls: "MS Sans Serif" 8.25 pt bold.
 QFont windowFont();
 
+// The font for lines to copy (commands, options): the system's fixed-pitch
+// font, else Liberation Mono.
+QFont fixedPitchFont();
+
 // The program icon in the sizes a window's frame shows (up to 64 pixels at
 // the screen's scale).
 QIcon programIcon();
