@@ -987,9 +987,19 @@ void TestCommandLine::convert_data()
     QTest::newRow("the exact size kept names the padding left out")
         << words("convert %2 %1 --format vhd -g 203/16/63 --exact-size --dry-run") << false << 0
         << QString() << qint64(0) << u"ohne „Genaue Größe behalten“"_qs;
+    // 203/255/63 gives more than 100 MiB: the disk is padded to it, said with the bytes added.
+    QTest::newRow("a dynamic VHD padded to its footer's larger geometry")
+        << words("convert %2 %1 --format vhd-dynamic -g 203/255/63") << false << 0 << u"vpc"_qs
+        << qint64(203) * 255 * 63 * 512 << u"Byte Nullen auf diese 203 ganzen Zylinder"_qs;
+    QTest::newRow("a fixed VHD padded to its footer's larger geometry")
+        << words("convert %2 %1 --format vhd -g 210/16/63") << false << 0 << u"vpc"_qs
+        << qint64(210 * 16 * 63 * 512) << u"kein Gast die Fußzeile überschreibt"_qs;
+    QTest::newRow("a fixed VHD of a larger geometry, exact size: QEMU reads the footer")
+        << words("convert %2 %1 --format vhd -g 210/16/63 --exact-size --dry-run") << false << 0
+        << QString() << qint64(0) << u"der Gast liest die Fußzeile als Sektor"_qs;
     QTest::newRow("a dynamic VHD QEMU would not open")
-        << words("convert %2 %1 --format vhd-dynamic -g 203/255/63") << false << 1 << QString()
-        << qint64(0) << u"QEMU öffnet diese dynamische VHD nicht"_qs;
+        << words("convert %2 %1 --format vhd-dynamic -g 203/255/63 --exact-size") << false << 1
+        << QString() << qint64(0) << u"QEMU öffnet diese dynamische VHD nicht"_qs;
     QTest::newRow("a VHD footer without a geometry")
         << words("convert %2 %1 --format vhd") << false << 1 << QString() << qint64(0) << QString();
     QTest::newRow("an existing file is kept")
