@@ -376,12 +376,12 @@ QString footerSentence(const calc::WholeGeometry &geometry, std::uint64_t from, 
     return german("Die Geometrie %1 der VHD-Fußzeile ergibt %2, %3 mehr als die Platte (%4); so "
                   "wird die Platte mit %3 Nullen auf diese %5 ganzen Zylinder aufgefüllt, damit "
                   "QEMU, Hyper-V und VirtualBox dieselbe Platte lesen%6; „Genaue Größe behalten“ "
-                  "(auf der Befehlszeile --exact-size) behält %4, dann liest QEMU %3 über die "
-                  "Daten hinaus%7.")
+                  "(auf der Befehlszeile --exact-size) behält %4, dann liest QEMU %7.")
         .arg(geometryText(geometry), bytesText(to, locale), added, bytesText(from, locale),
              grouped(geometry.cylinders, locale),
              fixed ? german(" und kein Gast die Fußzeile überschreibt") : QString(),
-             fixed ? german(", die Fußzeile als Sektor der Platte") : QString());
+             fixed ? german("die Fußzeile als Sektor der Platte")
+                   : german("über die Daten hinaus"));
 }
 
 } // namespace
