@@ -92,6 +92,25 @@ std::array<QString, DriveColumnCount> cells(const DriveText &t)
             t.precomp, t.landingZone, t.capacity,  t.stated,    t.remarks, t.source};
 }
 
+QString driveFacts(const DriveText &t)
+{
+    const QString unknown = QStringLiteral("–");
+    QStringList facts;
+    if (t.interface != unknown)
+        facts << t.interface;
+    facts << QStringLiteral("C/H/S %1/%2/%3").arg(t.cylinders, t.heads, t.sectors);
+    if (t.precomp == QStringLiteral("keine"))
+        facts << QStringLiteral("ohne Präkompensation");
+    else if (t.precomp != unknown)
+        facts << QStringLiteral("Präkomp. ab ") + t.precomp;
+    if (t.landingZone != unknown)
+        facts << QStringLiteral("Landezone ") + t.landingZone;
+    facts << QStringLiteral("%1 (%2)").arg(t.capacityBytes, t.capacity);
+    if (t.stated != unknown)
+        facts << QStringLiteral("Angabe der Quelle: ") + t.stated;
+    return facts.join(QStringLiteral(", "));
+}
+
 QString capacityDifference(const DriveRow &row, const QLocale &locale)
 {
     if (!row.stated)

@@ -32,13 +32,26 @@ struct DriveText
 };
 
 inline constexpr int DriveColumnCount = 12;
-// Where cells() puts these.
+// Where cells() puts each.
+inline constexpr int DriveMakerColumn = 0;
+inline constexpr int DriveNameColumn = 1;
+inline constexpr int DriveInterfaceColumn = 2;
+inline constexpr int DriveCylindersColumn = 3;
+inline constexpr int DriveHeadsColumn = 4;
+inline constexpr int DriveSectorsColumn = 5;
+inline constexpr int DrivePrecompColumn = 6;
+inline constexpr int DriveLandingZoneColumn = 7;
 inline constexpr int DriveCapacityColumn = 8;
+inline constexpr int DriveStatedColumn = 9;
 inline constexpr int DriveRemarksColumn = 10;
 inline constexpr int DriveSourceColumn = 11;
 std::array<QString, DriveColumnCount> driveColumns();
 std::array<QString, DriveColumnCount> cells(const DriveText &text);
 
+// Every number of a row in one line, for where its columns do not all fit:
+// "MFM, C/H/S 615/4/17, Präkomp. ab 300, Landezone 615, 21.411.840 Byte
+// (21,41 MB), Angabe der Quelle: 21,4 MB, formatiert".
+QString driveFacts(const DriveText &text);
 // rows[index] in words; the other rows name the sources that disagree.
 DriveText driveText(const std::vector<DriveRow> &rows, std::size_t index,
                     const QLocale &locale = QLocale());

@@ -2,6 +2,7 @@
 #include "calc/emulators.h"
 
 #include <algorithm>
+#include <functional>
 #include <tuple>
 
 namespace calc {
@@ -12,21 +13,24 @@ using enum GeometryValue;
 constexpr std::array<GeometryValue, 3> CylindersHeadsSectors{Cylinders, Heads, Sectors};
 constexpr std::array<GeometryValue, 3> SectorsHeadsCylinders{Sectors, Heads, Cylinders};
 
-// QEMU 7.2, measured: the geometry belongs to the IDE device, not the drive.
+// QEMU 7.2, measured: the geometry belongs to the IDE device, not the drive;
+// bus=ide.0,unit=0 makes it the primary master (without, it is ide.1).
 constexpr EmulatorFacts Qemu{
     .name = "QEMU",
     .version = "7.2",
-    // Two lines joined as a shell joins them, by a backslash at the end of the first.
-    .lineTemplate = "-drive file={path},if=none,id=hd0,format={format} \\\n"
-                    "-device ide-hd,drive=hd0,cyls={1},heads={2},secs={3}{translation}",
+    // Two lines joined by the shell's own continuation at the end of the first.
+    .lineTemplate = "-drive file={path},if=none,id=hd0,format={format}\n"
+                    "-device ide-hd,drive=hd0,bus=ide.0,unit=0,cyls={1},heads={2},secs={3}"
+                    "{translation}",
     .order = CylindersHeadsSectors,
     .limit = WholeGeometry{65535, 16, 255},
     .refusal = "{name} must be between 1 and {limit}",
     .optionNames = {"cyls", "heads", "secs"},
-    .formatNames = {"raw", "vpc", "qcow2"},
+    .formatNames = {"raw", "vpc", "qcow2", "vmdk", "vdi", "vhdx", "qed"},
     .quoting = PathQuoting::ShellQemuOption,
     .biosView = ",lcyls={1},lheads={2},lsecs={3}",
-    .translation = {"", ",bios-chs-trans=lba"}, // what it picks itself, said
+    .translationOption = ",bios-chs-trans={t}",
+    .guestBios = GuestBios::SeaBios,
 };
 
 // Bochs 2.7, measured: the limits are its parameters' ranges.
@@ -42,19 +46,27 @@ constexpr EmulatorFacts Bochs{
     .optionNames = {"cylinders", "heads", "spt"},
     .sizeCheck = SizeCheck::RefusesLarger,
     .largerRefusal = ">>PANIC<< ata0-0: specified geometry doesn't fit on disk image",
-    .formatNames = {"flat", "vpc", nullptr},
+    .formatNames = {"flat", "vpc", nullptr, "vmware4", "vbox", nullptr, nullptr},
     .vhdFooterGeometry = true,
-    .translation = {"translation=none", "translation=lba"},
+    // Between its own double quotes Bochs takes the path literally.
+    .quoting = PathQuoting::None,
+    .translationOption = "translation={t}",
+    .guestBios = GuestBios::BochsBios,
 };
 
-// DOSBox 0.74, measured: bytes per sector first, then S, H, C; it checks nothing.
+// DOSBox 0.74, measured: bytes per sector first, then S, H, C; it checks
+// nothing, and its BIOS packs the numbers into 10, 8 and 6 bits.
 constexpr EmulatorFacts DosBox{
     .name = "DOSBox",
     .version = "0.74",
     .lineTemplate = "imgmount 2 {path} -size 512,{1},{2},{3} -t hdd -fs none",
     .order = SectorsHeadsCylinders,
-    .formatNames = {"raw", nullptr, nullptr},
+    .limit = WholeGeometry{1024, 256, 63},
+    .overLimit = OverLimit::Wraps,
+    .formatNames = {"raw", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    .fixedVhdName = "raw",
     .quoting = PathQuoting::DosQuotes,
+    .guestBios = GuestBios::DosBox,
 };
 
 // DOSBox-X, from its wiki ("Managing image files"): DOSBox's form; it reads VHD and qcow2 too.
@@ -64,7 +76,7 @@ constexpr EmulatorFacts DosBoxX{
     .lineTemplate = DosBox.lineTemplate,
     .order = SectorsHeadsCylinders,
     .sizeCheck = SizeCheck::NotKnown,
-    .formatNames = {"raw", "vhd", "qcow2"},
+    .formatNames = {"raw", "vhd", "qcow2", nullptr, nullptr, nullptr, nullptr},
     .quoting = PathQuoting::DosQuotes,
 };
 
@@ -85,7 +97,7 @@ constexpr EmulatorFacts box86(const char *bus, const char *channel, WholeGeometr
         .limit = limit,
         .overLimit = OverLimit::CutsDown,
         .sizeCheck = SizeCheck::NotKnown,
-        .formatNames = {"img", "vhd", nullptr},
+        .formatNames = {"img", "vhd", nullptr, nullptr, nullptr, nullptr, nullptr},
         .quoting = PathQuoting::None,
         .bus = bus,
         .channel = channel,
@@ -104,35 +116,67 @@ constexpr EmulatorFacts Chdman{
     .lineTemplate = "chdman createhd -i {path} -o {output} -chs {1},{2},{3} -ss 512",
     .order = CylindersHeadsSectors,
     .sizeCheck = SizeCheck::CutsOrPadsData,
-    .formatNames = {"raw", nullptr, nullptr},
+    .formatNames = {"raw", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
 };
 
-bool isShellSafe(const QString &text)
+// Characters no shell of these reads as anything but themselves.
+bool isPlain(QChar c, Shell shell)
 {
-    return !text.isEmpty() && std::all_of(text.begin(), text.end(), [](QChar c) {
-        return c.isLetterOrNumber() || QStringLiteral("/._-+:%@").contains(c);
-    });
+    const QString plain
+        = shell == Shell::Posix ? QStringLiteral("/._-+:%@,=") : QStringLiteral("/._-+:\\=");
+    return c.isLetterOrNumber() || plain.contains(c);
 }
 
-QString shellQuoted(const QString &text)
+QString quotedWord(const QString &word, Shell shell)
 {
-    if (isShellSafe(text))
-        return text;
-    QString quoted = text;
-    quoted.replace(u'\'', QStringLiteral("'\\''"));
-    return u'\'' + quoted + u'\'';
+    if (!word.isEmpty()
+        && std::all_of(word.begin(), word.end(), [&](QChar c) { return isPlain(c, shell); }))
+        return word;
+    QString quoted = word;
+    switch (shell) {
+    case Shell::Posix: return u'\'' + quoted.replace(u'\'', QStringLiteral("'\\''")) + u'\'';
+    case Shell::PowerShell: return u'\'' + quoted.replace(u'\'', QStringLiteral("''")) + u'\'';
+    case Shell::Cmd: return u'"' + quoted.replace(u'"', QStringLiteral("\\\"")) + u'"';
+    }
+    Q_UNREACHABLE();
+}
+
+// The end of a line that the shell joins to the next.
+QString continuation(Shell shell)
+{
+    switch (shell) {
+    case Shell::Posix: return QStringLiteral(" \\");
+    case Shell::Cmd: return QStringLiteral(" ^");
+    case Shell::PowerShell: return QStringLiteral(" `");
+    }
+    Q_UNREACHABLE();
 }
 
 QString quotedPath(const QString &path, PathQuoting quoting)
 {
     switch (quoting) {
-    case PathQuoting::None: return path;
-    case PathQuoting::Shell: return shellQuoted(path);
+    case PathQuoting::None:
+    case PathQuoting::ShellWords: return path;
     case PathQuoting::ShellQemuOption: // a comma in an option's value is written twice
-        return shellQuoted(QString(path).replace(u',', QStringLiteral(",,")));
+        return QString(path).replace(u',', QStringLiteral(",,"));
     case PathQuoting::DosQuotes: return path.contains(u' ') ? u'"' + path + u'"' : path;
     }
     Q_UNREACHABLE();
+}
+
+// A template's words, each filled in and quoted for the shell; its lines
+// joined by the shell's continuation.
+QString shellLines(const QString &lineTemplate, const std::function<QString(const QString &)> &fill,
+                   Shell shell)
+{
+    QStringList lines;
+    for (const QString &line : lineTemplate.split(u'\n')) {
+        QStringList words;
+        for (const QString &word : line.split(u' '))
+            words << quotedWord(fill(word), shell);
+        lines << words.join(u' ');
+    }
+    return lines.join(continuation(shell) + u'\n');
 }
 
 // The path without its suffix: "platte.vhd" gives "platte".
@@ -160,30 +204,136 @@ QString fillNumbers(QString text, const std::array<GeometryValue, 3> &order,
     return text;
 }
 
-// The lines for image; an output file is named after the image the user named.
-QStringList linesOf(const EmulatorFacts &facts, const WholeGeometry &geometry,
-                    const EmulatorImage &image, const QString &translation,
-                    const QString &namedPath)
+const char *formatName(const EmulatorFacts &facts, const EmulatorImage &image)
 {
-    QString text = QString::fromUtf8(facts.lineTemplate);
-    const char *format = facts.formatNames[std::size_t(image.format)];
-    text.replace(QStringLiteral("{path}"), quotedPath(image.path, facts.quoting));
-    text.replace(QStringLiteral("{output}"),
-                 quotedPath(withSuffix(namedPath, QStringLiteral("chd")), facts.quoting));
-    text.replace(QStringLiteral("{format}"), QString::fromUtf8(format ? format : "raw"));
-    text.replace(QStringLiteral("{bus}"), QString::fromUtf8(facts.bus ? facts.bus : ""));
-    text.replace(QStringLiteral("{channel}"),
-                 QString::fromUtf8(facts.channel ? facts.channel : ""));
-    text.replace(QStringLiteral("{translation}"), translation);
-    return fillNumbers(text, facts.order, geometry).split(u'\n');
+    if (image.fixedVhd && facts.fixedVhdName)
+        return facts.fixedVhdName;
+    return facts.formatNames[std::size_t(image.format)];
 }
 
-// What the BIOS is told where the given geometry does not need another view.
-QString plainTranslation(const EmulatorFacts &facts, const WholeGeometry &geometry)
+QString translationName(ChsTranslation translation)
 {
-    const char *chosen = geometry.cylinders <= BiosChsLimit.cylinders ? facts.translation.small
-                                                                      : facts.translation.large;
-    return QString::fromUtf8(chosen ? chosen : "");
+    switch (translation) {
+    case ChsTranslation::None: return QStringLiteral("none");
+    case ChsTranslation::Lba: return QStringLiteral("lba");
+    case ChsTranslation::Large: return QStringLiteral("large");
+    }
+    Q_UNREACHABLE();
+}
+
+// What the lines tell the BIOS: a translation, or a geometry of its own.
+QString biosOptions(const EmulatorFacts &facts, const GuestChoice *choice)
+{
+    if (!choice)
+        return {};
+    if (choice->logical && facts.biosView)
+        return fillNumbers(QString::fromUtf8(facts.biosView), facts.order, *choice->logical);
+    if (choice->translation && facts.translationOption)
+        return QString::fromUtf8(facts.translationOption)
+            .replace(QStringLiteral("{t}"), translationName(*choice->translation));
+    return {};
+}
+
+// The lines for image; an output file is named after the image the user named.
+QStringList linesOf(const EmulatorFacts &facts, const WholeGeometry &geometry,
+                    const EmulatorImage &image, const GuestChoice *choice, const QString &namedPath,
+                    Shell shell)
+{
+    const char *format = formatName(facts, image);
+    const auto fill = [&](QString text) {
+        text.replace(QStringLiteral("{path}"), quotedPath(image.path, facts.quoting));
+        text.replace(QStringLiteral("{output}"),
+                     quotedPath(withSuffix(namedPath, QStringLiteral("chd")), facts.quoting));
+        text.replace(QStringLiteral("{format}"), QString::fromUtf8(format ? format : "raw"));
+        text.replace(QStringLiteral("{bus}"), QString::fromUtf8(facts.bus ? facts.bus : ""));
+        text.replace(QStringLiteral("{channel}"),
+                     QString::fromUtf8(facts.channel ? facts.channel : ""));
+        text.replace(QStringLiteral("{translation}"), biosOptions(facts, choice));
+        return fillNumbers(text, facts.order, geometry);
+    };
+    const QString lineTemplate = QString::fromUtf8(facts.lineTemplate);
+    const bool shellWords
+        = facts.quoting == PathQuoting::ShellWords || facts.quoting == PathQuoting::ShellQemuOption;
+    return (shellWords ? shellLines(lineTemplate, fill, shell) : fill(lineTemplate)).split(u'\n');
+}
+
+bool chsHolds(const WholeGeometry &geometry)
+{
+    return geometry.cylinders <= BiosChsLimit.cylinders && geometry.heads <= 256
+           && geometry.sectors <= BiosChsLimit.sectors;
+}
+
+// The sectors of the disk DOS reaches; a geometry past the disk's end, which
+// DOS would believe and read past, counts for none.
+std::uint64_t reach(const GuestView &view)
+{
+    return view.chs.sectorCount() <= view.diskSectors ? view.chs.sectorCount() : 0;
+}
+
+// The view that reaches most of the disk; the first of equals.
+template<typename Candidates>
+GuestChoice mostReach(const Candidates &candidates)
+{
+    GuestChoice best = candidates.front();
+    for (const GuestChoice &choice : candidates) {
+        if (reach(choice.view) > reach(best.view))
+            best = choice;
+    }
+    return best;
+}
+
+// QEMU: lcyls/lheads/lsecs show the fields as they are where AH=08h can
+// hold them (one cylinder more, for the one SeaBIOS keeps back); else the
+// translation that reaches most of the disk, its own choice among equals.
+GuestChoice seaBiosChoice(const WholeGeometry &fields, const WholeGeometry &device,
+                          std::uint64_t sectors)
+{
+    const WholeGeometry logical{fields.cylinders + 1, fields.heads, fields.sectors};
+    // Measured: SeaBIOS takes lheads up to 255; 256 it replaces by its own translation.
+    if (chsHolds(logical) && logical.heads <= 255) {
+        GuestChoice choice{std::nullopt, logical, seaBiosView(device, sectors, {}, logical)};
+        choice.fieldsShown = choice.view.chs == fields;
+        return choice;
+    }
+    std::vector<GuestChoice> candidates{
+        {std::nullopt, std::nullopt, seaBiosView(device, sectors, std::nullopt)}};
+    for (ChsTranslation t : {ChsTranslation::Large, ChsTranslation::Lba})
+        candidates.push_back({t, std::nullopt, seaBiosView(device, sectors, t)});
+    return mostReach(candidates);
+}
+
+// Bochs: the translation that shows the fields, else the one that reaches
+// most; among equals none (it keeps heads and sectors), then large.
+GuestChoice bochsChoice(const WholeGeometry &fields, const WholeGeometry &device,
+                        std::uint64_t sectors)
+{
+    std::vector<GuestChoice> candidates;
+    for (ChsTranslation t : {ChsTranslation::None, ChsTranslation::Large, ChsTranslation::Lba})
+        candidates.push_back({t, std::nullopt, bochsBiosView(device, sectors, t)});
+    for (GuestChoice &choice : candidates) {
+        if (choice.view.chs == fields) {
+            choice.fieldsShown = true;
+            return choice;
+        }
+    }
+    return mostReach(candidates);
+}
+
+// What the guest's BIOS is told and shows for the device geometry.
+std::optional<GuestChoice> guestChoice(const EmulatorFacts &facts, const WholeGeometry &fields,
+                                       const WholeGeometry &device, std::uint64_t sectors)
+{
+    switch (facts.guestBios) {
+    case GuestBios::NotKnown: return std::nullopt;
+    case GuestBios::SeaBios: return seaBiosChoice(fields, device, sectors);
+    case GuestBios::BochsBios: return bochsChoice(fields, device, sectors);
+    case GuestBios::DosBox: {
+        GuestChoice choice{std::nullopt, std::nullopt, dosBoxView(device, sectors)};
+        choice.fieldsShown = choice.view.chs == fields;
+        return choice;
+    }
+    }
+    Q_UNREACHABLE();
 }
 
 // The first value past the emulator's limit, if any.
@@ -228,33 +378,43 @@ std::pair<WholeGeometry, NearestBound> nearestGeometry(const EmulatorFacts &fact
     return {nearest, bound};
 }
 
-// The nearest lines; where heads were cut, the BIOS is told the given
-// geometry if the emulator can and the BIOS can hold it.
-QStringList nearestLinesOf(const EmulatorFacts &facts, const WholeGeometry &geometry,
-                           const WholeGeometry &nearest, const EmulatorImage &image)
+// Bochs's path="..." ends at a double quote; DOSBox's quotes, needed for a
+// blank, too.
+bool pathUnwritable(const EmulatorFacts &facts, const QString &path)
 {
-    QString translation = plainTranslation(facts, nearest);
-    const bool biosHoldsGiven = geometry.cylinders <= BiosChsLimit.cylinders
-                                && geometry.heads <= BiosChsLimit.heads
-                                && geometry.sectors <= BiosChsLimit.sectors;
-    if (facts.biosView && nearest.heads != geometry.heads && biosHoldsGiven)
-        translation = fillNumbers(QString::fromUtf8(facts.biosView), facts.order, geometry);
-    return linesOf(facts, nearest, image, translation, image.path);
+    if (!path.contains(u'"'))
+        return false;
+    return (facts.quoting == PathQuoting::None && facts.lineTemplate
+            && QByteArrayView(facts.lineTemplate).contains("\"{path}\""))
+           || (facts.quoting == PathQuoting::DosQuotes && path.contains(u' '));
 }
 
-// An image the emulator cannot read, converted to a raw one by qemu-img, and
-// the lines for that.
-QStringList conversionLines(const EmulatorFacts &facts, const WholeGeometry &geometry,
-                            const EmulatorImage &image)
+// An image the emulator cannot read, converted to a raw one by qemu-img: the
+// row for the copy, with the conversion first.
+std::shared_ptr<const EmulatorRow> convertedRow(Emulator emulator, const WholeGeometry &geometry,
+                                                const EmulatorImage &image, const QString &rawPath,
+                                                Shell shell)
 {
     EmulatorImage raw = image;
-    raw.path = image.rawCopyPath.isEmpty() ? rawCopyName(image.path, 1) : image.rawCopyPath;
+    raw.path = rawPath;
     raw.format = ImageFileFormat::Raw;
-    const QString convert = QStringLiteral("qemu-img convert -f %1 -O raw %2 %3")
-                                .arg(QString::fromUtf8(Qemu.formatNames[std::size_t(image.format)]),
-                                     shellQuoted(image.path), shellQuoted(raw.path));
-    return QStringList{convert}
-           + linesOf(facts, geometry, raw, plainTranslation(facts, geometry), image.path);
+    raw.fixedVhd = false;
+    raw.footerGeometry.reset();
+    return std::make_shared<const EmulatorRow>(emulatorRow(emulator, geometry, raw, shell));
+}
+
+QString conversionLine(const EmulatorImage &image, const QString &rawPath, Shell shell)
+{
+    return shellLines(
+        QStringLiteral("qemu-img convert -f {format} -O raw {path} {raw}"),
+        [&](QString word) {
+            return word
+                .replace(QStringLiteral("{format}"),
+                         QString::fromUtf8(Qemu.formatNames[std::size_t(image.format)]))
+                .replace(QStringLiteral("{path}"), image.path)
+                .replace(QStringLiteral("{raw}"), rawPath);
+        },
+        shell);
 }
 
 EmulatorVerdict sizeVerdict(const EmulatorFacts &facts, const WholeGeometry &geometry,
@@ -314,11 +474,29 @@ const EmulatorFacts &emulatorFacts(Emulator emulator)
     Q_UNREACHABLE();
 }
 
-QStringList emulatorLines(Emulator emulator, const WholeGeometry &geometry,
-                          const EmulatorImage &image)
+Shell hostShell()
 {
-    const EmulatorFacts &facts = emulatorFacts(emulator);
-    return linesOf(facts, geometry, image, plainTranslation(facts, geometry), image.path);
+#ifdef Q_OS_WIN
+    return Shell::Cmd;
+#else
+    return Shell::Posix;
+#endif
+}
+
+bool guestAsPromised(const GuestView &promised, const GuestView &seen)
+{
+    return promised.chs == seen.chs && promised.lbaSectors == seen.lbaSectors;
+}
+
+QString shellWord(const QString &word, Shell shell)
+{
+    return quotedWord(word, shell);
+}
+
+QStringList emulatorLines(Emulator emulator, const WholeGeometry &geometry,
+                          const EmulatorImage &image, Shell shell)
+{
+    return emulatorRow(emulator, geometry, image, shell).lines;
 }
 
 QString refusalMessage(Emulator emulator, GeometryValue value, std::uint32_t given)
@@ -333,45 +511,83 @@ QString refusalMessage(Emulator emulator, GeometryValue value, std::uint32_t giv
         .replace(QStringLiteral("{limit}"), QString::number(valueOf(*facts.limit, value)));
 }
 
+namespace {
+
+// A row for an image the emulator cannot read: the conversion, then the
+// copy's lines and verdict.
+EmulatorRow unreadableRow(Emulator emulator, const WholeGeometry &geometry,
+                          const EmulatorImage &image, Shell shell)
+{
+    EmulatorRow row;
+    row.emulator = emulator;
+    row.shell = shell;
+    row.verdict.kind = VerdictKind::FormatUnreadable;
+    row.verdict.format = image.format;
+    row.verdict.geometry = geometry;
+    const QString rawPath
+        = image.rawCopyPath.isEmpty() ? rawCopyName(image.path, 1) : image.rawCopyPath;
+    row.converted = convertedRow(emulator, geometry, image, rawPath, shell);
+    row.lines = QStringList{conversionLine(image, rawPath, shell)} + row.converted->linesToUse();
+    row.nearestLines = row.lines;
+    row.nearest = row.converted->nearest;
+    row.nearestBound = row.converted->nearestBound;
+    row.guest = row.converted->guest;
+    return row;
+}
+
+} // namespace
+
 EmulatorRow emulatorRow(Emulator emulator, const WholeGeometry &geometry,
-                        const EmulatorImage &image)
+                        const EmulatorImage &image, Shell shell)
 {
     const EmulatorFacts &facts = emulatorFacts(emulator);
-    EmulatorRow row{emulator,
-                    emulatorLines(emulator, geometry, image),
-                    sizeVerdict(facts, geometry, image),
-                    {},
-                    std::nullopt};
+    if (!formatName(facts, image))
+        return unreadableRow(emulator, geometry, image, shell);
+    EmulatorRow row;
+    row.emulator = emulator;
+    row.shell = shell;
+    row.verdict = sizeVerdict(facts, geometry, image);
     EmulatorVerdict &verdict = row.verdict;
-    if (!facts.formatNames[std::size_t(image.format)]) {
-        verdict.kind = VerdictKind::FormatUnreadable;
-        row.nearestLines = conversionLines(facts, geometry, image);
-        return row;
-    }
-    if (const auto value = valuePastLimit(facts, geometry)) {
+    verdict.pathUnwritable = pathUnwritable(facts, image.path);
+    const std::uint64_t sectors
+        = image.diskBytes ? *image.diskBytes / SectorBytes : geometry.sectorCount();
+    const auto value = valuePastLimit(facts, geometry);
+    const bool footer = facts.vhdFooterGeometry && image.format == ImageFileFormat::Vhd;
+    const WholeGeometry device
+        = footer && !value && image.footerGeometry ? *image.footerGeometry : geometry;
+    if (!value)
+        row.guest = guestChoice(facts, geometry, device, sectors);
+    row.lines
+        = linesOf(facts, geometry, image, row.guest ? &*row.guest : nullptr, image.path, shell);
+    if (value) {
         verdict.value = *value;
         verdict.given = valueOf(geometry, *value);
         verdict.limit = valueOf(*facts.limit, *value);
         verdict.seen = cutDown(geometry, *facts.limit);
-        verdict.kind
-            = facts.overLimit == OverLimit::CutsDown ? VerdictKind::CutsDown : VerdictKind::Refuses;
-    } else if (facts.vhdFooterGeometry && image.format == ImageFileFormat::Vhd) {
+        verdict.kind = facts.overLimit == OverLimit::CutsDown ? VerdictKind::CutsDown
+                       : facts.overLimit == OverLimit::Wraps  ? VerdictKind::Wraps
+                                                              : VerdictKind::Refuses;
+    } else if (footer) {
         verdict.kind = VerdictKind::TakesFooterGeometry;
         verdict.seen = image.footerGeometry.value_or(WholeGeometry{});
         return row;
     }
-    if (verdict.kind == VerdictKind::Refuses || verdict.kind == VerdictKind::RefusesLarger) {
+    if (verdict.kind == VerdictKind::Refuses || verdict.kind == VerdictKind::RefusesLarger
+        || verdict.kind == VerdictKind::Wraps) {
         std::tie(row.nearest, row.nearestBound) = nearestGeometry(facts, geometry, image);
-        row.nearestLines = nearestLinesOf(facts, geometry, *row.nearest, image);
+        row.guest = guestChoice(facts, geometry, *row.nearest, sectors);
+        row.nearestLines = linesOf(facts, *row.nearest, image, row.guest ? &*row.guest : nullptr,
+                                   image.path, shell);
     }
     return row;
 }
 
-std::vector<EmulatorRow> emulatorRows(const WholeGeometry &geometry, const EmulatorImage &image)
+std::vector<EmulatorRow> emulatorRows(const WholeGeometry &geometry, const EmulatorImage &image,
+                                      Shell shell)
 {
     std::vector<EmulatorRow> rows;
     for (Emulator emulator : AllEmulators)
-        rows.push_back(emulatorRow(emulator, geometry, image));
+        rows.push_back(emulatorRow(emulator, geometry, image, shell));
     return rows;
 }
 

@@ -2,12 +2,14 @@
 #pragma once
 
 #include "calc/disk.h"
+#include "calc/emulators_guest.h"
 
 #include <QString>
 #include <QStringList>
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -36,7 +38,13 @@ inline constexpr std::array AllEmulators{
     Emulator::Box86Xta, Emulator::Box86Esdi, Emulator::Chdman};
 
 // The container an image file is in, as far as an emulator tells them apart.
-enum class ImageFileFormat { Raw, Vhd, Qcow2 };
+enum class ImageFileFormat { Raw, Vhd, Qcow2, Vmdk, Vdi, Vhdx, Qed };
+inline constexpr std::size_t ImageFileFormatCount = 7;
+
+// The shell the user types a line into: POSIX sh, cmd.exe or PowerShell.
+enum class Shell { Posix, Cmd, PowerShell };
+// The shell of the system the program runs on: cmd.exe on Windows.
+Shell hostShell();
 
 enum class GeometryValue { Cylinders, Heads, Sectors };
 
@@ -50,6 +58,9 @@ struct EmulatorImage
     // Where an emulator that cannot read the format gets a raw copy: a name
     // beside the image that is not taken yet; rawCopyName(path, 1) if empty.
     QString rawCopyPath{};
+    // A fixed VHD: its disk lies raw before the footer, so a reader of raw
+    // images sees it whole.
+    bool fixedVhd = false;
 };
 
 // A name for a raw copy of the image beside it: "platte.vhd" gives
@@ -61,6 +72,7 @@ QString rawCopyName(const QString &imagePath, int attempt);
 enum class OverLimit {
     Refuses,  // it stops with a message
     CutsDown, // it takes its limit instead, without a word
+    Wraps,    // it takes the value, and its BIOS shows it cut to its bits
 };
 
 // What an emulator does with an image whose size differs from the geometry.
@@ -73,19 +85,14 @@ enum class SizeCheck {
 
 // How a path is written into the emulator's line.
 enum class PathQuoting {
-    Shell,           // a shell word, in single quotes where needed
-    ShellQemuOption, // the same, inside an option's value, where a comma is written twice
+    ShellWords,      // every word quoted for the user's shell where needed
+    ShellQemuOption, // the same, a comma in the path written twice
     DosQuotes,       // in double quotes where it holds a blank
-    None,            // as it is (a config file's value)
+    None,            // as it is (a config file's value, or between its own quotes)
 };
 
-// The option that tells the BIOS how to translate: for a geometry within its
-// 1024 cylinders, and above.
-struct BiosTranslation
-{
-    const char *small = nullptr;
-    const char *large = nullptr;
-};
+// The BIOS the emulator's guest boots with, as far as it is known here.
+enum class GuestBios { NotKnown, SeaBios, BochsBios, DosBox };
 
 // One emulator's facts, as read in its source or measured.
 struct EmulatorFacts
@@ -106,13 +113,17 @@ struct EmulatorFacts
     SizeCheck sizeCheck = SizeCheck::None;
     const char *largerRefusal = nullptr; // its words for SizeCheck::RefusesLarger
     // Its name for each ImageFileFormat in the line, nullptr where it cannot read it.
-    std::array<const char *, 3> formatNames{};
+    std::array<const char *, ImageFileFormatCount> formatNames{};
+    // Its name for a fixed VHD where that differs (a raw reader sees its disk).
+    const char *fixedVhdName = nullptr;
     // It takes a VHD's geometry from the footer and ignores the line's numbers.
     bool vhdFooterGeometry = false;
-    PathQuoting quoting = PathQuoting::Shell;
+    PathQuoting quoting = PathQuoting::ShellWords;
     // Options that give the BIOS a geometry of its own, with {1} {2} {3}.
     const char *biosView = nullptr;
-    BiosTranslation translation{}; // for {translation}
+    // The option that chooses the BIOS's translation, with {t}; {translation} in the line.
+    const char *translationOption = nullptr;
+    GuestBios guestBios = GuestBios::NotKnown;
     const char *bus = nullptr;     // for {bus}
     const char *channel = nullptr; // for {channel}
 };
@@ -126,6 +137,7 @@ enum class VerdictKind {
     Takes,               // as it is
     Refuses,             // a value past its limit
     CutsDown,            // a value past its limit, to the limit, without a word
+    Wraps,               // a value past what its BIOS can show, shown cut to its bits
     RefusesLarger,       // a geometry larger than the image
     SizeDiffers,         // it takes the geometry, but the image is larger or smaller
     SizeDiffersUnknown,  // the image is larger or smaller; what it does then is not known
@@ -145,6 +157,8 @@ struct EmulatorVerdict
     std::uint64_t geometryBytes = 0;
     std::uint64_t imageBytes = 0;
     ImageFileFormat format = ImageFileFormat::Raw;
+    // A path its line cannot carry: a double quote where the line's own quotes end at it.
+    bool pathUnwritable = false;
 };
 
 // Why the nearest geometry holds fewer cylinders than the given one's sectors fill.
@@ -154,29 +168,72 @@ enum class NearestBound {
     ImageSize,     // the image: the emulator refuses a geometry larger than it
 };
 
+// The lines' choice for the BIOS, and what the guest sees under them.
+struct GuestChoice
+{
+    std::optional<ChsTranslation> translation{}; // none: the emulator's own choice
+    std::optional<WholeGeometry> logical{};      // QEMU's lcyls/lheads/lsecs
+    GuestView view;
+    // The fields' geometry cannot be shown by any line: past 1024 cylinders,
+    // past 63 sectors, or for SeaBIOS's reserved cylinder.
+    bool fieldsShown = false;
+};
+
 struct EmulatorRow
 {
     Emulator emulator = Emulator::Qemu;
-    QStringList lines; // for the geometry as given
-    EmulatorVerdict verdict;
+    Shell shell = Shell::Posix;
+    QStringList lines{}; // for the geometry as given
+    EmulatorVerdict verdict{};
+    // What the guest sees under linesToUse(), where its BIOS is known.
+    std::optional<GuestChoice> guest;
+    // An image it cannot read: the row for the raw copy the lines convert it to.
+    std::shared_ptr<const EmulatorRow> converted{};
     // Where it refuses: the nearest geometry or translation it takes, or the
     // conversion of an image it cannot read; empty otherwise.
-    QStringList nearestLines;
-    std::optional<WholeGeometry> nearest;
+    QStringList nearestLines{};
+    std::optional<WholeGeometry> nearest{};
     NearestBound nearestBound = NearestBound::None;
 
     // What to type: the nearest lines where there are any, else the lines.
     const QStringList &linesToUse() const { return nearestLines.isEmpty() ? lines : nearestLines; }
 };
 
+// What the emulator's guest was seen to be told, by the probe boot sector
+// run under the row's lines ("Im Emulator prüfen").
+enum class CheckOutcome {
+    AsPromised,   // what the row says
+    Differs,      // something else
+    NotInstalled, // the emulator is not found
+    Failed,       // it ended or refused before the probe answered
+    TimedOut,     // it ran past the time bound and was ended
+    NotChecked,   // the row gives the guest nothing to check here
+};
+
+struct GuestCheck
+{
+    Emulator emulator = Emulator::Qemu;
+    CheckOutcome outcome = CheckOutcome::NotChecked;
+    std::optional<GuestView> promised{};
+    std::optional<GuestView> seen{};
+    QString detail{}; // the emulator's own words where it failed
+};
+
+// Whether seen is what the guest was promised: AH=08h and AH=48h as the probe reads them.
+bool guestAsPromised(const GuestView &promised, const GuestView &seen);
+
 // The lines the emulator reads for geometry and image, exactly as it reads them.
 QStringList emulatorLines(Emulator emulator, const WholeGeometry &geometry,
-                          const EmulatorImage &image);
+                          const EmulatorImage &image, Shell shell = hostShell());
 // The refusal the emulator prints for value, in its own words.
 QString refusalMessage(Emulator emulator, GeometryValue value, std::uint32_t given);
 
 EmulatorRow emulatorRow(Emulator emulator, const WholeGeometry &geometry,
-                        const EmulatorImage &image);
-std::vector<EmulatorRow> emulatorRows(const WholeGeometry &geometry, const EmulatorImage &image);
+                        const EmulatorImage &image, Shell shell = hostShell());
+std::vector<EmulatorRow> emulatorRows(const WholeGeometry &geometry, const EmulatorImage &image,
+                                      Shell shell = hostShell());
+
+// A word of a line quoted for shell where it needs it.
+QString shellWord(const QString &word, Shell shell);
 
 } // namespace calc

@@ -6,12 +6,24 @@
 namespace calc {
 namespace {
 
+QString plainVerdict(const EmulatorRow &row, const QLocale &locale);
+
 QString geometryText(const WholeGeometry &geometry)
 {
     return QStringLiteral("%1/%2/%3")
         .arg(geometry.cylinders)
         .arg(geometry.heads)
         .arg(geometry.sectors);
+}
+
+QString translationText(ChsTranslation translation)
+{
+    switch (translation) {
+    case ChsTranslation::None: return QStringLiteral("none");
+    case ChsTranslation::Lba: return QStringLiteral("lba");
+    case ChsTranslation::Large: return QStringLiteral("large");
+    }
+    Q_UNREACHABLE();
 }
 
 // "16 Köpfe", "1 Kopf".
@@ -50,14 +62,16 @@ QString largerOrSmaller(const EmulatorVerdict &verdict)
 // What the nearest lines tell the BIOS, where they tell it something.
 QString biosClause(const EmulatorRow &row)
 {
-    const EmulatorFacts &facts = emulatorFacts(row.emulator);
-    const QString lines = row.nearestLines.join(u' ');
-    if (facts.biosView && lines.contains(QStringLiteral("lheads=")))
+    if (!row.guest)
+        return {};
+    if (row.guest->logical && row.guest->fieldsShown)
         return QStringLiteral(
             ", und das BIOS sieht über lcyls/lheads/lsecs die gegebene Geometrie");
-    if (facts.translation.large && row.nearest && row.nearest->cylinders > BiosChsLimit.cylinders)
+    const char *option = emulatorFacts(row.emulator).translationOption;
+    if (row.guest->translation && *row.guest->translation != ChsTranslation::None && option)
         return QStringLiteral(" mit %1 für das BIOS")
-            .arg(QString::fromUtf8(facts.translation.large).remove(u','));
+            .arg(QString::fromUtf8(option).remove(u',').replace(
+                QStringLiteral("{t}"), translationText(*row.guest->translation)));
     return {};
 }
 
@@ -93,8 +107,10 @@ QString boundClause(const EmulatorRow &row)
     switch (row.nearestBound) {
     case NearestBound::None: return {};
     case NearestBound::CylinderLimit:
-        return QStringLiteral("; sie ist kleiner als die gegebene, denn es nimmt höchstens %1")
-            .arg(valueCount(GeometryValue::Cylinders, facts.limit ? facts.limit->cylinders : 0));
+        return QStringLiteral("; sie ist kleiner als die gegebene, denn %1 höchstens %2")
+            .arg(facts.overLimit == OverLimit::Wraps ? QStringLiteral("sein BIOS meldet")
+                                                     : QStringLiteral("es nimmt"),
+                 valueCount(GeometryValue::Cylinders, facts.limit ? facts.limit->cylinders : 0));
     case NearestBound::ImageSize:
         return QStringLiteral("; sie ist kleiner als die gegebene, denn es nimmt keine Geometrie, "
                               "die größer ist als das Abbild");
@@ -134,6 +150,68 @@ QString cutsOrPadsSentence(const EmulatorVerdict &v, const QString &name, const 
         .arg(name, bytes(difference(v), locale));
 }
 
+// DOSBox's BIOS: every value past its bits, as it shows it.
+QString wrapsSentence(const EmulatorRow &row, const QString &name)
+{
+    const EmulatorVerdict &v = row.verdict;
+    const WholeGeometry shown = dosBoxView(v.geometry, 0).chs;
+    return QStringLiteral("%1 nimmt die Geometrie, doch sein BIOS packt Zylinder, Köpfe und "
+                          "Sektoren ohne Übersetzung in 10, 8 und 6 Bit und meldet %2 als %3%4; "
+                          "die Zeilen nennen stattdessen die nächste Geometrie, die es richtig "
+                          "meldet: %5%6.")
+        .arg(name, geometryText(v.geometry), geometryText(shown),
+             v.geometry.sectors > 63 ? QStringLiteral(" (und liest das Abbild mit %1 Sektoren "
+                                                      "je Spur, wie sie kein anderes Werkzeug "
+                                                      "anordnet)")
+                                           .arg(v.geometry.sectors)
+                                     : QString(),
+             geometryText(row.nearest.value_or(WholeGeometry{})), boundClause(row));
+}
+
+// Why no line shows the guest the fields' geometry.
+QString noLineClause(const EmulatorRow &row)
+{
+    const WholeGeometry &fields = row.verdict.geometry;
+    const bool seaBios = emulatorFacts(row.emulator).guestBios == GuestBios::SeaBios;
+    QStringList limits;
+    if (fields.cylinders > (seaBios ? 1023U : 1024U))
+        limits << (seaBios ? QStringLiteral("1023 Zylinder") : QStringLiteral("1024 Zylinder"));
+    if (fields.heads > (seaBios ? 255U : 256U)) // SeaBIOS takes lheads up to 255
+        limits << (seaBios ? QStringLiteral("255 Köpfe (mehr nimmt SeaBIOS über lheads nicht)")
+                           : QStringLiteral("256 Köpfe"));
+    if (fields.sectors > 63)
+        limits << QStringLiteral("63 Sektoren je Spur");
+    if (limits.isEmpty())
+        return QStringLiteral(" Die Geometrie der Felder zeigt dem Gast keine Zeile: %1 gibt "
+                              "seinem BIOS keine eigene Geometrie.")
+            .arg(emulatorTitle(row.emulator));
+    return QStringLiteral(" Die Geometrie der Felder zeigt dem Gast keine Zeile: AH=08h meldet "
+                          "höchstens %1.")
+        .arg(listed(limits));
+}
+
+QString guestSentence(const EmulatorRow &row, const QLocale &locale)
+{
+    const GuestChoice &guest = *row.guest;
+    QString text = guestViewText(guest.view, locale);
+    if (guest.view.reservedCylinder)
+        text += QStringLiteral(" (SeaBIOS behält den letzten Zylinder ein)");
+    if (const std::uint64_t out = guest.view.outOfReach())
+        text += QStringLiteral("; %1 liegen außerhalb der Reichweite von DOS")
+                    .arg(bytes(out * SectorBytes, locale));
+    text += u'.';
+    if (guest.view.takenAsFloppy)
+        return u' ' + text
+               + QStringLiteral(" %1 hält eine Datei bis 2.880 KiB für eine Diskette; als "
+                                "Festplatte nimmt es erst eine größere.")
+                     .arg(emulatorTitle(row.emulator));
+    if (guest.fieldsShown && guest.logical)
+        text += QStringLiteral(" Das sagen ihm lcyls/lheads/lsecs.");
+    else if (guest.view.chs != row.verdict.geometry)
+        text += noLineClause(row);
+    return u' ' + text;
+}
+
 } // namespace
 
 std::array<QString, 3> emulatorColumns()
@@ -156,6 +234,10 @@ QString imageFormatName(ImageFileFormat format)
     case ImageFileFormat::Raw: return QStringLiteral("rohes Abbild");
     case ImageFileFormat::Vhd: return QStringLiteral("VHD");
     case ImageFileFormat::Qcow2: return QStringLiteral("qcow2");
+    case ImageFileFormat::Vmdk: return QStringLiteral("VMDK");
+    case ImageFileFormat::Vdi: return QStringLiteral("VDI");
+    case ImageFileFormat::Vhdx: return QStringLiteral("VHDX");
+    case ImageFileFormat::Qed: return QStringLiteral("QED");
     }
     Q_UNREACHABLE();
 }
@@ -196,7 +278,61 @@ QString formatNotNamed(const QString &formatName)
         .arg(formatName);
 }
 
+QString guestViewText(const GuestView &view, const QLocale &locale)
+{
+    QString text = view.chs.sectorCount()
+                       ? QStringLiteral("DOS sieht %1").arg(geometryText(view.chs))
+                       : QStringLiteral("DOS sieht keine Platte");
+    if (view.lbaSectors)
+        return text
+               + QStringLiteral(", LBA %1 Sektoren")
+                     .arg(wholeNumberToGroupedText(*view.lbaSectors, locale));
+    return text + QStringLiteral(", keine LBA-Erweiterungen");
+}
+
+QString checkSentence(const GuestCheck &check, const QLocale &locale)
+{
+    const QString name = emulatorTitle(check.emulator);
+    const QString detail = check.detail.isEmpty()
+                               ? QString()
+                               : QStringLiteral(" („%1“)").arg(check.detail.trimmed());
+    switch (check.outcome) {
+    case CheckOutcome::AsPromised:
+        return QStringLiteral("%1: %2 — wie angekündigt.")
+            .arg(name, guestViewText(*check.seen, locale));
+    case CheckOutcome::Differs:
+        return QStringLiteral("%1: %2 — angekündigt war: %3.")
+            .arg(name, guestViewText(*check.seen, locale),
+                 check.promised ? guestViewText(*check.promised, locale)
+                                : QStringLiteral("nichts"));
+    case CheckOutcome::NotInstalled:
+        return QStringLiteral("%1 ist hier nicht installiert; nichts geprüft.").arg(name);
+    case CheckOutcome::Failed:
+        return QStringLiteral("%1 hat den Prüfsektor nicht gestartet%2.").arg(name, detail);
+    case CheckOutcome::TimedOut:
+        return QStringLiteral("%1 hat in der Frist nicht geantwortet und wurde beendet.").arg(name);
+    case CheckOutcome::NotChecked:
+        return QStringLiteral("%1: nichts zu prüfen%2.").arg(name, detail);
+    }
+    Q_UNREACHABLE();
+}
+
 QString verdictSentence(const EmulatorRow &row, const QLocale &locale)
+{
+    QString verdict = plainVerdict(row, locale);
+    if (row.guest && row.verdict.kind != VerdictKind::FormatUnreadable)
+        verdict += guestSentence(row, locale);
+    if (row.verdict.pathUnwritable)
+        verdict += QStringLiteral(" Den Pfad liest %1 nicht: seine Anführungszeichen enden am "
+                                  "„\"“ darin. Ein Verweis auf das Abbild unter einem Namen ohne "
+                                  "„\"“ hilft.")
+                       .arg(emulatorTitle(row.emulator));
+    return verdict;
+}
+
+namespace {
+
+QString plainVerdict(const EmulatorRow &row, const QLocale &locale)
 {
     const EmulatorVerdict &v = row.verdict;
     const QString name = emulatorTitle(row.emulator);
@@ -214,10 +350,12 @@ QString verdictSentence(const EmulatorRow &row, const QLocale &locale)
                               "seine Quelle hier nicht.")
             .arg(bytes(difference(v), locale), largerOrSmaller(v), name);
     case VerdictKind::CutsOrPadsData: return cutsOrPadsSentence(v, name, locale);
+    case VerdictKind::Wraps: return wrapsSentence(row, name);
     case VerdictKind::FormatUnreadable:
         return QStringLiteral("%1 liest kein Abbild im Format %2; die Zeilen wandeln es zuerst mit "
-                              "„qemu-img convert“ in ein rohes Abbild um.")
-            .arg(name, imageFormatName(v.format));
+                              "„qemu-img convert“ in ein rohes Abbild um. %3")
+            .arg(name, imageFormatName(v.format),
+                 row.converted ? verdictSentence(*row.converted, locale) : QString());
     case VerdictKind::TakesFooterGeometry:
         return QStringLiteral("%1 nimmt bei mode=vpc die Geometrie aus dem Fuß des VHD%2 und "
                               "übergeht cylinders, heads und spt.")
@@ -226,5 +364,7 @@ QString verdictSentence(const EmulatorRow &row, const QLocale &locale)
     }
     Q_UNREACHABLE();
 }
+
+} // namespace
 
 } // namespace calc

@@ -19,6 +19,10 @@ QString emulatorTitle(Emulator emulator);
 // "rohes Abbild", "VHD", "qcow2".
 QString imageFormatName(ImageFileFormat format);
 QString verdictSentence(const EmulatorRow &row, const QLocale &locale = QLocale());
+// "QEMU 7.2: DOS sieht 1023/16/63, LBA 1.032.192 Sektoren — wie angekündigt".
+QString checkSentence(const GuestCheck &check, const QLocale &locale = QLocale());
+// "DOS sieht 1023/16/63, LBA 1.032.192 Sektoren".
+QString guestViewText(const GuestView &view, const QLocale &locale = QLocale());
 // "Geometrie: 1024/16/63 = 528.482.304 Byte".
 QString geometrySummary(const WholeGeometry &geometry, const QLocale &locale = QLocale());
 // What the lines assume of the image: its format and size as read, or raw.

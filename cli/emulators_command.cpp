@@ -4,6 +4,7 @@
 #include "calc/emulators.h"
 #include "calc/emulators_report.h"
 #include "cli/commands.h"
+#include "image/emulator_check/emulator_check.h"
 #include "image/reports/emulator_image_report.h"
 
 namespace cli {
@@ -31,6 +32,7 @@ QString verdictId(calc::VerdictKind kind)
     case calc::VerdictKind::Takes: return QStringLiteral("takes");
     case calc::VerdictKind::Refuses: return QStringLiteral("refuses");
     case calc::VerdictKind::CutsDown: return QStringLiteral("cuts-down");
+    case calc::VerdictKind::Wraps: return QStringLiteral("wraps");
     case calc::VerdictKind::RefusesLarger: return QStringLiteral("refuses-larger");
     case calc::VerdictKind::SizeDiffers: return QStringLiteral("size-differs");
     case calc::VerdictKind::SizeDiffersUnknown: return QStringLiteral("size-differs-unknown");
@@ -47,8 +49,66 @@ QString formatId(calc::ImageFileFormat format)
     case calc::ImageFileFormat::Raw: return QStringLiteral("raw");
     case calc::ImageFileFormat::Vhd: return QStringLiteral("vhd");
     case calc::ImageFileFormat::Qcow2: return QStringLiteral("qcow2");
+    case calc::ImageFileFormat::Vmdk: return QStringLiteral("vmdk");
+    case calc::ImageFileFormat::Vdi: return QStringLiteral("vdi");
+    case calc::ImageFileFormat::Vhdx: return QStringLiteral("vhdx");
+    case calc::ImageFileFormat::Qed: return QStringLiteral("qed");
     }
     return {};
+}
+
+std::optional<calc::Shell> shellNamed(const QString &name)
+{
+    if (name == QStringLiteral("sh"))
+        return calc::Shell::Posix;
+    if (name == QStringLiteral("cmd"))
+        return calc::Shell::Cmd;
+    if (name == QStringLiteral("powershell"))
+        return calc::Shell::PowerShell;
+    return std::nullopt;
+}
+
+QString outcomeId(calc::CheckOutcome outcome)
+{
+    switch (outcome) {
+    case calc::CheckOutcome::AsPromised: return QStringLiteral("as-promised");
+    case calc::CheckOutcome::Differs: return QStringLiteral("differs");
+    case calc::CheckOutcome::NotInstalled: return QStringLiteral("not-installed");
+    case calc::CheckOutcome::Failed: return QStringLiteral("failed");
+    case calc::CheckOutcome::TimedOut: return QStringLiteral("timed-out");
+    case calc::CheckOutcome::NotChecked: return QStringLiteral("not-checked");
+    }
+    return {};
+}
+
+QJsonValue jsonView(const std::optional<calc::GuestView> &view)
+{
+    if (!view)
+        return {};
+    return QJsonObject{{QStringLiteral("chs"), jsonGeometry(view->chs)},
+                       {QStringLiteral("lba_sectors"),
+                        view->lbaSectors ? jsonCount(*view->lbaSectors) : QJsonValue()}};
+}
+
+QJsonArray jsonChecks(const std::vector<calc::GuestCheck> &checks)
+{
+    QJsonArray array;
+    for (const calc::GuestCheck &check : checks)
+        array.append(QJsonObject{{QStringLiteral("emulator"), emulatorId(check.emulator)},
+                                 {QStringLiteral("outcome"), outcomeId(check.outcome)},
+                                 {QStringLiteral("promised"), jsonView(check.promised)},
+                                 {QStringLiteral("seen"), jsonView(check.seen)},
+                                 {QStringLiteral("text"), calc::checkSentence(check)}});
+    return array;
+}
+
+bool allAsPromised(const std::vector<calc::GuestCheck> &checks)
+{
+    return std::none_of(checks.begin(), checks.end(), [](const calc::GuestCheck &check) {
+        return check.outcome == calc::CheckOutcome::Differs
+               || check.outcome == calc::CheckOutcome::Failed
+               || check.outcome == calc::CheckOutcome::TimedOut;
+    });
 }
 
 QJsonObject emulatorObject(const calc::EmulatorRow &row)
@@ -65,7 +125,8 @@ QJsonObject emulatorObject(const calc::EmulatorRow &row)
 }
 
 void printJsonAnswer(const calc::WholeGeometry &geometry, const image::EmulatorImageReading &read,
-                     const std::vector<calc::EmulatorRow> &rows)
+                     const std::vector<calc::EmulatorRow> &rows,
+                     const std::optional<std::vector<calc::GuestCheck>> &checks)
 {
     const calc::EmulatorImage &image = read.image;
     QJsonArray emulators;
@@ -82,11 +143,13 @@ void printJsonAnswer(const calc::WholeGeometry &geometry, const image::EmulatorI
                       image.footerGeometry ? jsonGeometry(*image.footerGeometry) : QJsonValue()},
                      {QStringLiteral("text"), read.summary}}},
         {QStringLiteral("emulators"), emulators},
+        {QStringLiteral("checks"), checks ? QJsonValue(jsonChecks(*checks)) : QJsonValue()},
     });
 }
 
 void printText(const calc::WholeGeometry &geometry, const image::EmulatorImageReading &read,
-               const std::vector<calc::EmulatorRow> &rows)
+               const std::vector<calc::EmulatorRow> &rows,
+               const std::optional<std::vector<calc::GuestCheck>> &checks)
 {
     QString out
         = calc::geometrySummary(geometry) + QLatin1Char('\n') + read.summary + QLatin1Char('\n');
@@ -96,6 +159,11 @@ void printText(const calc::WholeGeometry &geometry, const image::EmulatorImageRe
             out += QStringLiteral("    ") + line + QLatin1Char('\n');
         out += QStringLiteral("  ") + calc::verdictSentence(row) + QLatin1Char('\n');
     }
+    if (checks) {
+        out += QStringLiteral("\nIm Emulator geprüft:\n");
+        for (const calc::GuestCheck &check : *checks)
+            out += QStringLiteral("  ") + calc::checkSentence(check) + QLatin1Char('\n');
+    }
     printOut(out);
 }
 
@@ -103,6 +171,15 @@ void describe(QCommandLineParser &parser)
 {
     parser.addPositionalArgument(QStringLiteral("C/H/S"),
                                  QStringLiteral("Zylinder, Köpfe und Sektoren je Spur."));
+    parser.addOption({QStringLiteral("check"),
+                      QStringLiteral("Startet in jedem installierten Emulator einen eigenen "
+                                     "Prüfsektor mit dem Abbild, wie die Zeilen es einhängen, "
+                                     "und vergleicht, was das BIOS dem Gast meldet, mit dem "
+                                     "Urteil. Das Abbild wird nicht verändert.")});
+    parser.addOption(valueOption({QStringLiteral("shell")},
+                                 "Die Shell, für die die Zeilen geschrieben werden: sh, cmd "
+                                 "oder powershell.",
+                                 "SHELL"));
     parser.addOption(valueOption({QStringLiteral("image")},
                                  "Das Abbild, das die Zeilen nennen; gibt es die Datei, folgen "
                                  "die Zeilen ihrem Format und ihrer Größe.",
@@ -121,17 +198,25 @@ Status run(const Invocation &call)
     const QString path = call.isSet(QStringLiteral("image"))
                              ? call.value(QStringLiteral("image"))
                              : image::placeholderImagePath(*geometry.geometry);
+    const auto shell = call.isSet(QStringLiteral("shell"))
+                           ? shellNamed(call.value(QStringLiteral("shell")))
+                           : std::optional(calc::hostShell());
+    if (!shell)
+        return call.usageError(QStringLiteral("Als Shell gehen sh, cmd und powershell."));
     const image::EmulatorImageReading read = image::readEmulatorImage(path);
-    const auto rows = calc::emulatorRows(*geometry.geometry, read.image);
+    const auto rows = calc::emulatorRows(*geometry.geometry, read.image, *shell);
+    std::optional<std::vector<calc::GuestCheck>> checks;
+    if (call.isSet(QStringLiteral("check")) && !read.failure)
+        checks = image::checkEmulators(*geometry.geometry, read.image);
     if (call.json())
-        printJsonAnswer(*geometry.geometry, read, rows);
+        printJsonAnswer(*geometry.geometry, read, rows, checks);
     else
-        printText(*geometry.geometry, read, rows);
+        printText(*geometry.geometry, read, rows, checks);
     if (read.failure) {
         call.error(*read.failure);
         return Status::FileError;
     }
-    return Status::Answered;
+    return checks && !allAsPromised(*checks) ? Status::Objection : Status::Answered;
 }
 
 } // namespace

@@ -9,7 +9,7 @@
 namespace image {
 namespace {
 
-// The lines name raw, VHD and qcow2 images; other containers are not theirs.
+// The containers an emulator's line can name; the others are not theirs.
 std::optional<calc::ImageFileFormat> fileFormat(Format format)
 {
     switch (format) {
@@ -18,10 +18,10 @@ std::optional<calc::ImageFileFormat> fileFormat(Format format)
     case Format::VhdDynamic:
     case Format::VhdDifferencing: return calc::ImageFileFormat::Vhd;
     case Format::Qcow2: return calc::ImageFileFormat::Qcow2;
-    case Format::Vmdk:
-    case Format::Vdi:
-    case Format::Vhdx:
-    case Format::Qed:
+    case Format::Vmdk: return calc::ImageFileFormat::Vmdk;
+    case Format::Vdi: return calc::ImageFileFormat::Vdi;
+    case Format::Vhdx: return calc::ImageFileFormat::Vhdx;
+    case Format::Qed: return calc::ImageFileFormat::Qed;
     case Format::Chd:
     case Format::Luks:
     case Format::Iso9660:
@@ -63,6 +63,7 @@ EmulatorImageFile inspectEmulatorImage(const QString &path)
     calc::EmulatorImage &image = file.image;
     image.format = *format;
     image.diskBytes = inspection.diskBytes;
+    image.fixedVhd = inspection.format == Format::VhdFixed;
     if (inspection.vhdFooter)
         image.footerGeometry = inspection.vhdFooter->geometry;
     if (image.format != calc::ImageFileFormat::Raw)

@@ -5,8 +5,8 @@
 set -euo pipefail
 
 packages=(
-    # build
-    build-essential cmake ninja-build file
+    # build; nasm assembles the probe boot sector
+    build-essential cmake ninja-build file nasm
     qt6-base-dev qt6-base-dev-tools
     # the compressed clusters of qcow2 images: deflate (zlib) and zstd, found
     # by CMake and pkg-config
@@ -50,6 +50,8 @@ if [[ ${1:-} == windows ]]; then
     packages=(
         # the cross compiler (posix threads, as Qt needs) and its resource compiler
         g++-mingw-w64-x86-64-posix mingw-w64-tools
+        # the probe boot sector, assembled on the build machine
+        nasm
         # Qt's and the compression libraries' sources from Debian, Qt's host
         # tools (moc, uic, rcc) for the cross build; zlib for Windows as it is
         dpkg-dev qt6-base-dev qt6-base-dev-tools cmake ninja-build pkg-config

@@ -89,6 +89,7 @@ private Q_SLOTS:
     void emulators();
     void emulatorsConvertBesideTheImage_data();
     void emulatorsConvertBesideTheImage();
+    void emulatorsCheck();
     void infoAgreesWithTheBox_data();
     void infoAgreesWithTheBox();
     void infoOnSeveralFiles_data();
@@ -495,6 +496,29 @@ void TestCommandLine::emulatorsConvertBesideTheImage()
     }
 }
 
+// --check boots the probe in QEMU, Bochs and DOSBox and says what each guest
+// was told; the image stays as it was.
+void TestCommandLine::emulatorsCheck()
+{
+    SKIP_WITHOUT_LINUX_PEER("the emulators");
+    QTemporaryDir folder;
+    const QString image = folder.filePath(u"mit Leerzeichen.img"_qs);
+    QVERIFY(tools::makeSparse(image, 100LL * 16 * 63 * 512));
+    const Answer answer = run({u"emulators"_qs, u"100/16/63"_qs, u"--image"_qs, image,
+                               u"--check"_qs, u"--shell"_qs, u"sh"_qs, u"--json"_qs});
+    QCOMPARE(answer.status, 0);
+    const QJsonArray checks = answer.json().object()[u"checks"].toArray();
+    QCOMPARE(checks.size(), 3);
+    for (const QJsonValue check : checks) {
+        QCOMPARE(check[u"outcome"].toString(), u"as-promised"_qs);
+        QCOMPARE(check[u"seen"][u"chs"][u"cylinders"].toInt(), 100);
+    }
+    QCOMPARE(QFileInfo(image).size(), 100LL * 16 * 63 * 512);
+    QCOMPARE(QDir(folder.path()).entryList(QDir::Files), QStringList{u"mit Leerzeichen.img"_qs});
+    const Answer wrongShell = run({u"emulators"_qs, u"100/16/63"_qs, u"--shell"_qs, u"csh"_qs});
+    QCOMPARE(wrongShell.status, 2);
+}
+
 static bool makeImage(Peer peer, const QString &path)
 {
     const QString size = QStringLiteral("100M");
@@ -704,6 +728,10 @@ void TestCommandLine::infoCountsLargeSectors()
 // open under a low limit of descriptors are named with the system's reason.
 void TestCommandLine::infoWithTooManyOpenFiles()
 {
+#ifdef __SANITIZE_ADDRESS__
+    QSKIP("The sanitizers' own checks need file descriptors (UndefinedBehaviorSanitizer "
+          "opens a pipe to test memory), so with none left they report faults that are not there");
+#endif
     QTemporaryDir folder;
     const QString file = folder.filePath(u"gross.vmdk"_qs);
     QVERIFY(tools::qemuImg({u"create"_qs, u"-q"_qs, u"-f"_qs, u"vmdk"_qs, u"-o"_qs,

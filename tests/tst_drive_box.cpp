@@ -9,10 +9,13 @@
 #include "ui/main_window/main_window.h"
 #include "window_fixture.h"
 
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
+#include <QStyle>
 #include <QTableWidget>
 #include <QTemporaryDir>
 
@@ -37,6 +40,8 @@ private Q_SLOTS:
     void tabLeavesTheTable();
     void geometryBoxOpensIt();
     void sourceCanBeOpened();
+    void fitsTheScreen_data();
+    void fitsTheScreen();
 
 private:
     // Opens the box with F4 and runs what on it.
@@ -238,6 +243,64 @@ void TestDriveBox::sourceCanBeOpened()
                 u"<a href=\"http://www.classiccmp.org/pipermail/cctalk/2007-April/050080.html\">"_s),
             qPrintable(details->text()));
         QVERIFY(details->text().contains(u"unformatierte Kapazität"_s));
+        QTest::keyClick(box, Qt::Key_Escape);
+    });
+}
+
+// On a screen of 1600x1200 or 1280x1024 (in device pixels: at 2x a box gets
+// half as many), held to nine tenths of it as the box holds itself: the
+// table never scrolls sideways, every number is whole in its cell, and what
+// is cut short or left out stands whole below the table.
+void TestDriveBox::fitsTheScreen_data()
+{
+    QTest::addColumn<QSize>("screen");
+    QTest::newRow("1600x1200") << QSize(1600, 1200);
+    QTest::newRow("1280x1024") << QSize(1280, 1024);
+}
+
+void TestDriveBox::fitsTheScreen()
+{
+    QFETCH(QSize, screen);
+    withBox([&](QDialog *box) {
+        const QSize logical = (QSizeF(screen) / box->devicePixelRatioF()).toSize();
+        const QSize designed(1500, 620); // drive_box.ui's size
+        box->resize(designed.boundedTo(logical * 9 / 10));
+        auto *table = fixture::child<QTableWidget>(*box, "table");
+        const QHeaderView *header = table->horizontalHeader();
+        QTRY_COMPARE(header->length(), table->viewport()->width());
+        QTRY_VERIFY(!table->horizontalScrollBar()->isVisible());
+        for (int column : {calc::DriveCylindersColumn, calc::DriveHeadsColumn,
+                           calc::DriveSectorsColumn, calc::DriveCapacityColumn})
+            QVERIFY(!header->isSectionHidden(column));
+        const QFontMetrics metrics(table->font());
+        const int margin
+            = 2 * (table->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, table) + 1);
+        for (int column :
+             {calc::DriveCylindersColumn, calc::DriveHeadsColumn, calc::DriveSectorsColumn,
+              calc::DrivePrecompColumn, calc::DriveLandingZoneColumn, calc::DriveCapacityColumn,
+              calc::DriveStatedColumn}) {
+            if (header->isSectionHidden(column))
+                continue;
+            for (int row = 0; row < table->rowCount(); ++row) {
+                const QTableWidgetItem *item = table->item(row, column);
+                const int needs = metrics.horizontalAdvance(item->text()) + margin;
+                QVERIFY2(needs <= table->visualItemRect(item).width(),
+                         qPrintable(u"„%1“ in Spalte %2: %3 px, die Zelle %4 px"_s.arg(item->text())
+                                        .arg(column)
+                                        .arg(needs)
+                                        .arg(table->visualItemRect(item).width())));
+            }
+        }
+        // The chosen row's columns, shown or not, stand whole below the table.
+        const QString details = fixture::child<QLabel>(*box, "details")->text();
+        for (int column = 0; column < table->columnCount(); ++column) {
+            const QTableWidgetItem *item = table->item(0, column);
+            QCOMPARE(item->toolTip().isEmpty(), false);
+            if (column != calc::DriveRemarksColumn && column != calc::DriveSourceColumn
+                && item->text() != u"–"_s && item->text() != u"keine"_s) // "ohne Präkompensation"
+                QVERIFY2(details.contains(item->text().toHtmlEscaped()),
+                         qPrintable(item->text() + u" / "_s + details));
+        }
         QTest::keyClick(box, Qt::Key_Escape);
     });
 }

@@ -56,6 +56,7 @@ private Q_SLOTS:
     void everyRow();
     void rowsAgainstTheirSources_data();
     void rowsAgainstTheirSources();
+    void noTypeWithoutItsSectors();
     void disagreeingSourcesAreNamed();
     void search_data();
     void search();
@@ -120,6 +121,8 @@ void TestDriveTables::everyRow()
 //   "22* 524 4 -1 524 40 42.93".
 // - Seagate ST-225: redhill.net.au/d/2.php, "AT drive type 2", 21.4 MB, 4 heads.
 // - Seagate ST225R: Seagate's ST11R table, "ST225R| 21.2 | 2 | 667 | 31".
+// - Seagate ST3660A: Seagate's Medalist XE product manual (October 1994),
+//   section 1.1: cylinders 1,057, heads 16, sectors per track 63, 545.5 Mbytes.
 void TestDriveTables::rowsAgainstTheirSources_data()
 {
     QTest::addColumn<QString>("query");
@@ -140,6 +143,8 @@ void TestDriveTables::rowsAgainstTheirSources_data()
         << u"ST-225"_s << QString() << u"redhill.net.au"_s << u"615/4/17"_s << u"– –"_s;
     QTest::newRow("Seagate ST225R")
         << u"ST225R"_s << QString() << u"ST11R"_s << u"667/2/31"_s << u"– –"_s;
+    QTest::newRow("Seagate ST3660A")
+        << u"ST3660A"_s << QString() << u"Medalist XE"_s << u"1057/16/63"_s << u"– –"_s;
 }
 
 void TestDriveTables::rowsAgainstTheirSources()
@@ -159,6 +164,16 @@ void TestDriveTables::rowsAgainstTheirSources()
     QTEST(geometry(row), "geometry");
     const calc::DriveText text = calc::driveText(rows, *meant);
     QTEST(text.precomp + u' ' + text.landingZone, "precompAndLanding");
+}
+
+// The PS/2's types 24 to 32: no source at hand gives their sectors per track,
+// so none stands in the tables (17, as for the AT's types, would be a guess).
+void TestDriveTables::noTypeWithoutItsSectors()
+{
+    const auto &rows = shipped().rows;
+    for (int type = 24; type <= 32; ++type)
+        for (std::size_t index : calc::findDrives(rows, u"Typ %1"_s.arg(type)))
+            QVERIFY2(rows[index].biosFamily != u"IBM PC AT/PS/2"_s, qPrintable(name(rows[index])));
 }
 
 // COMPAQ's tables of 1986 and 1988 differ for type 22; each row names the other.

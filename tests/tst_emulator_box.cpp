@@ -5,8 +5,8 @@
 // explained, and the box left by Tab, Esc and "Schließen".
 #include "calc/emulators.h"
 #include "calc/emulators_report.h"
-#include "image/reports/emulator_image_report.h"
 #include "image/inspection.h"
+#include "image/reports/emulator_image_report.h"
 #include "image_tools.h"
 #include "ui/emulator_box/emulator_box.h"
 #include "ui/image_box/image_box.h"
@@ -53,6 +53,7 @@ private Q_SLOTS:
     void offeredForAWrittenImage();
     void offeredInTheImageBox();
     void copiesTheChosenRow();
+    void checksInTheEmulators();
     void keyboardAlone();
     void namedForScreenReaders();
 
@@ -129,7 +130,7 @@ void TestEmulatorBox::opensForTheFieldsGeometry()
                  image::placeholderImagePath(SeventeenHeads));
         QVERIFY(fixture::child<QLabel>(*box, "geometry")->text().contains(u"987/17/63"_s));
         const QString qemu = cell(box, calc::Emulator::Qemu, 1);
-        QVERIFY2(qemu.contains(u"cyls=1048,heads=16,secs=63,lcyls=987,lheads=17,lsecs=63"_s),
+        QVERIFY2(qemu.contains(u"cyls=1048,heads=16,secs=63,lcyls=988,lheads=17,lsecs=63"_s),
                  qPrintable(qemu));
         QVERIFY(cell(box, calc::Emulator::Qemu, 2).contains(u"heads must be between 1 and 16"_s));
         QVERIFY(cell(box, calc::Emulator::DosBox, 1).contains(u"-size 512,63,17,987"_s));
@@ -205,6 +206,32 @@ void TestEmulatorBox::followsTheImagesFormat()
         const QString mount = u"imgmount 2 "_s + m_folder.filePath(dosBoxMounts) + u' ';
         QVERIFY2(cell(box, calc::Emulator::DosBox, 1).contains(mount),
                  qPrintable(cell(box, calc::Emulator::DosBox, 1)));
+    });
+}
+
+// "Im Emulator prüfen": the GUI stays live while the emulators run, and
+// each checked row gets what its guest was told beside its verdict.
+void TestEmulatorBox::checksInTheEmulators()
+{
+    SKIP_WITHOUT_LINUX_PEER("the emulators");
+    const QString path = m_folder.filePath(u"check.img"_s);
+    QVERIFY(tools::makeSparse(path, 1000LL * 16 * 63 * 512));
+    typeGeometry("1000", "16", "63");
+    withBox([&](EmulatorBox *box) {
+        auto *field = fixture::child<QLineEdit>(*box, "pathField");
+        field->setFocus();
+        QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(field, path);
+        auto *check = fixture::child<QPushButton>(*box, "checkButton");
+        QVERIFY(check->isEnabled());
+        QTest::mouseClick(check, Qt::LeftButton);
+        QVERIFY(!check->isEnabled());
+        QTRY_VERIFY_WITH_TIMEOUT(check->isEnabled(), 180000);
+        QVERIFY2(cell(box, calc::Emulator::Qemu, 2)
+                     .contains(u"Geprüft: QEMU 7.2: DOS sieht 1000/16/63"_s),
+                 qPrintable(cell(box, calc::Emulator::Qemu, 2)));
+        QVERIFY(cell(box, calc::Emulator::Bochs, 2).contains(u"Geprüft: Bochs 2.7"_s));
+        QVERIFY(cell(box, calc::Emulator::DosBox, 2).contains(u"Geprüft: DOSBox 0.74"_s));
     });
 }
 

@@ -24,6 +24,7 @@ Q_DECLARE_METATYPE(Emulator)
 Q_DECLARE_METATYPE(GeometryValue)
 Q_DECLARE_METATYPE(VerdictKind)
 Q_DECLARE_METATYPE(WholeGeometry)
+Q_DECLARE_METATYPE(calc::Shell)
 
 namespace {
 
@@ -106,6 +107,10 @@ private Q_SLOTS:
     void limits_data();
     void limits();
     void pathsAreQuoted();
+    void shellsQuoteTheirOwnWay_data();
+    void shellsQuoteTheirOwnWay();
+    void guestSentences_data();
+    void guestSentences();
     void formats_data();
     void formats();
     void rawCopyNames_data();
@@ -214,7 +219,7 @@ void TestEmulators::linesFollowEachOrder_data()
     const QString p = u"/daten/platte.img"_s;
     QTest::newRow("QEMU: C, H, S on the device")
         << Emulator::Qemu
-        << u"-drive file=%1,if=none,id=hd0,format=raw \\\n-device ide-hd,drive=hd0,cyls=615,heads=4,secs=17"_s
+        << u"-drive file=%1,if=none,id=hd0,format=raw \\\n-device ide-hd,drive=hd0,bus=ide.0,unit=0,cyls=615,heads=4,secs=17,lcyls=616,lheads=4,lsecs=17"_s
                .arg(p);
     QTest::newRow("Bochs: C, H, S")
         << Emulator::Bochs
@@ -290,7 +295,10 @@ void TestEmulators::limits_data()
     row("Bochs, 262144 cylinders refused", Bochs, {262144, 16, 63}, VerdictKind::Refuses);
     row("Bochs, 64 sectors refused", Bochs, {1024, 16, 64}, VerdictKind::Refuses);
     row("Bochs, 65535/16/255 refused", Bochs, VhdLargest, VerdictKind::Refuses);
-    row("DOSBox takes 65535/16/255", DosBox, VhdLargest, VerdictKind::Takes);
+    row("DOSBox wraps 65535/16/255", DosBox, VhdLargest, VerdictKind::Wraps);
+    row("DOSBox wraps 1025 cylinders", DosBox, OneCylinderMore, VerdictKind::Wraps);
+    row("DOSBox wraps 64 sectors", DosBox, {1024, 16, 64}, VerdictKind::Wraps);
+    row("DOSBox at 1024/256/63", DosBox, {1024, 256, 63}, VerdictKind::Takes);
     row("DOSBox-X takes 987/17/63", DosBoxX, SeventeenHeads, VerdictKind::Takes);
     row("chdman takes 300 heads", Chdman, {100, 300, 63}, VerdictKind::Takes);
 }
@@ -305,19 +313,142 @@ void TestEmulators::limits()
     QCOMPARE(row.verdict.kind, kind);
     if (kind == VerdictKind::CutsDown)
         QCOMPARE(row.verdict.seen, seen);
-    QCOMPARE(row.nearestLines.isEmpty(), kind != VerdictKind::Refuses);
+    QCOMPARE(row.nearestLines.isEmpty(),
+             kind != VerdictKind::Refuses && kind != VerdictKind::Wraps);
 }
 
 void TestEmulators::pathsAreQuoted()
 {
     const calc::EmulatorImage image{u"/mein Ordner/a,b.img"_s};
     const QString qemu = calc::emulatorLines(Emulator::Qemu, Classic, image).join(u' ');
-    QVERIFY2(qemu.startsWith(u"-drive file='/mein Ordner/a,,b.img',if=none"_s), qPrintable(qemu));
+    QVERIFY2(qemu.startsWith(u"-drive 'file=/mein Ordner/a,,b.img,if=none"_s), qPrintable(qemu));
+    const QString bochs = calc::emulatorLines(Emulator::Bochs, Classic, image).join(u' ');
+    QVERIFY2(bochs.contains(u"path=\"/mein Ordner/a,b.img\","_s), qPrintable(bochs));
     const QString dosBox = calc::emulatorLines(Emulator::DosBox, Classic, image).join(u' ');
     QVERIFY2(dosBox.startsWith(u"imgmount 2 \"/mein Ordner/a,b.img\" -size"_s), qPrintable(dosBox));
     const QString chdman = calc::emulatorLines(Emulator::Chdman, Classic, image).join(u' ');
     QVERIFY2(chdman.contains(u"-i '/mein Ordner/a,b.img' -o '/mein Ordner/a,b.chd'"_s),
              qPrintable(chdman));
+}
+
+void TestEmulators::shellsQuoteTheirOwnWay_data()
+{
+    QTest::addColumn<calc::Shell>("shell");
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("qemu");
+    QTest::addColumn<QString>("chdman");
+    using calc::Shell;
+    QTest::newRow("sh, plain") << Shell::Posix << u"/d/p.img"_s
+                               << u"-drive file=/d/p.img,if=none,id=hd0,format=raw \\\n"
+                                  "-device ide-hd,drive=hd0,bus=ide.0,unit=0,cyls=1024,heads=16,"
+                                  "secs=63"_s
+                               << u"-i /d/p.img -o /d/p.chd -chs 1024,16,63"_s;
+    QTest::newRow("sh, a quote and a comma")
+        << Shell::Posix << u"/d/it's,x.img"_s
+        << u"-drive 'file=/d/it'\\''s,,x.img,if=none,id=hd0,format=raw' \\\n"_s
+        << u"-i '/d/it'\\''s,x.img'"_s;
+    QTest::newRow("cmd: double quotes, ^ continues")
+        << Shell::Cmd << u"C:\\Daten\\mein Abbild.img"_s
+        << u"-drive \"file=C:\\Daten\\mein Abbild.img,if=none,id=hd0,format=raw\" ^\n-device \"ide-hd,"_s
+        << u"-i \"C:\\Daten\\mein Abbild.img\" -o \"C:\\Daten\\mein Abbild.chd\" -chs \"1024,16,63\""_s;
+    QTest::newRow("cmd: a plain path stays plain")
+        << Shell::Cmd << u"C:\\Daten\\p.img"_s << u"-drive \"file=C:\\Daten\\p.img,if"_s
+        << u"-i C:\\Daten\\p.img -o"_s;
+    QTest::newRow("PowerShell: single quotes, ` continues")
+        << Shell::PowerShell << u"C:\\Daten\\it's.img"_s
+        << u"-drive 'file=C:\\Daten\\it''s.img,if=none,id=hd0,format=raw' `\n-device 'ide-hd,"_s
+        << u"-i 'C:\\Daten\\it''s.img' -o 'C:\\Daten\\it''s.chd' -chs '1024,16,63'"_s;
+}
+
+// Each shell's own quoting and continuation; never a backslash at the end
+// of a line for cmd.exe or PowerShell.
+void TestEmulators::shellsQuoteTheirOwnWay()
+{
+    QFETCH(calc::Shell, shell);
+    QFETCH(QString, path);
+    QFETCH(QString, qemu);
+    QFETCH(QString, chdman);
+    const calc::EmulatorImage image{path};
+    const QString qemuLines
+        = calc::emulatorLines(Emulator::Qemu, Classic, image, shell).join(u'\n');
+    QVERIFY2(qemuLines.startsWith(qemu), qPrintable(qemuLines));
+    QCOMPARE(qemuLines.contains(u" \\\n"_s), shell == calc::Shell::Posix);
+    const QString chdmanLine
+        = calc::emulatorLines(Emulator::Chdman, Classic, image, shell).join(u' ');
+    QVERIFY2(chdmanLine.contains(chdman), qPrintable(chdmanLine));
+    // Bochs and DOSBox read their own quoting, whatever the shell.
+    QVERIFY(calc::emulatorLines(Emulator::Bochs, Classic, image, shell)
+                .join(u' ')
+                .contains(u"path=\""_s + path + u"\","_s));
+}
+
+void TestEmulators::guestSentences_data()
+{
+    QTest::addColumn<Emulator>("emulator");
+    QTest::addColumn<WholeGeometry>("geometry");
+    QTest::addColumn<calc::ImageFileFormat>("format");
+    QTest::addColumn<WholeGeometry>("image");
+    QTest::addColumn<QString>("sentence");
+    using enum Emulator;
+    using F = calc::ImageFileFormat;
+    QTest::newRow("QEMU: the reserved cylinder, lcyls shows the fields")
+        << Qemu << WholeGeometry{1000, 16, 63} << F::Raw << WholeGeometry{1000, 16, 63}
+        << u"QEMU 7.2 nimmt die Geometrie so, wie sie steht. DOS sieht 1000/16/63, LBA "
+           "1.008.000 Sektoren (SeaBIOS behält den letzten Zylinder ein). Das sagen ihm "
+           "lcyls/lheads/lsecs."_s;
+    QTest::newRow("QEMU past 1024 cylinders: large keeps the most")
+        << Qemu << WholeGeometry{2080, 16, 63} << F::Raw << WholeGeometry{2080, 16, 63}
+        << u"QEMU 7.2 nimmt die Geometrie so, wie sie steht. DOS sieht 519/64/63, LBA "
+           "2.096.640 Sektoren (SeaBIOS behält den letzten Zylinder ein); 2.064.384 Byte liegen "
+           "außerhalb der Reichweite von DOS. Die Geometrie der Felder zeigt dem Gast keine "
+           "Zeile: AH=08h meldet höchstens 1023 Zylinder."_s;
+    QTest::newRow("QEMU, 65535/16/255 on a small image: no view past its end")
+        << Qemu << VhdLargest << F::Raw << Classic
+        << u"QEMU 7.2 nimmt die Geometrie, doch das Abbild ist 136.371.511.296 Byte kleiner als "
+           "sie. DOS sieht 1023/16/63, LBA 1.032.192 Sektoren (SeaBIOS behält den letzten "
+           "Zylinder ein); 516.096 Byte liegen außerhalb der Reichweite von DOS. Die Geometrie "
+           "der Felder zeigt dem Gast keine Zeile: AH=08h meldet höchstens 1023 Zylinder und 63 "
+           "Sektoren je Spur."_s;
+    QTest::newRow("Bochs: large shows 520/64/32 of 2080/16/32")
+        << Bochs << WholeGeometry{520, 64, 32} << F::Raw << WholeGeometry{520, 64, 32}
+        << u"Bochs 2.7 nimmt höchstens 16 Köpfe und bricht bei 64 mit „numerical parameter "
+           "'heads' was set to 64, which is out of range 0 to 16“ ab; die Zeilen nennen "
+           "stattdessen die nächste Geometrie, die es nimmt: 2080/16/32 mit translation=large "
+           "für das BIOS. DOS sieht 520/64/32, LBA 1.064.960 Sektoren."_s;
+    QTest::newRow("DOSBox: 2080 cylinders shown as 32")
+        << DosBox << WholeGeometry{2080, 16, 63} << F::Raw << WholeGeometry{2080, 16, 63}
+        << u"DOSBox 0.74 nimmt die Geometrie, doch sein BIOS packt Zylinder, Köpfe und Sektoren "
+           "ohne Übersetzung in 10, 8 und 6 Bit und meldet 2080/16/63 als 32/16/63; die Zeilen "
+           "nennen stattdessen die nächste Geometrie, die es richtig meldet: 1024/16/63; sie ist "
+           "kleiner als die gegebene, denn sein BIOS meldet höchstens 1024 Zylinder. DOS sieht "
+           "1024/16/63, keine LBA-Erweiterungen; 544.997.376 Byte liegen außerhalb der "
+           "Reichweite von DOS. Die Geometrie der Felder zeigt dem Gast keine Zeile: AH=08h "
+           "meldet höchstens 1024 Zylinder."_s;
+    QTest::newRow("DOSBox, a VMDK: converted, the size verdict kept")
+        << DosBox << Classic << F::Vmdk << WholeGeometry{1000, 16, 63}
+        << u"DOSBox 0.74 liest kein Abbild im Format VMDK; die Zeilen wandeln es zuerst mit "
+           "„qemu-img convert“ in ein rohes Abbild um. DOSBox 0.74 nimmt die Geometrie, doch "
+           "das Abbild ist 12.386.304 Byte kleiner als sie. DOS sieht 1024/16/63, keine "
+           "LBA-Erweiterungen."_s;
+    QTest::newRow("DOSBox, a fixed VHD read as raw")
+        << DosBox << Classic << F::Vhd << Classic
+        << u"DOSBox 0.74 nimmt die Geometrie so, wie sie steht. DOS sieht 1024/16/63, keine "
+           "LBA-Erweiterungen."_s;
+}
+
+void TestEmulators::guestSentences()
+{
+    QFETCH(Emulator, emulator);
+    QFETCH(WholeGeometry, geometry);
+    QFETCH(calc::ImageFileFormat, format);
+    QFETCH(WholeGeometry, image);
+    QFETCH(QString, sentence);
+    calc::EmulatorImage disk{u"/d/p.img"_s, format, bytesOf(image)};
+    disk.fixedVhd = format == calc::ImageFileFormat::Vhd;
+    const calc::EmulatorRow row = calc::emulatorRow(emulator, geometry, disk);
+    QCOMPARE(calc::verdictSentence(row, QLocale(QLocale::German, QLocale::Germany)), sentence);
+    if (format == calc::ImageFileFormat::Vhd)
+        QVERIFY(row.linesToUse().join(u' ').startsWith(u"imgmount 2 /d/p.img"_s));
 }
 
 void TestEmulators::formats_data()
@@ -347,7 +478,21 @@ void TestEmulators::formats_data()
         << Box86Ide << F::Vhd << VerdictKind::Takes << u"hdd_01_fn = /d/p.vhd"_s;
     QTest::newRow("chdman reads raw bytes only")
         << Chdman << F::Vhd << VerdictKind::FormatUnreadable
-        << u"chdman createhd -i /d/p-raw.img -o /d/p.chd"_s;
+        << u"chdman createhd -i /d/p-raw.img -o /d/p-raw.chd"_s;
+    QTest::newRow("QEMU reads a VMDK") << Qemu << F::Vmdk << VerdictKind::Takes << u"format=vmdk"_s;
+    QTest::newRow("QEMU reads a VDI") << Qemu << F::Vdi << VerdictKind::Takes << u"format=vdi"_s;
+    QTest::newRow("QEMU reads a VHDX") << Qemu << F::Vhdx << VerdictKind::Takes << u"format=vhdx"_s;
+    QTest::newRow("QEMU reads a QED") << Qemu << F::Qed << VerdictKind::Takes << u"format=qed"_s;
+    QTest::newRow("Bochs reads a VMDK as vmware4")
+        << Bochs << F::Vmdk << VerdictKind::Takes << u"mode=vmware4"_s;
+    QTest::newRow("Bochs reads a VDI as vbox")
+        << Bochs << F::Vdi << VerdictKind::Takes << u"mode=vbox"_s;
+    QTest::newRow("Bochs reads no VHDX, converted first")
+        << Bochs << F::Vhdx << VerdictKind::FormatUnreadable
+        << u"qemu-img convert -f vhdx -O raw /d/p.vhd /d/p-raw.img"_s;
+    QTest::newRow("DOSBox 0.74 reads no VMDK, converted first")
+        << DosBox << F::Vmdk << VerdictKind::FormatUnreadable
+        << u"qemu-img convert -f vmdk -O raw /d/p.vhd /d/p-raw.img\nimgmount 2 /d/p-raw.img"_s;
 }
 
 void TestEmulators::formats()
@@ -420,7 +565,7 @@ void TestEmulators::sentences_data()
         << Bochs << WholeGeometry{2080, 255, 63} << WholeGeometry{2080, 16, 63}
         << u"Bochs 2.7 nimmt höchstens 16 Köpfe und bricht bei 255 mit „numerical parameter "
            "'heads' was set to 255, which is out of range 0 to 16“ ab; die Zeilen nennen "
-           "stattdessen die nächste Geometrie, die es nimmt: 2080/16/63 mit translation=lba für "
+           "stattdessen die nächste Geometrie, die es nimmt: 2080/16/63 mit translation=large für "
            "das BIOS; sie ist kleiner als die gegebene, denn es nimmt keine Geometrie, die größer "
            "ist als das Abbild."_s;
     QTest::newRow("Bochs, 255 sectors past its cylinders: why fewer")
@@ -464,7 +609,9 @@ void TestEmulators::sentences()
     QFETCH(QString, sentence);
     const calc::EmulatorRow row = calc::emulatorRow(
         emulator, geometry, {u"/p.img"_s, calc::ImageFileFormat::Raw, bytesOf(image)});
-    QCOMPARE(calc::verdictSentence(row, QLocale(QLocale::German, QLocale::Germany)), sentence);
+    // The verdict first; what the guest sees follows (guestSentences).
+    const QString said = calc::verdictSentence(row, QLocale(QLocale::German, QLocale::Germany));
+    QVERIFY2(said.startsWith(sentence), qPrintable(said));
 }
 
 void TestEmulators::qemuTakesTheLines_data()
@@ -476,13 +623,17 @@ void TestEmulators::qemuTakesTheLines_data()
     QTest::addColumn<QString>("translation");
 
     QTest::newRow("1024/16/63") << Classic << Classic << Classic << WholeGeometry{} << u"none"_s;
+    QTest::newRow("1000/16/63: one cylinder more for the BIOS")
+        << WholeGeometry{1000, 16, 63} << WholeGeometry{1000, 16, 63} << WholeGeometry{1000, 16, 63}
+        << WholeGeometry{1001, 16, 63} << u"none"_s;
     QTest::newRow("16383/16/63") << AtaLargest << AtaLargest << AtaLargest << WholeGeometry{}
                                  << u"lba"_s;
-    QTest::newRow("615/4/17") << Mfm << Mfm << Mfm << WholeGeometry{} << u"none"_s;
+    QTest::newRow("615/4/17") << Mfm << Mfm << Mfm << WholeGeometry{616, 4, 17} << u"none"_s;
     QTest::newRow("65535/16/255") << VhdLargest << VhdLargest << VhdLargest << WholeGeometry{}
                                   << u"lba"_s;
     QTest::newRow("987/17/63: 16 heads, the BIOS told 17")
-        << SeventeenHeads << SeventeenHeads << WholeGeometry{1048, 16, 63} << SeventeenHeads
+        << SeventeenHeads << SeventeenHeads << WholeGeometry{1048, 16, 63}
+        << WholeGeometry{988, 17, 63}
         << u"lba"_s; // QEMU's own choice above 1024 cylinders; the BIOS takes lcyls/lheads/lsecs
     QTest::newRow("16383/17/63: 16 heads, LBA for the BIOS")
         << WholeGeometry{16383, 17, 63} << WholeGeometry{16383, 17, 63}
@@ -636,7 +787,6 @@ void TestEmulators::dosBoxMountsTheImage()
     QFETCH(WholeGeometry, geometry);
     QFETCH(WholeGeometry, image);
     const calc::EmulatorRow row = calc::emulatorRow(Emulator::DosBox, geometry, rawImage(image));
-    QCOMPARE(row.verdict.kind == VerdictKind::SizeDiffers, geometry != image);
     const QString drive = m_dir.filePath(u"c"_s);
     QDir().mkpath(drive);
     QFile::remove(drive + u"/OUT.TXT"_s);
@@ -646,8 +796,9 @@ void TestEmulators::dosBoxMountsTheImage()
     environment.insert(u"SDL_VIDEODRIVER"_s, u"dummy"_s);
     environment.insert(u"SDL_AUDIODRIVER"_s, u"dummy"_s);
     dosBox.setProcessEnvironment(environment);
-    dosBox.start(u"dosbox"_s, {u"-noconsole"_s, u"-c"_s, u"mount c "_s + drive, u"-c"_s,
-                               row.lines.join(u' ') + u" > c:\\out.txt"_s, u"-c"_s, u"exit"_s});
+    dosBox.start(u"dosbox"_s,
+                 {u"-noconsole"_s, u"-c"_s, u"mount c "_s + drive, u"-c"_s,
+                  row.linesToUse().join(u' ') + u" > c:\\out.txt"_s, u"-c"_s, u"exit"_s});
     QVERIFY(dosBox.waitForStarted());
     QVERIFY(dosBox.waitForFinished(EmulatorTimeout));
     QFile out(drive + u"/OUT.TXT"_s);

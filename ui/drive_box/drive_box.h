@@ -16,7 +16,8 @@ class DriveBox;
 
 // "Laufwerk wählen": the drive tables, read when the box opens, filtered by a
 // search for model, maker, BIOS type or size as the user types, one table row
-// per row of a table with its source; the chosen row's source below the table.
+// per row of a table with its source; the chosen row's numbers and source in
+// full below the table, where the columns that do not fit the width are told.
 // "Übernehmen" (or Enter in the table) closes it accepted and leaves the row's
 // geometry in choice() for the opener to put into its fields; "Schließen" and
 // Esc close it and leave nothing.
@@ -35,7 +36,9 @@ protected:
 
 private:
     void prepareTable();
-    void fitColumns();
+    void measureColumns();
+    std::vector<int> columnWidths(int available) const;
+    void layoutColumns();
     void connectControls();
     void search();
     void fillTable();
@@ -47,5 +50,6 @@ private:
     QStringList m_folders;
     calc::DriveTables m_tables;
     std::vector<std::size_t> m_found; // indexes into m_tables.rows, one per table row
+    std::vector<int> m_natural;       // each column's width for its widest cell and header word
     std::optional<calc::WholeGeometry> m_choice;
 };

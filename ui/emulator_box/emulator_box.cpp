@@ -3,6 +3,7 @@
 #include "ui_emulator_box.h"
 
 #include "calc/emulators_report.h"
+#include "image/emulator_check/emulator_check.h"
 #include "image/reports/emulator_image_report.h"
 #include "ui/image_box/image_files.h"
 #include "ui/toolkit/fit.h"
@@ -13,6 +14,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QStyle>
+#include <QThread>
 
 EmulatorBox::EmulatorBox(const calc::WholeGeometry &geometry, const QString &imagePath,
                          QWidget *parent)
@@ -32,7 +34,12 @@ EmulatorBox::EmulatorBox(const calc::WholeGeometry &geometry, const QString &ima
     toolkit::fitIntoScreen(this, parent);
 }
 
-EmulatorBox::~EmulatorBox() = default;
+// A check still running ends within its time bound; the box waits for it.
+EmulatorBox::~EmulatorBox()
+{
+    if (m_checkThread)
+        m_checkThread->wait();
+}
 
 void EmulatorBox::prepareTable()
 {
@@ -54,6 +61,7 @@ void EmulatorBox::connectControls()
     connect(m_ui->browseButton, &QPushButton::clicked, this, &EmulatorBox::browse);
     connect(m_ui->copyButton, &QPushButton::clicked, this, &EmulatorBox::copySelected);
     connect(m_ui->closeButton, &QPushButton::clicked, this, &QDialog::reject);
+    connect(m_ui->checkButton, &QPushButton::clicked, this, &EmulatorBox::startCheck);
     connect(m_ui->table, &QTableWidget::itemSelectionChanged, this,
             [this] { m_ui->copyButton->setEnabled(!m_ui->table->selectedRanges().isEmpty()); });
     // Ctrl+C in the table copies the row's lines, not the current cell's text.
@@ -65,12 +73,15 @@ calc::EmulatorImage EmulatorBox::readImage()
 {
     const image::EmulatorImageReading reading = image::readEmulatorImage(m_ui->pathField->text());
     m_ui->format->setText(reading.summary);
+    m_ui->checkButton->setEnabled(!m_checkThread && reading.image.diskBytes.has_value());
     return reading.image;
 }
 
 void EmulatorBox::fillTable()
 {
-    m_rows = calc::emulatorRows(m_geometry, readImage());
+    m_image = readImage();
+    m_checks.clear();
+    m_rows = calc::emulatorRows(m_geometry, m_image);
     QTableWidget *table = m_ui->table;
     const int selected = std::max(0, table->currentRow());
     const QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
@@ -82,7 +93,7 @@ void EmulatorBox::fillTable()
         auto *lines = new QTableWidgetItem(row.linesToUse().join(u'\n'));
         lines->setFont(fixed);
         table->setItem(i, 1, lines);
-        table->setItem(i, 2, new QTableWidgetItem(calc::verdictSentence(row)));
+        table->setItem(i, 2, new QTableWidgetItem(verdictText(std::size_t(i))));
     }
     fitLinesColumn(fixed);
     table->resizeRowsToContents();
@@ -136,4 +147,49 @@ void EmulatorBox::copySelected()
     const int row = ranges.front().topRow();
     if (row >= 0 && row < int(m_rows.size()))
         QGuiApplication::clipboard()->setText(m_rows[std::size_t(row)].linesToUse().join(u'\n'));
+}
+
+// The verdict, and beside it what the check saw.
+QString EmulatorBox::verdictText(std::size_t row) const
+{
+    QString text = calc::verdictSentence(m_rows[row]);
+    for (const calc::GuestCheck &check : m_checks) {
+        if (check.emulator == m_rows[row].emulator)
+            text += QStringLiteral("\nGeprüft: ") + calc::checkSentence(check);
+    }
+    return text;
+}
+
+// Off the GUI thread: each emulator runs for seconds.
+void EmulatorBox::startCheck()
+{
+    if (m_checkThread)
+        return;
+    m_ui->checkButton->setEnabled(false);
+    m_ui->checkButton->setText(QStringLiteral("Wird geprüft …"));
+    auto checks = std::make_shared<std::vector<calc::GuestCheck>>();
+    const calc::WholeGeometry geometry = m_geometry;
+    const calc::EmulatorImage image = m_image;
+    m_checkThread = QThread::create(
+        [checks, geometry, image] { *checks = image::checkEmulators(geometry, image); });
+    connect(m_checkThread, &QThread::finished, this, [this, checks, image] {
+        m_checkThread->deleteLater();
+        m_checkThread = nullptr;
+        m_ui->checkButton->setText(QStringLiteral("Im &Emulator prüfen"));
+        m_ui->checkButton->setEnabled(m_image.diskBytes.has_value());
+        if (image.path == m_image.path) {
+            m_checks = *checks;
+            showChecks();
+        }
+    });
+    m_checkThread->start();
+}
+
+void EmulatorBox::showChecks()
+{
+    for (int i = 0; i < int(m_rows.size()); ++i) {
+        if (QTableWidgetItem *item = m_ui->table->item(i, 2))
+            item->setText(verdictText(std::size_t(i)));
+    }
+    m_ui->table->resizeRowsToContents();
 }

@@ -8,6 +8,8 @@
 #include <memory>
 #include <vector>
 
+class QThread;
+
 namespace Ui {
 class EmulatorBox;
 }
@@ -16,7 +18,9 @@ class EmulatorBox;
 // one table row per emulator with its verdict. The image the lines name is
 // in a path field at the top; when the file exists, its format and size are
 // read from it and every row follows them. "Kopieren" (and Ctrl+C in the
-// table) puts the chosen row's lines on the clipboard.
+// table) puts the chosen row's lines on the clipboard. "Im Emulator prüfen"
+// boots a probe in each installed emulator, off the GUI thread, and puts what
+// the guest was told beside each row's verdict.
 class EmulatorBox : public QDialog
 {
     Q_OBJECT
@@ -37,8 +41,14 @@ private:
     void fitLinesColumn(const QFont &font);
     void browse();
     void copySelected();
+    void startCheck();
+    void showChecks();
+    QString verdictText(std::size_t row) const;
 
     std::unique_ptr<Ui::EmulatorBox> m_ui;
     calc::WholeGeometry m_geometry;
+    calc::EmulatorImage m_image;
     std::vector<calc::EmulatorRow> m_rows;
+    std::vector<calc::GuestCheck> m_checks; // for m_image, shown beside the verdicts
+    QThread *m_checkThread = nullptr;
 };
