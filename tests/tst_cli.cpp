@@ -104,6 +104,8 @@ private Q_SLOTS:
     void writeGeometryOnVhd();
     void convert_data();
     void convert();
+    void largerFooterGeometryJson_data();
+    void largerFooterGeometryJson();
 };
 
 void TestCommandLine::usage_data()
@@ -1068,6 +1070,37 @@ void TestCommandLine::convert()
     QCOMPARE(answer.err, QString());
     QVERIFY(answer.out.contains(target));
     QCOMPARE(tools::qemuVirtualSize(target, qemuFormat), bytes);
+}
+
+// A footer geometry of more than the 64 MiB disk (131/16/63, 67,608,576
+// bytes) in --json: the padded disk and QEMU's reading of it agree.
+void TestCommandLine::largerFooterGeometryJson_data()
+{
+    QTest::addColumn<QStringList>("arguments"); // %2 a VHD qemu-img made of 64 MiB, %1 the new
+    QTest::addColumn<QString>("padded");        // the field of the padded disk
+    QTest::newRow("convert") << words("convert %2 %1 --format vhd -g 131/16/63") << u"bytes"_qs;
+    QTest::newRow("write-geometry")
+        << words("write-geometry %2 %1 -g 131/16/63") << u"padded_bytes"_qs;
+}
+
+void TestCommandLine::largerFooterGeometryJson()
+{
+    SKIP_WITHOUT_LINUX_PEER("qemu-img");
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, padded);
+    QTemporaryDir folder;
+    const QString image = folder.filePath(u"quelle.vhd"_qs);
+    const QString target = folder.filePath(u"neu.vhd"_qs);
+    QVERIFY(tools::qemuImg({u"create"_qs, u"-q"_qs, u"-f"_qs, u"vpc"_qs, u"-o"_qs,
+                            u"subformat=fixed"_qs, image, u"64M"_qs}));
+    const Answer answer = run(withPaths(arguments, target, image) << u"--json"_qs);
+    QCOMPARE(answer.status, 0);
+    const QJsonObject document = answer.json().object();
+    const qint64 whole = 131 * 16 * 63 * 512;
+    QCOMPARE(document[padded].toInteger(), whole);
+    QCOMPARE(document[u"qemu_bytes"].toInteger(), whole);
+    QVERIFY(document[u"notes"].toArray().first().toString().contains(u"Byte Nullen"_qs));
+    QCOMPARE(tools::qemuVirtualSize(target, u"vpc"_qs), whole);
 }
 
 QTEST_APPLESS_MAIN(TestCommandLine)
