@@ -7,51 +7,16 @@
 // Usage: command_startup_bench PROGRAM [RUNS]
 #include "process_runs.h"
 
-#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <ctime>
 #include <fcntl.h>
-#include <optional>
 #include <string>
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
 namespace {
 
 using bench::median;
-using bench::monotonicNanoseconds;
-using bench::Run;
-
-std::optional<Run> runOnce(const std::vector<std::string> &command)
-{
-    std::vector<char *> argv;
-    for (const std::string &word : command)
-        argv.push_back(const_cast<char *>(word.c_str()));
-    argv.push_back(nullptr);
-    const long long start = monotonicNanoseconds();
-    const pid_t child = fork();
-    if (child == 0) {
-        const int null = open("/dev/null", O_WRONLY);
-        dup2(null, STDOUT_FILENO);
-        dup2(null, STDERR_FILENO);
-        unsetenv("DISPLAY");
-        unsetenv("WAYLAND_DISPLAY");
-        unsetenv("QT_QPA_PLATFORM");
-        execv(argv[0], argv.data());
-        _exit(127);
-    }
-    int status = 0;
-    rusage usage{};
-    wait4(child, &status, 0, &usage);
-    const long long end = monotonicNanoseconds();
-    // 1 is an answer too: info finds a blank disk's size fills no whole cylinder.
-    if (!WIFEXITED(status) || WEXITSTATUS(status) > 1)
-        return std::nullopt;
-    return Run{(end - start) / 1e6, usage.ru_maxrss / 1024.0};
-}
 
 struct Case
 {
@@ -90,10 +55,10 @@ int main(int argc, char *argv[])
     std::printf("%d runs each, no display; medians from process start to exit\n", runs);
     std::printf("%-36s %10s %10s\n", "", "ms", "peak MB");
     for (const Case &c : cases) {
-        runOnce(c.command); // warm the caches
+        bench::runCommand(c.command); // warm the caches
         std::vector<double> times, memory;
         for (int i = 0; i < runs; ++i) {
-            const auto run = runOnce(c.command);
+            const auto run = bench::runCommand(c.command);
             if (!run)
                 break;
             times.push_back(run->milliseconds);

@@ -1,13 +1,16 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Linked into a program for the start-up benchmark: when the program's first
-// window has been exposed and painted, prints the monotonic clock in
-// nanoseconds and ends the process at once, so that peak memory and counted
-// instructions stop at the first frame too.
+// window (or the Nth window it shows, N from FIRST_FRAME_PROBE_WINDOW) has
+// been exposed and painted, prints the monotonic clock in nanoseconds and ends
+// the process at once, so that peak memory and counted instructions stop at
+// that frame too. On Qt's core alone, so that the program's executable, which
+// has no more, can carry it.
 #include <QCoreApplication>
 #include <QEvent>
 #include <QTimer>
-#include <QWindow>
+#include <QVariant>
 
+#include <algorithm>
 #include <cstdio>
 #include <ctime>
 #include <unistd.h>
@@ -19,11 +22,14 @@ class FirstFrameProbe : public QObject
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        auto *window = qobject_cast<QWindow *>(watched);
-        if (event->type() == QEvent::Expose && window && !m_seen) {
-            m_seen = true;
+        if (event->type() == QEvent::Expose && watched->isWindowType()
+            && !watched->property(Seen).toBool()) {
+            // Marked on the window itself: a later window may take the place
+            // in memory of one deleted before it.
+            watched->setProperty(Seen, true);
             // The expose paints and flushes the window; report once it is handled.
-            QTimer::singleShot(0, [] { report(); });
+            if (++m_windows == m_reportAt)
+                QTimer::singleShot(0, [] { report(); });
         }
         return false;
     }
@@ -38,7 +44,9 @@ private:
         _exit(0);
     }
 
-    bool m_seen = false;
+    static constexpr char Seen[] = "firstFrameProbeSeen";
+    const int m_reportAt = std::max(1, qEnvironmentVariableIntValue("FIRST_FRAME_PROBE_WINDOW"));
+    int m_windows = 0;
 };
 
 void installProbe()

@@ -3,8 +3,10 @@
 // to its first painted frame, and prints for both the median time from process
 // start to that frame, the median peak resident memory and the instructions
 // executed (counted by callgrind, which repeats exactly), with the ratios
-// program / bare window. Needs a display (DISPLAY) for both.
-// Usage: startup_bench PROGRAM BARE [RUNS]
+// program / bare window. Then the program's peak resident memory up to the
+// first frame of its main window, its second window, against a bare form of
+// labels, line edits and buttons up to its first. Needs a display (DISPLAY).
+// Usage: startup_bench PROGRAM BARE BARE_FORM [RUNS]
 #include "process_runs.h"
 
 #include <algorithm>
@@ -18,6 +20,7 @@
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -26,7 +29,8 @@ using bench::median;
 using bench::monotonicNanoseconds;
 using bench::Run;
 
-std::optional<Run> runOnce(const std::string &program)
+// window: the probe's FIRST_FRAME_PROBE_WINDOW, the window whose first frame ends the run.
+std::optional<Run> runOnce(const std::string &program, int window = 1)
 {
     int pipeFds[2];
     if (pipe(pipeFds) != 0)
@@ -36,6 +40,7 @@ std::optional<Run> runOnce(const std::string &program)
     if (child == 0) {
         dup2(pipeFds[1], STDOUT_FILENO);
         close(pipeFds[0]);
+        setenv("FIRST_FRAME_PROBE_WINDOW", std::to_string(window).c_str(), 1);
         execl(program.c_str(), program.c_str(), static_cast<char *>(nullptr));
         _exit(127);
     }
@@ -79,16 +84,35 @@ void printRow(const char *what, double program, double bare, const char *unit, i
                 program / bare);
 }
 
+// The median peak memory of the program up to its main window's first frame
+// and of the bare form up to its own, alternating; nothing if either fails.
+std::optional<std::pair<double, double>> mainWindowMemory(const std::string &program,
+                                                          const std::string &bareForm, int runs)
+{
+    constexpr int MainWindow = 2; // after the start-up screen
+    std::vector<double> memory[2];
+    for (int i = 0; i < runs; ++i) {
+        const auto ofProgram = runOnce(program, MainWindow);
+        const auto ofForm = runOnce(bareForm);
+        if (!ofProgram || !ofForm)
+            return std::nullopt;
+        memory[0].push_back(ofProgram->peakMegabytes);
+        memory[1].push_back(ofForm->peakMegabytes);
+    }
+    return std::pair{median(memory[0]), median(memory[1])};
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
 {
-    if (argc < 3) {
-        std::fprintf(stderr, "usage: %s PROGRAM BARE [RUNS]\n", argv[0]);
+    if (argc < 4) {
+        std::fprintf(stderr, "usage: %s PROGRAM BARE BARE_FORM [RUNS]\n", argv[0]);
         return 2;
     }
     const std::string programs[2] = {argv[1], argv[2]};
-    const int runs = argc > 3 ? std::atoi(argv[3]) : 21;
+    const std::string bareForm = argv[3];
+    const int runs = argc > 4 ? std::atoi(argv[4]) : 21;
 
     std::vector<double> times[2], memory[2];
     runOnce(programs[0]); // warm the caches for both
@@ -115,5 +139,11 @@ int main(int argc, char *argv[])
         printRow("instructions to first frame", *counted / 1e6, *bareCounted / 1e6, "M", 2);
     else
         std::printf("instructions: valgrind not available\n");
+
+    std::printf("\n%-34s %12s %12s %-6s %8s\n", "", "program", "bare form", "", "ratio");
+    if (const auto memory = mainWindowMemory(programs[0], bareForm, runs))
+        printRow("peak memory, main window shown", memory->first, memory->second, "MB", 1);
+    else
+        std::printf("the main window or the bare form did not reach its first frame\n");
     return 0;
 }

@@ -134,7 +134,7 @@ void reportSize(Report &r, const Evaluation &a)
     }
     r.row(QStringLiteral("Kapazität"), r.bytes(*bytes));
     r.row(QStringLiteral("binär (1 MiB = 1024 × 1024 Byte)"), r.binary(*bytes));
-    r.row(QStringLiteral("dezimal (1 MB = 1 000 000 Byte)"), r.decimal(*bytes));
+    r.row(QStringLiteral("dezimal (1 MB = 10⁶ Byte)"), r.decimal(*bytes));
     reportCapacityCheck(r, a);
 }
 

@@ -72,17 +72,32 @@ QString numberToText(double value, const QLocale &locale)
     return text;
 }
 
+QString digitGroupSeparator(const QLocale &locale)
+{
+    return locale.language() == QLocale::C ? QString() : locale.groupSeparator();
+}
+
+QString percentPattern(const QLocale &locale)
+{
+    // German writes a space before the sign (DIN 5008).
+    return locale.language() == QLocale::German ? QStringLiteral("%1\u00A0%")
+                                                : QStringLiteral("%1%");
+}
+
 namespace {
 
 QString groupIntegerDigits(QString text, const QLocale &locale)
 {
+    const QString separator = digitGroupSeparator(locale);
+    if (separator.isEmpty())
+        return text;
     const QChar sign = text.startsWith(locale.negativeSign()) ? text.front() : QChar();
     const qsizetype digitsStart = sign.isNull() ? 0 : 1;
     qsizetype integerEnd = text.indexOf(locale.decimalPoint());
     if (integerEnd < 0)
         integerEnd = text.size();
     for (qsizetype at = integerEnd - 3; at > digitsStart; at -= 3)
-        text.insert(at, locale.groupSeparator());
+        text.insert(at, separator);
     return text;
 }
 

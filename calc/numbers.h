@@ -20,8 +20,15 @@ namespace calc {
 
 std::optional<double> textToNumber(const QString &text, const QLocale &locale = QLocale());
 QString numberToText(double value, const QLocale &locale = QLocale());
+// The separator between groups of three digits in sentences: the locale's
+// (a dot in German), none in the C locale, where Qt writes no grouping
+// either (a comma would read as a decimal separator to most of the world).
+QString digitGroupSeparator(const QLocale &locale = QLocale());
+// A percentage as the locale writes it, with %1 for the number: "%1 %" in
+// German (with a space that does not break), "%1%" elsewhere.
+QString percentPattern(const QLocale &locale = QLocale());
 // The same text with the integer digits grouped in threes, for reading only
-// (where nothing reads it back): "1.032.192" in German.
+// (where nothing reads it back): "1.032.192" in German, "1032192" in C.
 QString numberToGroupedText(double value, const QLocale &locale = QLocale());
 // A whole number written exactly, grouped the same way (a double holds
 // integers exactly only up to 2^53).

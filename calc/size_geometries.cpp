@@ -118,24 +118,17 @@ std::optional<SizeUnit> unitNamed(QStringView text)
         const char16_t *text;
         SizeUnit unit;
     };
-    static constexpr std::array<Name, 17> Names{{
-        {u"b", SizeUnit::Bytes},
-        {u"byte", SizeUnit::Bytes},
-        {u"s", SizeUnit::Sectors},
-        {u"sektor", SizeUnit::Sectors},
-        {u"sektoren", SizeUnit::Sectors},
-        {u"kb", SizeUnit::Kilobytes},
-        {u"mb", SizeUnit::Megabytes},
-        {u"gb", SizeUnit::Gigabytes},
-        {u"tb", SizeUnit::Terabytes},
-        {u"kib", SizeUnit::Kibibytes},
-        {u"mib", SizeUnit::Mebibytes},
-        {u"gib", SizeUnit::Gibibytes},
-        {u"tib", SizeUnit::Tebibytes},
-        {u"k", SizeUnit::Kibibytes},
-        {u"m", SizeUnit::Mebibytes},
-        {u"g", SizeUnit::Gibibytes},
-        {u"t", SizeUnit::Tebibytes},
+    static constexpr std::array<Name, 20> Names{{
+        {u"b", SizeUnit::Bytes},          {u"byte", SizeUnit::Bytes},
+        {u"s", SizeUnit::Sectors},        {u"sektor", SizeUnit::Sectors},
+        {u"sektoren", SizeUnit::Sectors}, {u"sector", SizeUnit::Sectors},
+        {u"sectors", SizeUnit::Sectors},  {u"lba", SizeUnit::Sectors},
+        {u"kb", SizeUnit::Kilobytes},     {u"mb", SizeUnit::Megabytes},
+        {u"gb", SizeUnit::Gigabytes},     {u"tb", SizeUnit::Terabytes},
+        {u"kib", SizeUnit::Kibibytes},    {u"mib", SizeUnit::Mebibytes},
+        {u"gib", SizeUnit::Gibibytes},    {u"tib", SizeUnit::Tebibytes},
+        {u"k", SizeUnit::Kibibytes},      {u"m", SizeUnit::Mebibytes},
+        {u"g", SizeUnit::Gibibytes},      {u"t", SizeUnit::Tebibytes},
     }};
     for (const Name &name : Names) {
         if (text.compare(QStringView(name.text), Qt::CaseInsensitive) == 0)
@@ -144,18 +137,40 @@ std::optional<SizeUnit> unitNamed(QStringView text)
     return std::nullopt;
 }
 
-SizeReading readSize(const QString &text, SizeUnit unit, const QLocale &locale)
+namespace {
+
+// "LBA 78165360" or "LBA: 78165360", as drive labels print the sector count.
+std::optional<SizeUnit> unitBefore(QStringView &text)
 {
-    const QStringView trimmed = QStringView(text).trimmed();
+    const QStringView prefix(u"lba");
+    if (!text.startsWith(prefix, Qt::CaseInsensitive) || text.size() == prefix.size()
+        || text.at(prefix.size()).isLetter())
+        return std::nullopt;
+    text = text.sliced(prefix.size()).trimmed();
+    if (text.startsWith(u':') || text.startsWith(u'='))
+        text = text.sliced(1).trimmed();
+    return SizeUnit::Sectors;
+}
+
+} // namespace
+
+SizeReading readSize(const QString &text, std::optional<SizeUnit> unit, const QLocale &locale)
+{
+    QStringView trimmed = QStringView(text).trimmed();
+    const std::optional<SizeUnit> before = unitBefore(trimmed);
     qsizetype numberEnd = trimmed.size();
     while (numberEnd > 0 && trimmed.at(numberEnd - 1).isLetter())
         --numberEnd;
     const QStringView suffix = trimmed.mid(numberEnd);
-    const std::optional<SizeUnit> typed = unitNamed(suffix);
-    if (!suffix.isEmpty() && (!typed || numberEnd == 0))
+    const std::optional<SizeUnit> after = unitNamed(suffix);
+    if (!suffix.isEmpty() && (!after || numberEnd == 0 || (before && after != before)))
         return {std::nullopt, SizeProblem::NotANumber};
+    const std::optional<SizeUnit> typed = after ? after : before;
+    const QStringView number = trimmed.left(numberEnd).trimmed();
+    if (!typed && !unit && !number.isEmpty())
+        return {std::nullopt, SizeProblem::NoUnit};
     SizeReading reading
-        = readNumber(trimmed.left(numberEnd).trimmed().toString(), typed.value_or(unit), locale);
+        = readNumber(number.toString(), typed.value_or(unit.value_or(SizeUnit::Bytes)), locale);
     reading.typedUnit = typed;
     return reading;
 }

@@ -50,8 +50,9 @@ enum class SizeProblem {
     NotPositive,
     FractionalSectors,
     BelowOneSector,
-    BeyondDouble,     // the number, or its bytes, is not a finite double
-    BeyondSectorCount // more than 2^64 - 1 sectors
+    BeyondDouble,      // the number, or its bytes, is not a finite double
+    BeyondSectorCount, // more than 2^64 - 1 sectors
+    NoUnit             // a bare number, and no unit chosen to read it in
 };
 
 struct SizeReading
@@ -62,14 +63,17 @@ struct SizeReading
 };
 
 // The unit a text names as people write it after a number: B, Byte, s,
-// Sektoren, KB .. TB, KiB .. TiB, and K, M, G, T as qemu-img and dd take
-// them (2^10 .. 2^40); any case.
+// Sektoren, sectors, LBA, KB .. TB, KiB .. TiB, and K, M, G, T as qemu-img
+// and dd take them (2^10 .. 2^40); any case.
 std::optional<SizeUnit> unitNamed(QStringView text);
 
 // Reads the text with the program's number reading in the given locale; a
-// unit typed after the number ("40 GB", "40GB", "78165360s") counts instead
-// of the given one.
-SizeReading readSize(const QString &text, SizeUnit unit, const QLocale &locale = QLocale());
+// unit typed after the number ("40 GB", "40GB", "78165360s", "78165360
+// Sektoren") or "LBA" before it, as drive labels print the sector count
+// ("LBA 78165360"), counts instead of the given one. Without a unit of its
+// own and without a given one, a number is refused (SizeProblem::NoUnit).
+SizeReading readSize(const QString &text, std::optional<SizeUnit> unit,
+                     const QLocale &locale = QLocale());
 // The same for a size in bytes (a field's number); a fraction of a byte is kept.
 SizeReading sizeFromBytes(double bytes);
 

@@ -31,8 +31,8 @@ public:
             return whole(lowBytes) + QStringLiteral(" Byte");
         QString low = QString::number(lowBytes % Billion).rightJustified(9, u'0');
         for (qsizetype at = 6; at > 0; at -= 3)
-            low.insert(at, m_locale.groupSeparator());
-        return whole(highBytes) + m_locale.groupSeparator() + low + QStringLiteral(" Byte");
+            low.insert(at, digitGroupSeparator(m_locale));
+        return whole(highBytes) + digitGroupSeparator(m_locale) + low + QStringLiteral(" Byte");
     }
     QString bytes(double value) const
     {
@@ -45,7 +45,9 @@ public:
         const double value = bytes / unitBytes(unit);
         const int decimals = value > 0 ? std::max(0, 2 - int(std::floor(std::log10(value)))) : 0;
         QLocale grouping = m_locale;
-        grouping.setNumberOptions(QLocale::DefaultNumberOptions);
+        grouping.setNumberOptions(digitGroupSeparator(m_locale).isEmpty()
+                                      ? QLocale::OmitGroupSeparator
+                                      : QLocale::DefaultNumberOptions);
         const QString text = grouping.toString(value, 'f', decimals);
         const bool exact = textToNumber(text, grouping) == value;
         return (exact ? QStringLiteral("= ") : QStringLiteral("≈ ")) + text + QLatin1Char(' ')
@@ -198,6 +200,9 @@ QString problemText(SizeProblem problem)
     case SizeProblem::BeyondSectorCount:
         return QStringLiteral("Die Größe übersteigt 2^64 − 1 Sektoren, das Höchste, was "
                               "eine 64-Bit-Sektornummer zählt.");
+    case SizeProblem::NoUnit:
+        return QStringLiteral("Welche Einheit hat die Zahl? Bitte dazuschreiben („40 GB“, "
+                              "„78165360 Sektoren“, „LBA 78165360“) oder unter „Einheit“ wählen.");
     }
     return {};
 }

@@ -7,6 +7,9 @@
 #include "image/platform/platform.h"
 
 #include <QCoreApplication>
+#include <QLibraryInfo>
+#include <QPointer>
+#include <QTranslator>
 
 #include <algorithm>
 #include <array>
@@ -19,6 +22,9 @@ const std::array Commands{&CalcCommand,          &SuggestCommand,   &DrivesComma
                           &WriteGeometryCommand, &ConvertCommand};
 
 const QString Program = QString::fromUtf8(program::Command);
+
+ApplicationOnDemand *applicationOnDemand = nullptr;
+QPointer<QTranslator> germanQtTexts;
 
 const Command *find(const QString &name)
 {
@@ -48,6 +54,7 @@ void describe(const Command &command, QCommandLineParser &parser)
 // Qt's help text under a usage line with the command word in its place.
 QString helpText(const Command &command)
 {
+    useGermanQtTexts();
     QCommandLineParser parser;
     describe(command, parser);
     QString text = parser.helpText();
@@ -77,6 +84,17 @@ Status help(const QStringList &words)
     return Status::Answered;
 }
 
+// Qt's message for arguments its parser refused, in German: Qt words it
+// while it parses, so the arguments are parsed again once its texts are loaded.
+QString parseError(const Command &command, const QStringList &arguments)
+{
+    useGermanQtTexts();
+    QCommandLineParser parser;
+    describe(command, parser);
+    parser.parse(arguments);
+    return parser.errorText();
+}
+
 Status runCommand(const Command &command, const QStringList &arguments)
 {
     QCommandLineParser parser;
@@ -85,11 +103,13 @@ Status runCommand(const Command &command, const QStringList &arguments)
     withoutWord.removeAt(1);
     const Invocation call(command, parser);
     if (!parser.parse(withoutWord))
-        return call.usageError(parser.errorText());
+        return call.usageError(parseError(command, withoutWord));
     if (parser.isSet(QStringLiteral("help"))) {
         printOut(helpText(command));
         return Status::Answered;
     }
+    if (command.needsApplication && applicationOnDemand)
+        applicationOnDemand->need();
     return command.run(call);
 }
 
@@ -168,6 +188,40 @@ QString commandList()
     return text
            + QStringLiteral("„%1 help BEFEHL“ oder „%1 BEFEHL --help“ erklärt einen Befehl.\n")
                  .arg(Program);
+}
+
+ApplicationOnDemand::ApplicationOnDemand(int &argc, char **argv)
+    : m_argc(argc)
+    , m_argv(argv)
+{
+    applicationOnDemand = this;
+}
+
+ApplicationOnDemand::~ApplicationOnDemand()
+{
+    applicationOnDemand = nullptr;
+}
+
+void ApplicationOnDemand::need()
+{
+    if (!QCoreApplication::instance())
+        m_application = std::make_unique<QCoreApplication>(m_argc, m_argv);
+}
+
+void useGermanQtTexts()
+{
+    if (germanQtTexts)
+        return;
+    if (applicationOnDemand)
+        applicationOnDemand->need();
+    QCoreApplication *application = QCoreApplication::instance();
+    if (!application)
+        return; // no ApplicationOnDemand and no windows: Qt's English texts
+    auto *translator = new QTranslator(application);
+    if (translator->load(QStringLiteral("qtbase_de"),
+                         QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QCoreApplication::installTranslator(translator);
+    germanQtTexts = translator;
 }
 
 } // namespace cli

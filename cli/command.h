@@ -25,6 +25,9 @@ struct Command
     const char *example;
     void (*describe)(QCommandLineParser &parser);
     Status (*run)(const Invocation &call);
+    // Whether it needs Qt's application object (the program's folder, the
+    // standard paths); the others start without it (cli.h, ApplicationOnDemand).
+    bool needsApplication = false;
 };
 
 // A command as called: its parsed options and positional arguments.

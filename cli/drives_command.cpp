@@ -154,6 +154,7 @@ const Command DrivesCommand{
     "wählen“.",
     "drives ST-225",
     describe,
-    run};
+    run,
+    true}; // the tables beside and under the program's folder
 
 } // namespace cli

@@ -74,7 +74,8 @@ function(orbek_windows_package)
         COMMAND ${CMAKE_COMMAND} -E copy_if_different ${PROJECT_BINARY_DIR}/qt.conf ${bin}
         VERBATIM)
 
-    install(TARGETS ${PROJECT_NAME} ${PROJECT_NAME}_console RUNTIME DESTINATION .)
+    install(TARGETS ${PROJECT_NAME} ${PROJECT_NAME}_console orbek_gui
+        RUNTIME DESTINATION . LIBRARY DESTINATION .)
     install(FILES ${shipped_dlls} ${ORBEK_HELP_FILES} DESTINATION .)
     install(FILES ${platform_plugins} DESTINATION platforms)
     install(FILES ${style_plugins} DESTINATION styles)

@@ -26,6 +26,12 @@ inline std::optional<std::uint64_t> checkedMultiply(std::uint64_t a, std::uint64
     return product;
 }
 
+// a + b for a finding's figure: the largest count where the sum does not fit.
+inline std::uint64_t saturatedAdd(std::uint64_t a, std::uint64_t b)
+{
+    return checkedAdd(a, b).value_or(~std::uint64_t(0));
+}
+
 // base + count × size, if it fits.
 inline std::optional<std::uint64_t> checkedOffset(std::uint64_t base, std::uint64_t count,
                                                   std::uint64_t size)

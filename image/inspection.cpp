@@ -1,5 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "image/inspection.h"
+
+#include "image/checked.h"
 #include "image/tables/ebr_chain.h"
 
 #include <QDir>
@@ -172,9 +174,11 @@ void Inspector::takeContainerGeometry(const ContainerGeometry &recorded)
     const calc::WholeGeometry &g = entry.geometry;
     if (g == calc::WholeGeometry{0, 0, 0})
         return; // not recorded (qemu-img's VDI)
+    // Past 2^64 bytes (a sector size of 2^32 read from a file) no disk either.
     if (g.cylinders == 0 || g.heads == 0 || g.sectors == 0
         || g.heads > calc::VhdFooterFieldLimit.heads
-        || g.sectors > calc::VhdFooterFieldLimit.sectors) {
+        || g.sectors > calc::VhdFooterFieldLimit.sectors
+        || !checkedGeometryBytes(g, entry.sectorBytes)) {
         if (isContainerSource(recorded.source))
             add(Finding(FindingKind::ContainerGeometryUnusable, std::uint64_t(recorded.source))
                     .from(recorded.source));
@@ -208,7 +212,7 @@ void Inspector::compareContainerGeometries()
 std::optional<Sector> Inspector::readBytesAt(std::uint64_t offset)
 {
     Sector bytes = {};
-    if (!fitsWithin(offset, SectorSize, m_disk->size()))
+    if (!fitsWithin(offset, SectorSize, m_disk->size()) || !spendWork(0))
         return std::nullopt;
     switch (m_disk->read(offset, bytes)) {
     case ReadStatus::Ok: return bytes;
@@ -562,8 +566,9 @@ void addSystemGeometry(Inspection &inspection, const calc::WholeGeometry &report
 } // namespace
 
 Inspection inspect(const ByteSource &file, FileKind kind, std::uint32_t deviceSectorBytes,
-                   const OpenBeside &beside, const QString &fileName)
+                   const OpenBeside &beside, const QString &fileName, std::uint64_t workBudget)
 {
+    const WorkBudget budget(workBudget);
     return Inspector(file, kind, deviceSectorBytes, beside, fileName).run();
 }
 

@@ -8,6 +8,7 @@
 #include "image/tables/boot_sector.h"
 #include "image/tables/gpt.h"
 #include "image/tables/mbr.h"
+#include "image/work_budget.h"
 
 #include "calc/disk.h"
 
@@ -105,9 +106,10 @@ struct Inspection
 // deviceSectorBytes: a block device's logical sector size, 0 for a file;
 // beside opens the files a container names beside the image, if any;
 // fileName (without folder) gives the extension of formats known by it.
+// workBudget: bytes' worth of work it may do (image/work_budget.h).
 Inspection inspect(const ByteSource &file, FileKind kind = FileKind::RegularFile,
                    std::uint32_t deviceSectorBytes = 0, const OpenBeside &beside = {},
-                   const QString &fileName = {});
+                   const QString &fileName = {}, std::uint64_t workBudget = InspectionWorkBudget);
 
 struct FileInspection
 {

@@ -34,6 +34,13 @@ for option in --help -h; do
 done
 echo "PASS: --help and -h print the German usage text"
 
+# --help-all is Qt's own (its options too): German as well, with no display.
+run --help-all
+[[ $status -eq 0 ]] || fail "--help-all ended with status $status"
+grep -q "^Aufruf: .*$command \[Optionen\]\$" "$work/out" || fail "--help-all: no usage line"
+! grep -E -q 'Usage|Options:|Displays|executable_name' "$work/out" || fail "--help-all: English text"
+echo "PASS: --help-all prints the German usage text"
+
 for option in --version -v; do
     run "$option"
     [[ $status -eq 0 ]] || fail "$option ended with status $status"

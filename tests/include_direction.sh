@@ -15,7 +15,8 @@ room_of() {
         calc/*) echo calc ;;
         image/platform/safe_file_*) echo writing ;; # image/writing/safe_file.h's system calls
         image/platform/*) echo platform ;;
-        image/byte_source.* | image/bytes.h | image/checked.h | image/finding*) echo sources ;;
+        image/byte_source.* | image/bytes.h | image/checked.h | image/finding* | image/work_budget.*)
+            echo sources ;;
         image/containers/*) echo containers ;;
         image/tables/*) echo tables ;;
         image/writing/*) echo writing ;;

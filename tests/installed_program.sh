@@ -12,6 +12,7 @@ DESTDIR=$root cmake --install "$build" --prefix /usr >/dev/null
 app_id=$ORBEK_APP_ID
 expected=(
     usr/bin/$ORBEK_COMMAND
+    usr/$ORBEK_GUI_LIBRARY
     usr/share/$ORBEK_COMMAND/help/$ORBEK_HELP_FILE
     usr/share/$ORBEK_COMMAND/help/$ORBEK_OVERVIEW_FILE
     usr/share/applications/$app_id.desktop
@@ -70,10 +71,12 @@ program=$!
 vd_pids+=($program)
 wait_for 15 visible_window "$main_title" || fail "the main window did not open"
 main=$(visible_window "$main_title")
-for key_and_file in F1:$ORBEK_HELP_FILE F3:$ORBEK_OVERVIEW_FILE; do
-    key=${key_and_file%%:*} file=${key_and_file#*:}
+# Each help window is titled as its file's own title says what it shows.
+for key_and_file in F1:$ORBEK_HELP_FILE:Hilfe F3:$ORBEK_OVERVIEW_FILE:Programmübersicht; do
+    key=${key_and_file%%:*} rest=${key_and_file#*:}
+    file=${rest%%:*} shows=${rest#*:}
     xdotool windowactivate --sync "$main" key "$key"
-    wait_for 60 visible_window "^Hilfe – $file\$" || {
+    wait_for 60 visible_window "– $shows\$" || {
         visible_window '^Hilfe$' >/dev/null && fail "$key: the help viewer did not find $file"
         fail "$key: no help window for $file"
     }

@@ -14,7 +14,7 @@ cpack --config "$build/CPackConfig.cmake" -B "$work" >"$work/cpack.log" 2>&1 \
 package=$(ls "$work/${ORBEK_COMMAND}_${ORBEK_VERSION}"_*.deb)
 depends=$(dpkg-deb -f "$package" Depends)
 for needed in libqt6widgets6 libqt6gui6 libqt6core6 qt6-qpa-plugins qt6-translations-l10n \
-    fonts-liberation; do
+    fonts-liberation liblzma5 libflac12; do
     [[ $depends == *"$needed"* ]] || fail "Depends lacks $needed: $depends"
 done
 echo "PASS: $(basename "$package") depends on: $depends"

@@ -83,6 +83,8 @@ private Q_SLOTS:
     void calcAgreesWithBerechnen();
     void suggest_data();
     void suggest();
+    void numbersInTheLocale_data();
+    void numbersInTheLocale();
     void drives_data();
     void drives();
     void emulators_data();
@@ -96,6 +98,7 @@ private Q_SLOTS:
     void infoOnSeveralFiles();
     void infoCountsLargeSectors();
     void infoWithTooManyOpenFiles();
+    void createOnADanglingLink();
     void create_data();
     void create();
     void writeGeometry_data();
@@ -688,6 +691,7 @@ void TestCommandLine::infoOnSeveralFiles()
 // those sectors, and every byte count is sectors x 4096, as on the device.
 void TestCommandLine::infoCountsLargeSectors()
 {
+    SKIP_WITHOUT_LINUX_PEER("losetup");
     QTemporaryDir folder;
     const QString file = folder.filePath(u"vier-k.img"_qs);
     QVERIFY(tools::makeSparse(file, qint64(1) << 30));
@@ -730,6 +734,7 @@ void TestCommandLine::infoCountsLargeSectors()
 // open under a low limit of descriptors are named with the system's reason.
 void TestCommandLine::infoWithTooManyOpenFiles()
 {
+    SKIP_WITHOUT_LINUX_PEER("prlimit");
 #ifdef __SANITIZE_ADDRESS__
     QSKIP("The sanitizers' own checks need file descriptors (UndefinedBehaviorSanitizer "
           "opens a pipe to test memory), so with none left they report faults that are not there");
@@ -759,6 +764,23 @@ void TestCommandLine::infoWithTooManyOpenFiles()
         }
     }
     QVERIFY(unreadableNamed);
+}
+
+// A link to a file not there yet is no free name: without --force nothing is
+// made (status 1), with it the file appears where the link points.
+void TestCommandLine::createOnADanglingLink()
+{
+    SKIP_WITHOUT_LINUX_PEER("ln -s");
+    QTemporaryDir folder;
+    const QString link = folder.filePath(u"verweis.img"_qs);
+    const QString pointed = folder.filePath(u"ziel.img"_qs);
+    QVERIFY(QFile::link(pointed, link));
+    const Answer refused = run({u"create"_qs, link, u"-g"_qs, u"100/16/63"_qs});
+    QCOMPARE(refused.status, 1);
+    QVERIFY(!QFileInfo::exists(pointed));
+    const Answer forced = run({u"create"_qs, link, u"-g"_qs, u"100/16/63"_qs, u"--force"_qs});
+    QCOMPARE(forced.status, 0);
+    QCOMPARE(QFileInfo(pointed).size(), qint64(100 * 16 * 63 * 512));
 }
 
 namespace {
@@ -1101,6 +1123,60 @@ void TestCommandLine::largerFooterGeometryJson()
     QCOMPARE(document[u"qemu_bytes"].toInteger(), whole);
     QVERIFY(document[u"notes"].toArray().first().toString().contains(u"Byte Nullen"_qs));
     QCOMPARE(tools::qemuVirtualSize(target, u"vpc"_qs), whole);
+}
+
+void TestCommandLine::numbersInTheLocale_data()
+{
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<QStringList>("arguments"); // in a folder with disk.img, 1024/16/63
+    QTest::addColumn<QString>("line");          // a line of the output
+    const auto both = [](const char *kind, const QStringList &arguments, const QString &c,
+                         const QString &german) {
+        QTest::addRow("%s, C", kind) << u"C"_qs << arguments << c;
+        QTest::addRow("%s, German", kind) << u"de_DE"_qs << arguments << german;
+    };
+    both("size read", {u"suggest"_qs, u"40 GB"_qs},
+         u"Größe: 78125000 Sektoren = 40000000000 Byte = 40.0 GB"_qs,
+         u"Größe: 78.125.000 Sektoren = 40.000.000.000 Byte = 40,0 GB"_qs);
+    both("image found", {u"info"_qs, u"disk.img"_qs},
+         u"  Größe der Platte: 528482304 Byte (1032192 Sektoren)"_qs,
+         u"  Größe der Platte: 528.482.304 Byte (1.032.192 Sektoren)"_qs);
+    both("emulators' geometry", {u"emulators"_qs, u"1000/16/63"_qs},
+         u"Geometrie: 1000/16/63 = 516096000 Byte"_qs,
+         u"Geometrie: 1000/16/63 = 516.096.000 Byte"_qs);
+    both("conversion planned",
+         {u"convert"_qs, u"disk.img"_qs, u"disk.vhd"_qs, u"--format"_qs, u"vhd"_qs, u"-g"_qs,
+          u"1024/16/63"_qs, u"--dry-run"_qs},
+         u"  Größe der Platte: 528482304 Byte → 528482304 Byte"_qs,
+         u"  Größe der Platte: 528.482.304 Byte → 528.482.304 Byte"_qs);
+    both("image made", {u"create"_qs, u"new.img"_qs, u"-g"_qs, u"1024/16/63"_qs},
+         u"„new.img“ wurde als Rohabbild angelegt: eine Platte von 528482304 Byte, Geometrie "
+         "1024/16/63. Die Datei belegt jetzt 0 Byte; den Rest belegt sie erst, wenn auf die "
+         "Platte geschrieben wird."_qs,
+         u"„new.img“ wurde als Rohabbild angelegt: eine Platte von 528.482.304 Byte, Geometrie "
+         "1024/16/63. Die Datei belegt jetzt 0 Byte; den Rest belegt sie erst, wenn auf die "
+         "Platte geschrieben wird."_qs);
+}
+
+// One way of writing a figure in each locale: no grouping in C (as Qt's C
+// locale writes numbers), dots in German; never a comma that reads as a
+// decimal separator.
+void TestCommandLine::numbersInTheLocale()
+{
+    QFETCH(QString, locale);
+#ifdef Q_OS_WIN
+    if (locale != u"C"_qs)
+        QSKIP("a Windows program takes its locale from the user's settings, not from LC_ALL");
+#endif
+    QFETCH(QStringList, arguments);
+    QTemporaryDir folder;
+    QVERIFY(QDir::setCurrent(folder.path()));
+    QCOMPARE(run({u"create"_qs, u"disk.img"_qs, u"-g"_qs, u"1024/16/63"_qs}).status, 0);
+    const Answer answer = run(arguments, locale);
+    QDir::setCurrent(QDir::tempPath());
+    QVERIFY2(answer.status == 0 || answer.status == 1, qPrintable(answer.err));
+    QFETCH(QString, line);
+    QVERIFY2(answer.outLines().contains(line), qPrintable(answer.out));
 }
 
 QTEST_APPLESS_MAIN(TestCommandLine)

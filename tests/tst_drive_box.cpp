@@ -38,6 +38,8 @@ private Q_SLOTS:
     void takenRowFillsTheFields();
     void escapeTakesNothing();
     void tabLeavesTheTable();
+    void tabReachesEveryControl_data();
+    void tabReachesEveryControl();
     void geometryBoxOpensIt();
     void sourceCanBeOpened();
     void fitsTheScreen_data();
@@ -245,6 +247,27 @@ void TestDriveBox::sourceCanBeOpened()
         QVERIFY(details->text().contains(u"unformatierte Kapazität"_s));
         QTest::keyClick(box, Qt::Key_Escape);
     });
+}
+
+void TestDriveBox::tabReachesEveryControl_data()
+{
+    QTest::addColumn<QString>("search");
+    QTest::newRow("every drive") << QString();
+    QTest::newRow("one found") << u"ST225"_s;
+}
+
+// From the search field, Tab and Shift+Tab go through every control and back.
+void TestDriveBox::tabReachesEveryControl()
+{
+    QFETCH(QString, search);
+    QString faults = u"not shown"_s;
+    withBox([&](QDialog *box) {
+        TestDriveBox::search(box, search);
+        QTRY_COMPARE(QApplication::focusWidget(), fixture::child(*box, "searchField"));
+        faults = fixture::tabCycleFaults(box);
+        QTest::keyClick(box, Qt::Key_Escape);
+    });
+    QVERIFY2(faults.isEmpty(), qPrintable(faults));
 }
 
 // On a screen of 1600x1200 or 1280x1024 (in device pixels: at 2x a box gets

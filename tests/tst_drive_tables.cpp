@@ -341,7 +341,7 @@ void TestDriveTables::differenceIsSaid_data()
     QTest::addColumn<QString>("query");
     QTest::addColumn<QString>("stated");
     QTest::addColumn<QString>("difference");
-    QTest::newRow("exact bytes") << u"xt typ 3"_s << u"10,653,696 Byte"_s
+    QTest::newRow("exact bytes") << u"xt typ 3"_s << u"10653696 Byte"_s
                                  << u"Die Angabe ist genau C×H×S×512."_s;
     QTest::newRow("MB rounded") << u"ST225R"_s << u"21.2 MB, formatiert"_s
                                 << u"Die Angabe ist C×H×S×512 auf 0.1 MB gerundet."_s;

@@ -12,12 +12,17 @@
 #include "ui/image_box/image_box.h"
 #include "window_fixture.h"
 
+#include <QScreen>
+
 #include <QClipboard>
 #include <QFileDialog>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QScrollBar>
 #include <QTableWidget>
 #include <QTemporaryDir>
 
@@ -55,6 +60,12 @@ private Q_SLOTS:
     void copiesTheChosenRow();
     void checksInTheEmulators();
     void keyboardAlone();
+    void tabReachesEveryControl_data();
+    void tabReachesEveryControl();
+    void nothingCut_data();
+    void nothingCut();
+    void verdictsUnderTheLinesWhenNarrow_data();
+    void verdictsUnderTheLinesWhenNarrow();
     void namedForScreenReaders();
 
 private:
@@ -96,7 +107,11 @@ private:
     }
     static QString cell(const EmulatorBox *box, calc::Emulator emulator, int column)
     {
-        return fixture::child<QTableWidget>(*box, "table")->item(rowOf(emulator), column)->text();
+        // As a screen reader reads it: the lines without the marks that guide their wrapping.
+        const QTableWidgetItem *item
+            = fixture::child<QTableWidget>(*box, "table")->item(rowOf(emulator), column);
+        const QVariant read = item->data(Qt::AccessibleTextRole);
+        return read.isValid() ? read.toString() : item->text();
     }
     QTemporaryDir m_folder;
 };
@@ -251,7 +266,7 @@ void TestEmulatorBox::namesTheImageOpenedLast()
     withBox([&](EmulatorBox *box) {
         QCOMPARE(fixture::child<QLineEdit>(*box, "pathField")->text(), path);
         // 24 cylinders of 16 x 63 sectors more in the image than in the geometry
-        QVERIFY2(cell(box, calc::Emulator::Qemu, 2).contains(u"12,386,304 Byte größer"_s),
+        QVERIFY2(cell(box, calc::Emulator::Qemu, 2).contains(u"12386304 Byte größer"_s),
                  qPrintable(cell(box, calc::Emulator::Qemu, 2)));
     });
 }
@@ -286,7 +301,7 @@ void TestEmulatorBox::offeredForAWrittenImage()
     child<QAction>("createImageAction")->trigger();
     QTRY_VERIFY(!shownPath.isEmpty());
     QCOMPARE(shownPath, path);
-    QCOMPARE(shownFormat, u"Format: rohes Abbild, Platte 21,411,840 Byte."_s);
+    QCOMPARE(shownFormat, u"Format: rohes Abbild, Platte 21411840 Byte."_s);
     withBox([&](EmulatorBox *box) {
         QCOMPARE(fixture::child<QLineEdit>(*box, "pathField")->text(), path);
     });
@@ -370,6 +385,97 @@ void TestEmulatorBox::namedForScreenReaders()
         }
         QCOMPARE(fixture::child<QLabel>(*box, "pathLabel")->buddy(),
                  fixture::child<QWidget>(*box, "pathField"));
+    });
+}
+
+void TestEmulatorBox::tabReachesEveryControl_data()
+{
+    QTest::addColumn<QString>("start");
+    QTest::newRow("from the path") << u"pathField"_s;
+    QTest::newRow("from the table, where the box opens") << u"table"_s;
+}
+
+// Tab and Shift+Tab go through every control and back, past the table in one step.
+void TestEmulatorBox::tabReachesEveryControl()
+{
+    QFETCH(QString, start);
+    typeGeometry("1024", "16", "63");
+    QString faults;
+    QStringList order;
+    withBox([&](EmulatorBox *box) {
+        box->findChild<QWidget *>(start)->setFocus(Qt::TabFocusReason);
+        QTRY_COMPARE(QApplication::focusWidget(), box->findChild<QWidget *>(start));
+        faults = fixture::tabCycleFaults(box);
+        fixture::child(*box, "pathField")->setFocus(Qt::TabFocusReason);
+        fixture::tabFaults(box, false, &order);
+    });
+    QVERIFY2(faults.isEmpty(), qPrintable(faults));
+    QCOMPARE(order, (QStringList{u"pathField"_s, u"browseButton"_s, u"table"_s, u"copyButton"_s,
+                                 u"closeButton"_s}));
+}
+
+void TestEmulatorBox::nothingCut_data()
+{
+    QTest::addColumn<QStringList>("geometry");
+    QTest::newRow("1024/16/63") << QStringList{u"1024"_s, u"16"_s, u"63"_s};
+    QTest::newRow("65535/16/255, beyond most") << QStringList{u"65535"_s, u"16"_s, u"255"_s};
+    QTest::newRow("615/4/17") << QStringList{u"615"_s, u"4"_s, u"17"_s};
+}
+
+// No cell cut, nothing to scroll sideways, rows no taller than their text,
+// at the width the box opens with.
+void TestEmulatorBox::nothingCut()
+{
+    if (!fixture::onLayoutScreen())
+        QSKIP("laid out for a screen of 1280 × 1024 pixels; this one is smaller");
+    QFETCH(QStringList, geometry);
+    typeGeometry(qPrintable(geometry[0]), qPrintable(geometry[1]), qPrintable(geometry[2]));
+    QString faults = u"not shown"_s;
+    withBox([&](EmulatorBox *box) {
+        const auto *table = fixture::child<QTableWidget>(*box, "table");
+        QTRY_VERIFY_WITH_TIMEOUT((faults = fixture::layoutFaults(box)).isEmpty(), 2000);
+        // No option torn from its dash at the end of a line.
+        for (int row = 0; row < table->rowCount(); ++row)
+            QVERIFY(!table->item(row, 1)->text().contains(QRegularExpression(u"(^| )-+ "_s)));
+        const QAbstractItemView *view = table;
+        for (int row = 0; row < table->rowCount(); ++row)
+            QCOMPARE(
+                table->rowHeight(row),
+                std::max(view->sizeHintForRow(row), table->verticalHeader()->sectionSizeHint(row)));
+        QVERIFY(box->frameGeometry().width() <= box->screen()->availableGeometry().width());
+        const QString outOfSight = fixture::rowsOutOfSight(box, table);
+        QVERIFY2(outOfSight.isEmpty(), qPrintable(outOfSight));
+    });
+    QVERIFY2(faults.isEmpty(), qPrintable(faults));
+}
+
+void TestEmulatorBox::verdictsUnderTheLinesWhenNarrow_data()
+{
+    QTest::addColumn<int>("width"); // of the box
+    QTest::addColumn<bool>("under");
+    QTest::newRow("wide: a column of verdicts") << 1100 << false;
+    QTest::newRow("narrow: each verdict under its lines") << 560 << true;
+}
+
+// Where the box is too narrow for a column of verdicts, each stands under its
+// lines; nothing scrolls sideways, and a screen reader reads both.
+void TestEmulatorBox::verdictsUnderTheLinesWhenNarrow()
+{
+    QFETCH(int, width);
+    QFETCH(bool, under);
+    typeGeometry("1024", "16", "63");
+    withBox([&](EmulatorBox *box) {
+        box->resize(width, box->height());
+        auto *table = fixture::child<QTableWidget>(*box, "table");
+        QTRY_COMPARE(table->isColumnHidden(2), under);
+        const QString verdict = table->item(0, 2)->text();
+        const QString read = table->item(0, 1)->data(Qt::AccessibleTextRole).toString();
+        QCOMPARE(read.endsWith(verdict), under);
+        QVERIFY(read.startsWith(cell(box, calc::Emulator::Qemu, 1).section(u'\n', 0, 0)));
+        const QAbstractItemView *view = table;
+        QTRY_VERIFY(!table->horizontalScrollBar()->isVisible());
+        for (int row = 0; row < table->rowCount(); ++row)
+            QTRY_VERIFY(table->rowHeight(row) >= view->sizeHintForRow(row));
     });
 }
 

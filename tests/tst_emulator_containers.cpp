@@ -6,6 +6,7 @@
 // the partition table and boot sector are read through each block map, and
 // damaged copies give German sentences.
 #include "image/containers/container.h"
+#include "image/containers/crc32.h"
 #include "image/inspection.h"
 #include "image/reports/image_report.h"
 #include "image_tools.h"
@@ -208,6 +209,63 @@ QByteArray rdbBlocks(quint32 cylinders, quint32 heads, quint32 sectors, quint32 
     return bytes;
 }
 
+// Castagnoli's CRC-32C, VHDX's checksum of its headers and region tables.
+quint32 crc32c(const QByteArray &bytes)
+{
+    quint32 crc = 0xFFFFFFFF;
+    for (const char byte : bytes) {
+        crc ^= quint8(byte);
+        for (int bit = 0; bit < 8; ++bit)
+            crc = crc & 1 ? (crc >> 1) ^ 0x82F63B78 : crc >> 1;
+    }
+    return ~crc;
+}
+
+// Sets the BAT region's length in both of a VHDX's region tables, sealed again.
+bool setVhdxBatBytes(const QString &file, quint32 bytes)
+{
+    static const QByteArray BatRegion = QByteArray::fromHex("6677c22d23f600429d64115e9bfd4a08");
+    for (const qint64 at : {qint64(0x30000), qint64(0x40000)}) {
+        QByteArray table = tools::bytesAt(file, at, 0x10000);
+        if (table.size() != 0x10000)
+            return false;
+        const quint32 entries = qFromLittleEndian<quint32>(table.constData() + 8);
+        for (quint32 i = 0; i < entries; ++i) {
+            if (table.mid(16 + 32 * qsizetype(i), 16) == BatRegion)
+                putLe32(table, 16 + 32 * qsizetype(i) + 24, bytes);
+        }
+        putLe32(table, 4, 0);
+        putLe32(table, 4, crc32c(table));
+        if (!tools::patch(file, at, table))
+            return false;
+    }
+    return true;
+}
+
+// A read of a container's disk: its status and the fault it names.
+struct DiskRead
+{
+    image::ReadStatus status = image::ReadStatus::Failed;
+    int fault = -1; // a FindingKind, -1 for none
+};
+
+DiskRead readContainerDisk(const QString &file, qint64 offset, qint64 length)
+{
+    const auto opened = image::FileSource::open(file);
+    const image::ContainerFormat *format
+        = opened.source ? image::probeContainer(*opened.source) : nullptr;
+    if (!format)
+        return {};
+    const image::ContainerImage container = format->read(*opened.source, {});
+    if (!container.disk)
+        return {};
+    std::vector<std::uint8_t> bytes(std::size_t(length), 0);
+    DiskRead read{container.disk->read(std::uint64_t(offset), bytes), -1};
+    if (const auto fault = container.disk->fault())
+        read.fault = int(fault->kind);
+    return read;
+}
+
 // Changes an image after its tool made it; false if that failed.
 using Damage = std::function<bool(const QString &path)>;
 
@@ -236,6 +294,16 @@ private Q_SLOTS:
     void damaged_data();
     void damaged();
     void extentsOnlyBesideTheImage();
+    void blockMapBounds_data();
+    void blockMapBounds();
+    void vhdxBeyondOneChunk();
+    void chdFailingOnlyItsCrc();
+    void chdVersion4Crc32_data();
+    void chdVersion4Crc32();
+    void chdHunkAtTheFileEnd_data();
+    void chdHunkAtTheFileEnd();
+    void oneBudgetForTheInspection_data();
+    void oneBudgetForTheInspection();
 
 private:
     QString path(const QString &name) const { return m_dir.filePath(name); }
@@ -756,6 +824,272 @@ void TestEmulatorContainers::damaged()
 
 // A flat VMDK's extent is read only from the image's own folder: a missing
 // one and one named with a folder are named, not opened, not guessed.
+// One budget of work for the whole inspection, the CHD's map walk and hunks
+// included: spent, it is said, and the inspection ends with what it read.
+void TestEmulatorContainers::oneBudgetForTheInspection_data()
+{
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<qint64>("budget");
+    QTest::addColumn<bool>("spent");
+
+    QTest::newRow("compressed map, the budget an inspection has")
+        << QStringList() << qint64(image::InspectionWorkBudget) << false;
+    QTest::newRow("compressed map, a budget of one hunk") << QStringList() << qint64(4096) << true;
+    QTest::newRow("uncompressed, a budget of one hunk") << words("-c none") << qint64(4096) << true;
+}
+
+void TestEmulatorContainers::oneBudgetForTheInspection()
+{
+    QFETCH(QStringList, options);
+    QFETCH(qint64, budget);
+    QFETCH(bool, spent);
+
+    const QString raw = partitionedRaw();
+    QVERIFY(!raw.isEmpty());
+    const QString file
+        = path(QString::fromLatin1(QTest::currentDataTag())
+                   .replace(QRegularExpression(QStringLiteral("[^A-Za-z]+")), QStringLiteral("-"))
+               + QStringLiteral(".chd"));
+    QVERIFY(convertRaw(raw, file, text("chd"), options + words("-hs 4096")));
+    const auto opened = image::FileSource::open(file);
+    QVERIFY(opened.source);
+    const image::Inspection inspection = image::inspect(
+        *opened.source, image::FileKind::RegularFile, 0, {}, {}, std::uint64_t(budget));
+    QVERIFY2(hasFinding(inspection, FindingKind::WorkBudgetSpent) == spent,
+             qPrintable(findingTexts(inspection)));
+    QCOMPARE(inspection.partitionTable, !spent);
+    for (const image::Finding &f : inspection.findings)
+        QVERIFY(!image::findingSentence(f, inspection).isEmpty());
+}
+
+// Each bound a container's block map checks, read on it and beside it: the
+// last entry the map holds, the first it does not.
+void TestEmulatorContainers::blockMapBounds_data()
+{
+    QTest::addColumn<QString>("suffix");
+    QTest::addColumn<QStringList>("create");
+    QTest::addColumn<Damage>("damage");
+    QTest::addColumn<qint64>("offset");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<int>("fault");
+
+    const auto le32At = [](qint64 at, quint32 value) {
+        return Damage([at, value](const QString &file) {
+            QByteArray bytes(4, '\0');
+            qToLittleEndian(value, bytes.data());
+            return tools::patch(file, at, bytes);
+        });
+    };
+    const int ok = int(image::ReadStatus::Ok);
+    const int bad = int(image::ReadStatus::BadMapping);
+    const int pastEnd = int(image::ReadStatus::PastEnd);
+    const int none = -1;
+    const int tablePastEnd = int(FindingKind::ContainerTablePastEnd);
+    constexpr qint64 MiB = 1 << 20;
+
+    // qemu-img's VDI of 4 MiB: four blocks of 1 MiB, its map told it has three.
+    const QStringList vdi = words("-f vdi");
+    const Damage threeBlocks = le32At(0x180, 3);
+    QTest::newRow("VDI, the last block of its map")
+        << text("vdi") << vdi << threeBlocks << 2 * MiB << ok << none;
+    QTest::newRow("VDI, the first block past its map")
+        << text("vdi") << vdi << threeBlocks << 3 * MiB << bad << tablePastEnd;
+    QTest::newRow("VDI, past the disk")
+        << text("vdi") << vdi << threeBlocks << 4 * MiB << pastEnd << none;
+
+    // qemu-img's VHDX of 8 MiB in blocks of 1 MiB needs 64 bytes of BAT.
+    const QStringList vhdx = words("-f vhdx -o block_size=1M");
+    const auto batOf = [](quint32 bytes) {
+        return Damage([bytes](const QString &file) { return setVhdxBatBytes(file, bytes); });
+    };
+    QTest::newRow("VHDX, its BAT just long enough")
+        << text("vhdx") << vhdx << batOf(64) << 7 * MiB << ok << none;
+    QTest::newRow("VHDX, its BAT an entry short, the last block")
+        << text("vhdx") << vhdx << batOf(56) << 7 * MiB << bad << tablePastEnd;
+    QTest::newRow("VHDX, its BAT an entry short, the block before")
+        << text("vhdx") << vhdx << batOf(56) << 6 * MiB << ok << none;
+
+    // A fresh VMDK of 64 MiB: grain 0's table entry at byte 15,872, the file cut after it.
+    const QStringList vmdk = words("-f vmdk");
+    const auto cutTo = [](qint64 bytes) {
+        return Damage([bytes](const QString &file) { return QFile::resize(file, bytes); });
+    };
+    QTest::newRow("VMDK, the file ending with grain 0's table entry")
+        << text("vmdk") << vmdk << cutTo(15872 + 4) << qint64(0) << ok << none;
+    QTest::newRow("VMDK, the file a byte short of grain 0's table entry")
+        << text("vmdk") << vmdk << cutTo(15872 + 3) << qint64(0) << bad
+        << int(FindingKind::ContainerBlockOutside);
+}
+
+void TestEmulatorContainers::blockMapBounds()
+{
+    QFETCH(QString, suffix);
+    QFETCH(QStringList, create);
+    QFETCH(Damage, damage);
+    QFETCH(qint64, offset);
+    QFETCH(int, status);
+    QFETCH(int, fault);
+
+    const QString file = path(QStringLiteral("bounds.") + suffix);
+    QFile::remove(file);
+    const QString size = suffix == u"vdi"    ? text("4M")
+                         : suffix == u"vhdx" ? text("8M")
+                                             : text("64M");
+    QVERIFY(tools::qemuImg(QStringList{QStringLiteral("create"), QStringLiteral("-q")} + create
+                           + QStringList{file, size}));
+    QVERIFY(damage(file));
+    const DiskRead read = readContainerDisk(file, offset, 512);
+    QCOMPARE(int(read.status), status);
+    QCOMPARE(read.fault, fault);
+}
+
+// A VHDX of more than one chunk (4 GiB of blocks when its sectors have 512
+// bytes): past the first chunk its BAT holds a sector bitmap entry, which
+// the reader steps over. Data at the start of the second chunk and in the
+// last sector read back as written.
+void TestEmulatorContainers::vhdxBeyondOneChunk()
+{
+    constexpr qint64 Chunk = qint64(4) << 30;
+    constexpr qint64 Bytes = Chunk + (8 << 20);
+    const QString raw = path(QStringLiteral("chunks.img"));
+    const QString file = path(QStringLiteral("chunks.vhdx"));
+    QFile::remove(file);
+    const QByteArray second(512, 'S');
+    const QByteArray last(512, 'L');
+    QVERIFY(tools::makeSparse(raw, Bytes) && tools::patch(raw, Chunk + (1 << 20), second)
+            && tools::patch(raw, Bytes - 512, last));
+    QVERIFY(tools::qemuImg({QStringLiteral("convert"), QStringLiteral("-f"), QStringLiteral("raw"),
+                            QStringLiteral("-O"), QStringLiteral("vhdx"), QStringLiteral("-o"),
+                            QStringLiteral("block_size=1M"), raw, file}));
+    QFile::remove(raw);
+    for (const auto &[at, expected] : {std::pair{Chunk + (1 << 20), second}, {Bytes - 512, last}}) {
+        const auto opened = image::FileSource::open(file);
+        QVERIFY(opened.source);
+        const image::ContainerImage container
+            = image::probeContainer(*opened.source)->read(*opened.source, {});
+        QVERIFY(container.disk);
+        std::vector<std::uint8_t> got(512);
+        QCOMPARE(container.disk->read(std::uint64_t(at), got), image::ReadStatus::Ok);
+        QCOMPARE(QByteArray(reinterpret_cast<const char *>(got.data()), 512), expected);
+    }
+}
+
+// A CHD hunk that chdman stored as it is (random bytes do not compress) with
+// one byte changed: it decodes, only its CRC fails, and the disk is damaged
+// there. The hunk is the partition's first sector, which the inspection reads.
+void TestEmulatorContainers::chdFailingOnlyItsCrc()
+{
+    const QString raw = path(QStringLiteral("noise.img"));
+    const QString file = path(QStringLiteral("noise.chd"));
+    QFile::remove(file);
+    QRandomGenerator random(27);
+    QByteArray noise(4096, '\0');
+    for (char &byte : noise)
+        byte = char(random.bounded(256));
+    constexpr qint64 FirstSector = 2048;
+    QVERIFY(tools::makeSparse(raw, 16 << 20) && tools::partition(raw, 16, 63)
+            && tools::patch(raw, FirstSector * 512, noise));
+    QVERIFY(chdman({QStringLiteral("createhd"), QStringLiteral("-i"), raw, QStringLiteral("-o"),
+                    file, QStringLiteral("-f"), QStringLiteral("-hs"), QStringLiteral("4096")}));
+    QVERIFY(!hasFinding(inspectPath(file), FindingKind::ContainerDataDamaged));
+    const QByteArray chd = tools::bytesAt(file, 0, QFileInfo(file).size());
+    const qsizetype at = chd.indexOf(noise.mid(1024, 32));
+    QVERIFY(at > 0);
+    QVERIFY(tools::patch(file, at, QByteArray(1, char(~chd[at]))));
+
+    const image::Inspection inspection = inspectPath(file);
+    QVERIFY(inspection.partitionTable);
+    QVERIFY2(hasFinding(inspection, FindingKind::ContainerDataDamaged),
+             qPrintable(findingTexts(inspection)));
+}
+
+// A CHD of version 4 as its header's layout says (chdman writes version 5
+// only): one stored hunk of 4096 bytes holding an MBR, its CRC-32 in the map.
+void TestEmulatorContainers::chdVersion4Crc32_data()
+{
+    QTest::addColumn<bool>("crcRight");
+    QTest::newRow("the hunk's CRC-32 right") << true;
+    QTest::newRow("the hunk's CRC-32 wrong") << false;
+}
+
+void TestEmulatorContainers::chdVersion4Crc32()
+{
+    QFETCH(bool, crcRight);
+
+    constexpr int HeaderBytes = 108;
+    constexpr int HunkAt = HeaderBytes + 16;
+    QByteArray hunk(4096, '\0');
+    hunk[446 + 4] = char(0x83); // one Linux partition, 1/0/1 to 2/15/63 of 16/63
+    hunk.replace(446 + 1, 3, QByteArray("\x01\x01\x00", 3));
+    hunk.replace(446 + 5, 3, QByteArray("\x0f\x3f\x02", 3));
+    putLe32(hunk, 446 + 8, 63);
+    putLe32(hunk, 446 + 12, 3 * 16 * 63 - 63);
+    hunk[510] = char(0x55);
+    hunk[511] = char(0xAA);
+    QByteArray file(HeaderBytes, '\0');
+    file.replace(0, 8, "MComprHD");
+    putBe32(file, 8, HeaderBytes);
+    putBe32(file, 12, 4);
+    putBe32(file, 24, 1);    // hunks
+    putBe32(file, 32, 4096); // the logical size's low half
+    putBe32(file, 44, 4096); // hunk bytes
+    QByteArray entry(16, '\0');
+    putBe32(entry, 4, HunkAt); // the offset's low half
+    const quint32 crc
+        = image::crc32(std::span(reinterpret_cast<const std::uint8_t *>(hunk.constData()), 4096));
+    putBe32(entry, 8, crcRight ? crc : crc ^ 1);
+    entry[12] = char(0x10); // length 4096, big-endian u24 at 12
+    entry[15] = char(2);    // stored as it is, its CRC checked
+    file += entry + hunk;
+    const QString path = this->path(QStringLiteral("version4.chd"));
+    QVERIFY(writeSparse(path, file, 0));
+
+    const image::Inspection inspection = inspectPath(path);
+    QCOMPARE(int(inspection.format), int(Format::Chd));
+    QCOMPARE(inspection.partitionTable, crcRight);
+    QVERIFY2(hasFinding(inspection, FindingKind::ContainerDataDamaged) == !crcRight,
+             qPrintable(findingTexts(inspection)));
+}
+
+// An uncompressed CHD cut right after its first hunk's bytes, and a byte
+// before: the hunk that ends with the file is read, one past it is outside.
+void TestEmulatorContainers::chdHunkAtTheFileEnd_data()
+{
+    QTest::addColumn<qint64>("cut"); // bytes kept after hunk 0's end (negative: short)
+    QTest::addColumn<int>("status");
+    QTest::addColumn<int>("fault");
+
+    QTest::newRow("the file ending with hunk 0") << qint64(0) << int(image::ReadStatus::Ok) << -1;
+    QTest::newRow("the file a byte short of hunk 0's end")
+        << qint64(-1) << int(image::ReadStatus::BadMapping)
+        << int(FindingKind::ContainerBlockOutside);
+}
+
+void TestEmulatorContainers::chdHunkAtTheFileEnd()
+{
+    QFETCH(qint64, cut);
+    QFETCH(int, status);
+    QFETCH(int, fault);
+
+    const QString raw = path(QStringLiteral("hunks.img"));
+    const QString file = path(QStringLiteral("hunks.chd"));
+    QFile::remove(file);
+    QVERIFY(tools::makeSparse(raw, 1 << 20) && tools::partition(raw, 16, 63));
+    QVERIFY(chdman({QStringLiteral("createhd"), QStringLiteral("-i"), raw, QStringLiteral("-o"),
+                    file, QStringLiteral("-f"), QStringLiteral("-c"), QStringLiteral("none"),
+                    QStringLiteral("-hs"), QStringLiteral("4096")}));
+    const QByteArray mapAt = tools::bytesAt(file, 40, 8);
+    QCOMPARE(mapAt.size(), 8);
+    const QByteArray entry = tools::bytesAt(file, qFromBigEndian<qint64>(mapAt.constData()), 4);
+    QCOMPARE(entry.size(), 4);
+    const qint64 hunkEnd = (qint64(qFromBigEndian<quint32>(entry.constData())) + 1) * 4096;
+    QVERIFY(hunkEnd <= QFileInfo(file).size());
+    QVERIFY(QFile::resize(file, hunkEnd + cut));
+    const DiskRead read = readContainerDisk(file, 0, 512);
+    QCOMPARE(int(read.status), status);
+    QCOMPARE(read.fault, fault);
+}
+
 void TestEmulatorContainers::extentsOnlyBesideTheImage()
 {
     const QString raw = partitionedRaw();

@@ -5,6 +5,8 @@
 #include "ui/main_window/main_window.h"
 #include "window_fixture.h"
 
+#include <QScrollBar>
+
 #include <QClipboard>
 #include <QHeaderView>
 #include <QLabel>
@@ -32,6 +34,10 @@ private Q_SLOTS:
     void closesWithEscAndButton_data();
     void closesWithEscAndButton();
     void tableSizedToItsRows();
+    void tabReachesEveryControl_data();
+    void tabReachesEveryControl();
+    void nothingCut_data();
+    void nothingCut();
 
 private:
     // The box's cells as "label = value" (a heading alone), as F5 shows them;
@@ -119,14 +125,14 @@ void TestEvaluationBox::showsTheFieldsAndChangesNothing()
     });
     QTest::keyClick(child("E_Cyl"), Qt::Key_F5);
 
-    QVERIFY(cells.contains(QStringLiteral("Zylinder = 1,024")));
-    QVERIFY(cells.contains(QStringLiteral("Sektoren insgesamt = 1,032,192 (C × H × S)")));
-    QVERIFY(cells.contains(QStringLiteral("Kapazität = 528,482,304 Byte")));
+    QVERIFY(cells.contains(QStringLiteral("Zylinder = 1024")));
+    QVERIFY(cells.contains(QStringLiteral("Sektoren insgesamt = 1032192 (C × H × S)")));
+    QVERIFY(cells.contains(QStringLiteral("Kapazität = 528482304 Byte")));
     QVERIFY(
         cells.contains(QStringLiteral("binär (1 MiB = 1024 × 1024 Byte) = 504 MiB, ≈ 0.4922 GiB")));
     QVERIFY(cells.contains(QStringLiteral("Klassische Grenzen")));
-    QVERIFY(cells.contains(QStringLiteral("LBA-Assist = 1024/16/63 (C/H/S), 528,482,304 Byte")));
-    QCOMPARE(readByScreenReader, QStringLiteral("1,032,192 (C × H × S)"));
+    QVERIFY(cells.contains(QStringLiteral("LBA-Assist = 1024/16/63 (C/H/S), 528482304 Byte")));
+    QCOMPARE(readByScreenReader, QStringLiteral("1032192 (C × H × S)"));
     QCOMPARE(windowState(), before);
 }
 
@@ -153,20 +159,20 @@ void TestEvaluationBox::biosViews_data()
     QTest::addColumn<QString>("bitShift");
     QTest::newRow("65535/16/255, beyond an ATA geometry")
         << QStringLiteral("65535/16/255")
-        << QStringLiteral("1024/255/63 (C/H/S), 8,422,686,720 Byte – auf 1024 Zylinder begrenzt, "
-                          "nicht erreichbar: 128,477,306,880 Byte")
+        << QStringLiteral("1024/255/63 (C/H/S), 8422686720 Byte – auf 1024 Zylinder begrenzt, "
+                          "nicht erreichbar: 128477306880 Byte")
         << QStringLiteral("Keine Ansicht: Bit-Shift gilt nur für eine ATA-Geometrie bis "
                           "65535/16/63 (C/H/S).");
     QTest::newRow("615/4/17, part of a translated cylinder lost")
         << QStringLiteral("615/4/17")
-        << QStringLiteral("41/16/63 (C/H/S), 21,159,936 Byte – nicht erreichbar: 251,904 Byte")
-        << QStringLiteral("615/4/17 (C/H/S), 21,411,840 Byte");
+        << QStringLiteral("41/16/63 (C/H/S), 21159936 Byte – nicht erreichbar: 251904 Byte")
+        << QStringLiteral("615/4/17 (C/H/S), 21411840 Byte");
     QTest::newRow("16383/16/63, both capped")
         << QStringLiteral("16383/16/63")
-        << QStringLiteral("1024/255/63 (C/H/S), 8,422,686,720 Byte – auf 1024 Zylinder begrenzt, "
-                          "nicht erreichbar: 32,514,048 Byte")
-        << QStringLiteral("1024/128/63 (C/H/S), 4,227,858,432 Byte – auf 1024 Zylinder begrenzt, "
-                          "nicht erreichbar: 4,227,342,336 Byte");
+        << QStringLiteral("1024/255/63 (C/H/S), 8422686720 Byte – auf 1024 Zylinder begrenzt, "
+                          "nicht erreichbar: 32514048 Byte")
+        << QStringLiteral("1024/128/63 (C/H/S), 4227858432 Byte – auf 1024 Zylinder begrenzt, "
+                          "nicht erreichbar: 4227342336 Byte");
     const QString noDisk = QStringLiteral(
         "Keine Platte: Zylinder, Köpfe und Sektoren je Spur müssen größer als 0 sein.");
     QTest::newRow("0/16/63, no disk") << QStringLiteral("0/16/63") << noDisk << noDisk;
@@ -237,6 +243,65 @@ void TestEvaluationBox::tableSizedToItsRows()
     });
     QTest::keyClick(child("E_Cyl"), Qt::Key_F5);
     QVERIFY(fitted);
+}
+
+void TestEvaluationBox::tabReachesEveryControl_data()
+{
+    QTest::addColumn<bool>("copied"); // "Kopieren" pressed first
+    QTest::newRow("as opened") << false;
+    QTest::newRow("after Kopieren") << true;
+}
+
+// From the table, Tab and Shift+Tab go through both buttons and back.
+void TestEvaluationBox::tabReachesEveryControl()
+{
+    QFETCH(bool, copied);
+    typeGeometry("1024", "16", "63");
+    QString faults;
+    QStringList order;
+    m_dialogs->expectDialog([&](QDialog *box) {
+        QVERIFY(QTest::qWaitForWindowActive(box));
+        if (copied)
+            QTest::keyClick(box, Qt::Key_K, Qt::AltModifier);
+        fixture::child(*box, "table")->setFocus(Qt::TabFocusReason);
+        QTRY_COMPARE(QApplication::focusWidget(), fixture::child(*box, "table"));
+        faults = fixture::tabCycleFaults(box);
+        fixture::tabFaults(box, false, &order);
+        box->close();
+    });
+    QTest::keyClick(m_window.get(), Qt::Key_F5);
+    QVERIFY2(faults.isEmpty(), qPrintable(faults));
+    QCOMPARE(order, (QStringList{QStringLiteral("table"), QStringLiteral("copyButton"),
+                                 QStringLiteral("closeButton")}));
+}
+
+void TestEvaluationBox::nothingCut_data()
+{
+    tabReachesEveryControl_data();
+}
+
+// No column, row or cell cut, nothing to scroll sideways, also after the
+// summary line has appeared under the table.
+void TestEvaluationBox::nothingCut()
+{
+    if (!fixture::onLayoutScreen())
+        QSKIP("laid out for a screen of 1280 × 1024 pixels; this one is smaller");
+    QFETCH(bool, copied);
+    typeGeometry("1024", "16", "63");
+    QString faults = QStringLiteral("not shown");
+    m_dialogs->expectDialog([&](QDialog *box) {
+        QVERIFY(QTest::qWaitForWindowActive(box));
+        if (copied)
+            QTest::keyClick(box, Qt::Key_K, Qt::AltModifier);
+        QTRY_VERIFY_WITH_TIMEOUT((faults = fixture::layoutFaults(box)).isEmpty(), 2000);
+        // Every row shown: the box grew for the summary line rather than cut the last row.
+        const QString outOfSight
+            = fixture::rowsOutOfSight(box, fixture::child<QTableWidget>(*box, "table"));
+        QVERIFY2(outOfSight.isEmpty(), qPrintable(outOfSight));
+        box->close();
+    });
+    QTest::keyClick(m_window.get(), Qt::Key_F5);
+    QVERIFY2(faults.isEmpty(), qPrintable(faults));
 }
 
 ORBEK_WINDOW_TEST_MAIN(TestEvaluationBox)

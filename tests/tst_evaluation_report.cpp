@@ -45,14 +45,14 @@ void TestEvaluationReport::rows_data()
 
     QTest::newRow("limit within")
         << c << bytes("1024", "16", "63", "") << Option::O_B << within504
-        << QStringLiteral("innerhalb – 1024/16/63: 1,032,192 Sektoren, 528,482,304 Byte");
+        << QStringLiteral("innerhalb – 1024/16/63: 1032192 Sektoren, 528482304 Byte");
     QTest::newRow("limit exceeded")
         << c << bytes("1025", "16", "63", "") << Option::O_B << within504
-        << QStringLiteral("überschritten – 1024/16/63: 1,032,192 Sektoren, 528,482,304 Byte");
+        << QStringLiteral("überschritten – 1024/16/63: 1032192 Sektoren, 528482304 Byte");
     QTest::newRow("limit name in C")
         << c << bytes("1024", "16", "63", "") << Option::O_B
         << QStringLiteral("BIOS mit 4095 Zylindern (2.1 GB)")
-        << QStringLiteral("innerhalb – 4095/16/63: 4,127,760 Sektoren, 2,113,413,120 Byte");
+        << QStringLiteral("innerhalb – 4095/16/63: 4127760 Sektoren, 2113413120 Byte");
     QTest::newRow("limit name in German")
         << de << bytes("1024", "16", "63", "") << Option::O_B
         << QStringLiteral("BIOS mit 4095 Zylindern (2,1 GB)")
@@ -60,8 +60,8 @@ void TestEvaluationReport::rows_data()
     QTest::newRow("limits of an overflowing geometry exceeded")
         << c << bytes("1E300", "1E10", "63", "") << Option::O_B
         << QStringLiteral("MBR-Partitionstabelle (2 TiB)")
-        << QStringLiteral("überschritten – 2^32 Sektoren: 4,294,967,296 Sektoren, "
-                          "2,199,023,255,552 Byte");
+        << QStringLiteral("überschritten – 2^32 Sektoren: 4294967296 Sektoren, "
+                          "2199023255552 Byte");
     QTest::newRow("no limits for zero cylinders")
         << de << bytes("0", "16", "63", "") << Option::O_B << QStringLiteral("nicht geprüft")
         << geometryNoDisk;
@@ -73,9 +73,9 @@ void TestEvaluationReport::rows_data()
                                   << QStringLiteral("504 MiB, ≈ 0.4922 GiB");
     QTest::newRow("binary units in German") << de << bytes("1024", "16", "63", "") << Option::O_B
                                             << binary << QStringLiteral("504 MiB, ≈ 0,4922 GiB");
-    QTest::newRow("decimal units") << c << bytes("1024", "16", "63", "") << Option::O_B
-                                   << QStringLiteral("dezimal (1 MB = 1 000 000 Byte)")
-                                   << QStringLiteral("≈ 528.5 MB, ≈ 0.5285 GB");
+    QTest::newRow("decimal units")
+        << c << bytes("1024", "16", "63", "") << Option::O_B
+        << QStringLiteral("dezimal (1 MB = 10⁶ Byte)") << QStringLiteral("≈ 528.5 MB, ≈ 0.5285 GB");
     QTest::newRow("small size rounded for reading")
         << de << bytes("", "", "", "24192") << Option::O_B << binary
         << QStringLiteral("≈ 0,02307 MiB, ≈ 0,00002253 GiB");
@@ -90,7 +90,7 @@ void TestEvaluationReport::rows_data()
     QTest::newRow("geometry smaller than the capacity field")
         << c << megabytes("1024", "16", "63", "1000") << Option::O_MB
         << QStringLiteral("Vergleich mit dem Feld „Capacity (MB)“")
-        << QStringLiteral("-520,093,696 Byte: die Geometrie ist kleiner als die Kapazität im Feld");
+        << QStringLiteral("-520093696 Byte: die Geometrie ist kleiner als die Kapazität im Feld");
     QTest::newRow("geometry as large as the capacity field")
         << c << megabytes("1024", "16", "63", "504") << Option::O_MB
         << QStringLiteral("Vergleich mit dem Feld „Capacity (MB)“")
@@ -99,13 +99,13 @@ void TestEvaluationReport::rows_data()
     QTest::newRow("neighbour below the capacity")
         << c << megabytes("2031.746031746032", "16", "63", "1000") << Option::O_MB
         << QStringLiteral("Zylinder")
-        << QStringLiteral("2,031 (statt 2,031.746031746032): 1,048,190,976 Byte, "
-                          "Abweichung -385,024 Byte (≈ -0.3672 MiB)");
+        << QStringLiteral("2031 (statt 2031.746031746032): 1048190976 Byte, "
+                          "Abweichung -385024 Byte (≈ -0.3672 MiB)");
     QTest::newRow("neighbour above the capacity")
         << c << megabytes("2031.746031746032", "16", "63", "1000") << Option::O_MB
         << QStringLiteral("Zylinder")
-        << QStringLiteral("2,032 (statt 2,031.746031746032): 1,048,707,072 Byte, "
-                          "Abweichung +131,072 Byte (+0.125 MiB)");
+        << QStringLiteral("2032 (statt 2031.746031746032): 1048707072 Byte, "
+                          "Abweichung +131072 Byte (+0.125 MiB)");
     QTest::newRow("unreadable field named by its caption")
         << c << bytes("x", "16", "63", "") << Option::O_B << QStringLiteral("Zylinder")
         << QStringLiteral("– (im Feld „Cylinders“ steht keine Zahl)");
@@ -128,15 +128,15 @@ void TestEvaluationReport::rows_data()
 
     QTest::newRow("translation within 1024 cylinders")
         << c << bytes("8192", "16", "63", "") << Option::O_B << lba
-        << QStringLiteral("1024/128/63 (C/H/S), 4,227,858,432 Byte");
+        << QStringLiteral("1024/128/63 (C/H/S), 4227858432 Byte");
     QTest::newRow("translation capped")
         << c << bytes("16383", "16", "63", "") << Option::O_B << lba
-        << QStringLiteral("1024/255/63 (C/H/S), 8,422,686,720 Byte – auf 1024 Zylinder "
-                          "begrenzt, nicht erreichbar: 32,514,048 Byte");
+        << QStringLiteral("1024/255/63 (C/H/S), 8422686720 Byte – auf 1024 Zylinder "
+                          "begrenzt, nicht erreichbar: 32514048 Byte");
     QTest::newRow("bit-shift capped")
         << c << bytes("16383", "16", "63", "") << Option::O_B << shift
-        << QStringLiteral("1024/128/63 (C/H/S), 4,227,858,432 Byte – auf 1024 Zylinder "
-                          "begrenzt, nicht erreichbar: 4,227,342,336 Byte");
+        << QStringLiteral("1024/128/63 (C/H/S), 4227858432 Byte – auf 1024 Zylinder "
+                          "begrenzt, nicht erreichbar: 4227342336 Byte");
     QTest::newRow("translation capped in German")
         << de << bytes("65535", "16", "255", "") << Option::O_B << lba
         << QStringLiteral("1024/255/63 (C/H/S), 8.422.686.720 Byte – auf 1024 Zylinder "

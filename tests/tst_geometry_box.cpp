@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTableWidget>
 
 using namespace Qt::StringLiterals;
@@ -40,11 +41,17 @@ private Q_SLOTS:
     void namedForScreenReaders();
     void sizeWithItsUnit_data();
     void sizeWithItsUnit();
+    void unitTypedLastWins_data();
+    void unitTypedLastWins();
     void tabLeavesTheTable_data();
     void tabLeavesTheTable();
     void enterGoesOnAndTakes();
     void headersFit_data();
     void headersFit();
+    void tabReachesEveryControl_data();
+    void tabReachesEveryControl();
+    void nothingCut_data();
+    void nothingCut();
 
 private:
     void open(std::optional<double> capacityBytes)
@@ -107,7 +114,8 @@ void TestGeometryBox::opensPrefilled_data()
     QTest::addColumn<int>("rows");
     QTest::newRow("capacity in bytes")
         << std::optional<double>(1e9) << u"1000000000"_s << u"Byte"_s << 8;
-    QTest::newRow("no capacity") << std::optional<double>() << QString() << u"GB"_s << 0;
+    QTest::newRow("no capacity: no unit chosen")
+        << std::optional<double>() << QString() << QString() << 0;
 }
 
 void TestGeometryBox::opensPrefilled()
@@ -138,11 +146,11 @@ void TestGeometryBox::fillsTheTableAsTyped_data()
 
     QTest::newRow("40 GB label in sectors")
         << false << u"78165360"_s << SizeUnit::Sectors
-        << u"Größe: 78,165,360 Sektoren = 40,020,664,320 Byte"_s
+        << u"Größe: 78165360 Sektoren = 40020664320 Byte"_s
         << QStringList{u"16383/16/63"_s, u"19158/16/255"_s, u"19159/16/255"_s, u"4865/255/63"_s,
                        u"38166/64/32"_s, u"1024/255/63"_s,  u"1024/16/63"_s,   u"1024/255/63"_s};
     QTest::newRow("1 GB") << false << u"1"_s << SizeUnit::Gigabytes
-                          << u"Größe: 1,953,125 Sektoren = 1,000,000,000 Byte = 1.00 GB"_s
+                          << u"Größe: 1953125 Sektoren = 1000000000 Byte = 1.00 GB"_s
                           << QStringList{u"1937/16/63"_s, u"1937/16/63"_s, u"1938/16/63"_s,
                                          u"121/255/63"_s, u"953/64/32"_s,  u"968/32/63"_s,
                                          u"1024/16/63"_s, u"625/125/25"_s};
@@ -279,24 +287,24 @@ void TestGeometryBox::sizeWithItsUnit_data()
     QTest::addColumn<QString>("bytes");
 
     QTest::newRow("40 GB") << false << u"40 GB"_s << SizeUnit::Bytes << u"GB"_s
-                           << u"40,000,000,000 Byte"_s;
+                           << u"40000000000 Byte"_s;
     QTest::newRow("40GB, the box on MiB")
-        << false << u"40GB"_s << SizeUnit::Mebibytes << u"GB"_s << u"40,000,000,000 Byte"_s;
+        << false << u"40GB"_s << SizeUnit::Mebibytes << u"GB"_s << u"40000000000 Byte"_s;
     QTest::newRow("78165360s") << false << u"78165360s"_s << SizeUnit::Gigabytes << u"Sektoren"_s
-                               << u"40,020,664,320 Byte"_s;
+                               << u"40020664320 Byte"_s;
     QTest::newRow("2 Sektoren") << false << u"2 Sektoren"_s << SizeUnit::Gigabytes << u"Sektoren"_s
-                                << u"1,024 Byte"_s;
+                                << u"1024 Byte"_s;
     QTest::newRow("1,5TiB in German")
         << true << u"1,5TiB"_s << SizeUnit::Bytes << u"TiB"_s << u"1.649.267.441.664 Byte"_s;
     QTest::newRow("512M as qemu-img: MiB")
-        << false << u"512M"_s << SizeUnit::Bytes << u"MiB"_s << u"536,870,912 Byte"_s;
+        << false << u"512M"_s << SizeUnit::Bytes << u"MiB"_s << u"536870912 Byte"_s;
     QTest::newRow("4k as dd: KiB")
-        << false << u"4k"_s << SizeUnit::Bytes << u"KiB"_s << u"4,096 Byte"_s;
+        << false << u"4k"_s << SizeUnit::Bytes << u"KiB"_s << u"4096 Byte"_s;
     QTest::newRow("2 TB") << false << u"2 TB"_s << SizeUnit::Bytes << u"TB"_s
-                          << u"2,000,000,000,000 Byte"_s;
-    QTest::newRow("64 KB") << false << u"64 KB"_s << SizeUnit::Bytes << u"KB"_s << u"64,000 Byte"_s;
+                          << u"2000000000000 Byte"_s;
+    QTest::newRow("64 KB") << false << u"64 KB"_s << SizeUnit::Bytes << u"KB"_s << u"64000 Byte"_s;
     QTest::newRow("1024 Byte") << false << u"1024 Byte"_s << SizeUnit::Gigabytes << u"Byte"_s
-                               << u"1,024 Byte"_s;
+                               << u"1024 Byte"_s;
 }
 
 void TestGeometryBox::sizeWithItsUnit()
@@ -314,6 +322,51 @@ void TestGeometryBox::sizeWithItsUnit()
     const QString status = child<QLabel>("status")->text();
     QVERIFY2(status.contains(bytes), qPrintable(status));
     QVERIFY(child<QTableWidget>("table")->rowCount() > 0);
+}
+
+void TestGeometryBox::unitTypedLastWins_data()
+{
+    QTest::addColumn<bool>("chooseSectors"); // in the unit box before typing
+    QTest::addColumn<QString>("second");     // typed over "40 GB"
+    QTest::addColumn<QString>("unit");       // the unit box afterwards
+    QTest::addColumn<QString>("status");
+    QTest::addColumn<QString>("ataRow");
+    const QString label = u"Größe: 78165360 Sektoren = 40020664320 Byte"_s;
+    QTest::newRow("40 GB, then a bare number: no unit to read it in")
+        << false << u"78165360"_s << QString() << calc::problemText(calc::SizeProblem::NoUnit)
+        << QString();
+    QTest::newRow("40 GB, then LBA 78165360 from the label")
+        << false << u"LBA 78165360"_s << u"Sektoren"_s << label << u"16383/16/63"_s;
+    QTest::newRow("40 GB, then 78165360 Sektoren")
+        << false << u"78165360 Sektoren"_s << u"Sektoren"_s << label << u"16383/16/63"_s;
+    QTest::newRow("40 GB, then a bare number in the unit the user chose")
+        << true << u"78165360"_s << u"Sektoren"_s << label << u"16383/16/63"_s;
+}
+
+// A unit typed with the number counts and shows; a bare number is read only
+// in the unit the user chose in the box, never in the one typed before.
+void TestGeometryBox::unitTypedLastWins()
+{
+    QFETCH(bool, chooseSectors);
+    open(1e9); // the fields' capacity, in bytes, which a unit typed over it replaces
+    QTest::keyClick(child("sizeField"), Qt::Key_A, Qt::ControlModifier);
+    if (chooseSectors)
+        enter(QString(), SizeUnit::Sectors);
+    auto *field = child<QLineEdit>("sizeField");
+    auto *units = child<QComboBox>("unitChoice");
+    field->setFocus();
+    QTest::keyClicks(field, u"40 GB"_s);
+    QCOMPARE(units->currentText().section(u' ', 0, 0), u"GB"_s);
+    QCOMPARE(child<QTableWidget>("table")->item(0, 1)->text(), u"16383/16/63"_s);
+    QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+    QFETCH(QString, second);
+    QTest::keyClicks(field, second);
+    QTEST(units->currentText().section(u' ', 0, 0), "unit");
+    QTEST(child<QLabel>("status")->text(), "status");
+    QFETCH(QString, ataRow);
+    const auto *table = child<QTableWidget>("table");
+    QCOMPARE(table->rowCount() > 0 ? table->item(0, 1)->text() : QString(), ataRow);
+    QCOMPARE(child("applyButton")->isEnabled(), !ataRow.isEmpty());
 }
 
 void TestGeometryBox::tabLeavesTheTable_data()
@@ -425,6 +478,58 @@ void TestGeometryBox::namedForScreenReaders()
     QCOMPARE(
         QAccessible::queryAccessibleInterface(child("sizeField"))->text(QAccessible::Description),
         child<QLabel>("status")->text());
+}
+
+void TestGeometryBox::tabReachesEveryControl_data()
+{
+    QTest::addColumn<QString>("size"); // typed into the size field
+    QTest::addColumn<QStringList>("order");
+    const QStringList all{u"sizeField"_s,   u"unitChoice"_s,        u"table"_s,
+                          u"applyButton"_s, u"chooseDriveButton"_s, u"closeButton"_s};
+    QTest::newRow("a size: every control") << u"40 GB"_s << all;
+    QTest::newRow("no size: nothing to take")
+        << u"40 Gigs"_s
+        << QStringList{u"sizeField"_s, u"unitChoice"_s, u"table"_s, u"chooseDriveButton"_s,
+                       u"closeButton"_s};
+}
+
+// From the size field, Tab and Shift+Tab go through every control and back,
+// past the table in one step.
+void TestGeometryBox::tabReachesEveryControl()
+{
+    open(std::nullopt);
+    QFETCH(QString, size);
+    QTest::keyClicks(child("sizeField"), size);
+    QString faults = fixture::tabCycleFaults(m_box.get());
+    QVERIFY2(faults.isEmpty(), qPrintable(faults));
+    QStringList order;
+    QVERIFY(fixture::tabFaults(m_box.get(), false, &order).isEmpty());
+    QTEST(order, "order");
+}
+
+void TestGeometryBox::nothingCut_data()
+{
+    QTest::addColumn<QString>("size");
+    QTest::newRow("40 GB") << u"40 GB"_s;
+    QTest::newRow("beyond qemu-img's VHDs") << u"3 TB"_s;
+    QTest::newRow("below one cylinder") << u"1000 Sektoren"_s;
+}
+
+// No cell or header cut and nothing to scroll sideways; every rule's row in
+// sight without scrolling down where the screen has room for them.
+void TestGeometryBox::nothingCut()
+{
+    if (!fixture::onLayoutScreen())
+        QSKIP("laid out for a screen of 1280 × 1024 pixels; this one is smaller");
+    open(std::nullopt);
+    QFETCH(QString, size);
+    QTest::keyClicks(child("sizeField"), size);
+    QString faults;
+    QTRY_VERIFY2_WITH_TIMEOUT((faults = fixture::layoutFaults(m_box.get())).isEmpty(),
+                              qPrintable(faults), 2000);
+    const auto *table = child<QTableWidget>("table");
+    const QString outOfSight = fixture::rowsOutOfSight(m_box.get(), table);
+    QVERIFY2(outOfSight.isEmpty(), qPrintable(outOfSight));
 }
 
 ORBEK_WINDOW_TEST_MAIN(TestGeometryBox)

@@ -45,6 +45,12 @@ private Q_SLOTS:
     void helpKeysInHelpWindow_data();
     void helpKeysInHelpWindow();
     void aboutBoxIsModalAndFresh();
+    void tabReachesEveryControl_data();
+    void tabReachesEveryControl();
+    void helpWindowsTitledByWhatTheyShow_data();
+    void helpWindowsTitledByWhatTheyShow();
+    void nothingCut_data();
+    void nothingCut();
 
 private:
     void activateMain()
@@ -122,7 +128,8 @@ void TestHelpAndAbout::helpKeysWorkAnywhere()
     QCOMPARE(helpWindows().size(), 1);
     help::HelpWindow *window = helpWindows().first();
     QCOMPARE(window->fileName(), file);
-    QCOMPARE(window->windowTitle(), QStringLiteral("Hilfe – ") + file);
+    QCOMPARE(window->fileName(), file);
+    QVERIFY(!window->windowTitle().contains(file)); // titled by what it shows
     QVERIFY(window->isVisible());
     QVERIFY(!window->isModal());
     QVERIFY(!QApplication::activeModalWidget());
@@ -495,6 +502,84 @@ void TestHelpAndAbout::aboutBoxIsModalAndFresh()
     QTest::keyClick(child("Befehl2"), Qt::Key_I, Qt::ControlModifier);
     QVERIFY(loadedAgain);
     QVERIFY(!QApplication::activeModalWidget());
+}
+
+void TestHelpAndAbout::tabReachesEveryControl_data()
+{
+    QTest::addColumn<QString>("window");
+    QTest::newRow("About box") << QStringLiteral("about");
+    QTest::newRow("help") << QString::fromUtf8(program::HelpFile);
+    QTest::newRow("program overview") << QString::fromUtf8(program::OverviewFile);
+}
+
+// From the first control, Tab and Shift+Tab go through every button and back.
+void TestHelpAndAbout::tabReachesEveryControl()
+{
+    QFETCH(QString, window);
+    QString faults = QStringLiteral("not shown");
+    if (window == QStringLiteral("about")) {
+        m_dialogs->expectDialog([&](QDialog *dialog) {
+            QVERIFY(QTest::qWaitForWindowActive(dialog));
+            QTRY_VERIFY(QApplication::focusWidget()
+                        && QApplication::focusWidget()->window() == dialog);
+            faults = fixture::tabCycleFaults(dialog);
+            dialog->close();
+        });
+        QTest::keyClick(child("E_Cyl"), Qt::Key_I, Qt::ControlModifier);
+    } else {
+        help::HelpWindow *shown = openHelp(window);
+        QVERIFY(shown);
+        fixture::child(*shown, "contents")->setFocus(Qt::TabFocusReason);
+        QTRY_COMPARE(QApplication::focusWidget(), fixture::child(*shown, "contents"));
+        faults = fixture::tabCycleFaults(shown);
+        shown->close();
+    }
+    QVERIFY2(faults.isEmpty(), qPrintable(faults));
+}
+
+void TestHelpAndAbout::helpWindowsTitledByWhatTheyShow_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("title");
+    QTest::newRow("help") << QString::fromUtf8(program::HelpFile)
+                          << QStringLiteral("ORBEK-PlattenRechner – Hilfe");
+    QTest::newRow("program overview") << QString::fromUtf8(program::OverviewFile)
+                                      << QStringLiteral("ORBEK-PlattenRechner – Programmübersicht");
+}
+
+void TestHelpAndAbout::helpWindowsTitledByWhatTheyShow()
+{
+    QFETCH(QString, file);
+    help::HelpWindow *shown = openHelp(file);
+    QVERIFY(shown);
+    QTEST(shown->windowTitle(), "title");
+    shown->close();
+}
+
+void TestHelpAndAbout::nothingCut_data()
+{
+    helpWindowsTitledByWhatTheyShow_data();
+}
+
+// Ordinary text wraps at the window's width: no sideways scroll bar.
+void TestHelpAndAbout::nothingCut()
+{
+    if (!fixture::onLayoutScreen())
+        QSKIP("laid out for a screen of 1280 × 1024 pixels; this one is smaller");
+    QFETCH(QString, file);
+    help::HelpWindow *shown = openHelp(file);
+    QVERIFY(shown);
+    QString faults;
+    QTRY_VERIFY2((faults = fixture::layoutFaults(shown)).isEmpty(), qPrintable(faults));
+    // As wide as it gets beside the main window on a 1280 pixel screen at 2x.
+    shown->resize(560, shown->height());
+    QCoreApplication::processEvents();
+    const auto *page = fixture::child<QTextBrowser>(*shown, "page");
+    QVERIFY2(page->horizontalScrollBar()->maximum() == 0,
+             qPrintable(QStringLiteral("%1 px to scroll sideways in %2")
+                            .arg(page->horizontalScrollBar()->maximum())
+                            .arg(page->viewport()->width())));
+    shown->close();
 }
 
 ORBEK_WINDOW_TEST_MAIN(TestHelpAndAbout)

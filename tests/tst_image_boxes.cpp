@@ -8,6 +8,7 @@
 #include "ui/image_box/image_box.h"
 #include "ui/image_box/image_files.h"
 #include "ui/main_window/main_window.h"
+#include "ui/mend_box/mend_box.h"
 #include "window_fixture.h"
 
 #include <QAbstractItemView>
@@ -22,10 +23,12 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QProcess>
+#include <QProgressBar>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <QScrollBar>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QThread>
@@ -43,6 +46,7 @@ class CancelOnShow : public QObject
 {
 public:
     bool shown = false;
+    QString barText; // as the bar shows its percentage
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
@@ -50,6 +54,8 @@ protected:
         auto *progress = qobject_cast<QProgressDialog *>(watched);
         if (progress && event->type() == QEvent::Show && !shown) {
             shown = true;
+            if (const auto *bar = progress->findChild<QProgressBar *>())
+                barText = bar->text();
             QMetaObject::invokeMethod(
                 progress,
                 [progress] {
@@ -92,6 +98,12 @@ private Q_SLOTS:
     void refusesAGeometryItCannotWrite();
     void tabLeavesTheTable_data();
     void tabLeavesTheTable();
+    void tabReachesEveryControl_data();
+    void tabReachesEveryControl();
+    void nothingCut_data();
+    void nothingCut();
+    void mendBoxNamesTheFields_data();
+    void mendBoxNamesTheFields();
     void enterTakesTheChoice_data();
     void enterTakesTheChoice();
     void longPathWhole();
@@ -413,10 +425,13 @@ void TestImageBoxes::cancelLeavesWhatWasThere()
     // the speed of the write.
     CancelOnShow cancel;
     qApp->installEventFilter(&cancel);
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany)); // "15 %"
     const image::WriteResult result = image_files::writeWithProgress(m_window.get(), request);
+    QLocale::setDefault(QLocale::c());
     qApp->removeEventFilter(&cancel);
 
     QVERIFY(cancel.shown);
+    QVERIFY2(cancel.barText.endsWith(QStringLiteral("\u00A0%")), qPrintable(cancel.barText));
     QCOMPARE(result.error, image::WriteError::Cancelled);
     QCOMPARE(tools::bytesAt(path, 0, 100), QByteArray("old contents"));
     QCOMPARE(QDir(m_folder->path()).entryList(QDir::Files), QStringList{QStringLiteral("old.img")});
@@ -1101,6 +1116,151 @@ void TestImageBoxes::copyCancelledLeavesNothing()
              qPrintable(m_dialogs->seen.text));
     QCOMPARE(QDir(m_folder->path()).entryList(QDir::Files | QDir::Hidden),
              QStringList{QStringLiteral("full.img")});
+}
+
+void TestImageBoxes::tabReachesEveryControl_data()
+{
+    QTest::addColumn<bool>("converting");
+    QTest::addColumn<QStringList>("order"); // from the first control
+    QTest::newRow("Geometrie ins Abbild schreiben")
+        << false
+        << QStringList{QStringLiteral("changes"), QStringLiteral("writeButton"),
+                       QStringLiteral("cancelButton")};
+    QTest::newRow("Abbild umwandeln")
+        << true
+        << QStringList{QStringLiteral("rawOption"), QStringLiteral("noPadOption"),
+                       QStringLiteral("changes"), QStringLiteral("writeButton"),
+                       QStringLiteral("cancelButton")};
+}
+
+// From the first control, Tab and Shift+Tab go through every group, the plan
+// and both buttons, and back; the plan's cells are walked by arrows only.
+void TestImageBoxes::tabReachesEveryControl()
+{
+    QFETCH(bool, converting);
+    const QString path = m_folder->filePath(QStringLiteral("disk.img"));
+    QVERIFY(tools::makeSparse(path, 64 * 1024 * 1024));
+    QVERIFY(tools::partition(path, 16, 63));
+    const auto opened = image::FileSource::open(path);
+    QVERIFY(opened.source);
+    MendBox box(converting ? MendBox::Task::Convert : MendBox::Task::WriteGeometry, path,
+                *opened.source, {130, converting ? 16u : 255u, 63}, m_window.get());
+    box.show();
+    box.activateWindow();
+    QTRY_COMPARE(QApplication::activeWindow(), &box);
+    QFETCH(QStringList, order);
+    fixture::child(box, qPrintable(order.first()))->setFocus(Qt::TabFocusReason);
+    QTRY_COMPARE(QApplication::focusWidget(), fixture::child(box, qPrintable(order.first())));
+    const QString faults = fixture::tabCycleFaults(&box);
+    QVERIFY2(faults.isEmpty(), qPrintable(faults));
+    QStringList visited;
+    QVERIFY(fixture::tabFaults(&box, false, &visited).isEmpty());
+    QCOMPARE(visited, order);
+}
+
+void TestImageBoxes::nothingCut_data()
+{
+    QTest::addColumn<QString>("box");
+    QTest::newRow("Abbild") << QStringLiteral("Abbild");
+    QTest::newRow("Geometrie ins Abbild schreiben") << QStringLiteral("mend");
+    QTest::newRow("Abbild umwandeln, dynamic VHD") << QStringLiteral("convert");
+    QTest::newRow("Geometrie ins Abbild schreiben, refused with a remedy")
+        << QStringLiteral("refused");
+}
+
+// No cell or header cut and nothing to scroll sideways; the plan's rows
+// all in sight.
+void TestImageBoxes::nothingCut()
+{
+    if (!fixture::onLayoutScreen())
+        QSKIP("laid out for a screen of 1280 × 1024 pixels; this one is smaller");
+    QFETCH(QString, box);
+    const QString path = m_folder->filePath(QStringLiteral("disk.img"));
+    QVERIFY(tools::makeSparse(path, 64 * 1024 * 1024));
+    QVERIFY(tools::partition(path, 16, 63));
+    // Refused: the boot sector names 0 hidden sectors, the partition starts at 2048.
+    const bool refused = box == QStringLiteral("refused");
+    QVERIFY(tools::makeFat(path, QStringLiteral("16/63"), 64512, 2048, refused ? 0 : -1));
+    QString faults = QStringLiteral("not shown");
+    if (box == QStringLiteral("Abbild")) {
+        inBox(path, [&](ImageBox *shown) {
+            QTRY_VERIFY_WITH_TIMEOUT((faults = fixture::layoutFaults(shown)).isEmpty(), 2000);
+            QTest::keyClick(shown, Qt::Key_Escape);
+        });
+        QVERIFY2(faults.isEmpty(), qPrintable(faults));
+        return;
+    }
+    const auto opened = image::FileSource::open(path);
+    QVERIFY(opened.source);
+    const bool converting = box == QStringLiteral("convert");
+    MendBox shown(converting ? MendBox::Task::Convert : MendBox::Task::WriteGeometry, path,
+                  *opened.source, {130, 255, 63}, m_window.get());
+    shown.show();
+    shown.activateWindow();
+    QTRY_COMPARE(QApplication::activeWindow(), &shown);
+    if (converting)
+        shown.findChild<QRadioButton *>(QStringLiteral("dynamicOption"))->click();
+    QTRY_VERIFY_WITH_TIMEOUT((faults = fixture::layoutFaults(&shown)).isEmpty(), 2000);
+    QVERIFY2(faults.isEmpty(), qPrintable(faults));
+    const auto *changes = shown.findChild<QTableWidget *>(QStringLiteral("changes"));
+    const QString outOfSight = fixture::rowsOutOfSight(&shown, changes);
+    QVERIFY2(outOfSight.isEmpty(), qPrintable(outOfSight));
+}
+
+void TestImageBoxes::mendBoxNamesTheFields_data()
+{
+    QTest::addColumn<bool>("converting");
+    QTest::addColumn<QStringList>("fields");
+    QTest::addColumn<QString>("used");        // part of the line on the fields' values
+    QTest::addColumn<QString>("note");        // part of the notes, or empty for none
+    QTest::addColumn<QString>("preselected"); // the footer's option, converting
+    const QString aVhdOf = QStringLiteral("1000000000 Byte");
+    QTest::newRow("F8, a stale Cylinders value for the footer")
+        << false << QStringList{u"70000"_qs, u"16"_qs, u"63"_qs}
+        << QStringLiteral("Zylinder 70000, Köpfe 16 und Sektoren je Spur 63 aus den Feldern")
+        << QStringLiteral("Abhilfe: im Hauptfenster das Feld „Cylinders“ leeren") << QString();
+    QTest::newRow("F8, Cylinders empty: the footer's from the size")
+        << false << QStringList{QString(), u"16"_qs, u"63"_qs}
+        << QStringLiteral("Köpfe 16 und Sektoren je Spur 63 aus den Feldern; das Feld "
+                          "„Cylinders“ ist leer")
+        << QString() << QString();
+    QTest::newRow("F9, the fields of another disk: the image's own")
+        << true << QStringList{u"1024"_qs, u"16"_qs, u"63"_qs}
+        << QStringLiteral("Die Werte der Felder werden nicht gebraucht.") << QString()
+        << QStringLiteral("imageFooterOption");
+    QTest::newRow("F9, the fields of this disk")
+        << true << QStringList{u"1938"_qs, u"16"_qs, u"63"_qs}
+        << QStringLiteral("Aus den Feldern: Zylinder 1938, Köpfe 16 und Sektoren je Spur 63, für "
+                          "die Fußzeile.")
+        << QString() << QStringLiteral("fieldFooterOption");
+}
+
+// The box says which field values it uses and where they come from, and
+// names the field or option that resolves a refusal; fields that do not
+// fit the image leave the image's own geometry chosen.
+void TestImageBoxes::mendBoxNamesTheFields()
+{
+    QFETCH(bool, converting);
+    QFETCH(QStringList, fields);
+    const QString path = peerVhd();
+    QVERIFY(!path.isEmpty());
+    const auto opened = image::FileSource::open(path);
+    QVERIFY(opened.source);
+    MendBox box(converting ? MendBox::Task::Convert : MendBox::Task::WriteGeometry, path,
+                *opened.source, {fields[0].toUInt(), fields[1].toUInt(), fields[2].toUInt()},
+                m_window.get());
+    if (converting)
+        box.findChild<QRadioButton *>(QStringLiteral("fixedOption"))->click();
+    QFETCH(QString, used);
+    const QString shown = box.findChild<QLabel *>(QStringLiteral("fieldsUsed"))->text();
+    QVERIFY2(shown.contains(used), qPrintable(shown));
+    QFETCH(QString, note);
+    const QString notes = box.findChild<QLabel *>(QStringLiteral("notes"))->text();
+    QVERIFY2(note.isEmpty() ? !notes.contains(QStringLiteral("Abhilfe")) : notes.contains(note),
+             qPrintable(notes));
+    QFETCH(QString, preselected);
+    if (!preselected.isEmpty())
+        QVERIFY(box.findChild<QRadioButton *>(preselected)->isChecked());
 }
 
 ORBEK_WINDOW_TEST_MAIN(TestImageBoxes)

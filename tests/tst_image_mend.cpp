@@ -467,7 +467,7 @@ void TestImageMend::vhdFooterWritten()
     if (exactSize) {
         QCOMPARE(differingOffsets(path, copy), plannedOffsets(plan));
         QVERIFY(image::qemuSizeNote(plan).contains(QStringLiteral("16.384 Byte weniger"))
-                || image::qemuSizeNote(plan).contains(QStringLiteral("16,384 Byte weniger")));
+                || image::qemuSizeNote(plan).contains(QStringLiteral("16384 Byte weniger")));
         return;
     }
     QVERIFY(image::wholeNote(plan).contains(QStringLiteral("66 ganze Zylinder")));

@@ -469,6 +469,8 @@ private Q_SLOTS:
     void namesShownVisibly();
     void figuresExactAtAnySize();
     void namedFormatReportRows();
+    void qemuTakesTheVhdSizeOf_data();
+    void qemuTakesTheVhdSizeOf();
     void oneRuleToInflate_data();
     void oneRuleToInflate();
 
@@ -729,6 +731,27 @@ void TestImageReader::damaged_data()
         << kinds({FindingKind::Qcow2TableTooSmall});
     QTest::newRow("qcow2 cut short after its header")
         << partitionedQcow2 << cutTo(4096) << kinds({FindingKind::Qcow2TablePastEnd});
+    // The bounds of a version 3 header's length: 104 bytes up to a cluster.
+    const auto headerLength = [](quint32 bytes) {
+        return Damage(
+            [bytes](const QString &file) { return tools::patch(file, 100, be32Bytes(bytes)); });
+    };
+    QTest::newRow("qcow2, a header of 104 bytes, the least")
+        << partitionedQcow2 << headerLength(104) << QList<int>();
+    QTest::newRow("qcow2, a header of 103 bytes")
+        << partitionedQcow2 << headerLength(103) << kinds({FindingKind::Qcow2HeaderLength});
+    QTest::newRow("qcow2, a header as long as its cluster")
+        << partitionedQcow2 << headerLength(65536) << QList<int>();
+    QTest::newRow("qcow2, a header a byte longer than its cluster")
+        << partitionedQcow2 << headerLength(65537) << kinds({FindingKind::Qcow2HeaderLength});
+    // qemu-img's empty qcow2 of 64 MiB ends with its L1 table (at byte 196,608, one entry).
+    const QStringList emptyQcow2{QStringLiteral("-f"), QStringLiteral("qcow2"),
+                                 QStringLiteral("64M")};
+    const Damage untouched([](const QString &) { return true; });
+    QTest::newRow("qcow2 whose L1 table ends at the file's end")
+        << emptyQcow2 << untouched << QList<int>();
+    QTest::newRow("qcow2 whose L1 table ends a byte past the file's end")
+        << emptyQcow2 << cutTo(196608 + 7) << kinds({FindingKind::Qcow2TablePastEnd});
     QTest::newRow("raw, a size not in whole sectors")
         << QStringList{QStringLiteral("-f"), QStringLiteral("raw"), QStringLiteral("1000448")}
         << cutTo(1000001) << kinds({FindingKind::NotWholeSectors});
@@ -985,6 +1008,17 @@ void TestImageReader::craftedEdges_data()
         return disk;
     };
     const QList<int> note = kinds({FindingKind::NotWholeCylinders});
+    // The first sector of cylinder 1024 is the first that CHS cannot address:
+    // clamped to 1023/15/63 there, and evidence of 16/63.
+    {
+        QByteArray disk(Sector, '\0');
+        const quint32 start = 1024 * 16 * 63;
+        putEntry(disk, 0, 0, 0x83, chs(1023, 15, 63), chs(1023, 15, 63), start, 16 * 63);
+        QTest::newRow("a partition starting exactly at cylinder 1024")
+            << disk << qint64(1025 * 16 * 63 * 512) << 0 << QStringLiteral("16/63")
+            << QStringList{QStringLiteral("Partitionstabelle (MBR) 1025/16/63")} << QList<int>()
+            << 1;
+    }
     QTest::newRow("1023/254/63 clamped: evidence of 255/63")
         << onePartition(chs(1023, 254, 63)) << large << 0 << QStringLiteral("255/63")
         << QStringList{QStringLiteral("Partitionstabelle (MBR) 2219/255/63")} << note << 1;
@@ -1844,6 +1878,34 @@ void TestImageReader::namedFormatReportRows()
 }
 
 QTEST_GUILESS_MAIN(TestImageReader)
+// QEMU sizes a VHD by its current size for the creators that write one
+// (Hyper-V's "win ", its own "qem2", Disk2vhd, XenServer, XenConverter) or
+// the size marker, else by its geometry.
+void TestImageReader::qemuTakesTheVhdSizeOf_data()
+{
+    QTest::addColumn<QByteArray>("creator");
+    QTest::addColumn<bool>("currentSize");
+
+    for (const char *creator : {"win ", "qem2", "d2v ", "CTXS"})
+        QTest::newRow(creator) << QByteArray(creator) << true;
+    QTest::newRow("tap") << QByteArray("tap\0", 4) << true;
+    for (const char *creator : {"qemu", "vpc ", "vs  ", "qem3"})
+        QTest::newRow(creator) << QByteArray(creator) << false;
+}
+
+void TestImageReader::qemuTakesTheVhdSizeOf()
+{
+    QFETCH(QByteArray, creator);
+    QFETCH(bool, currentSize);
+
+    image::VhdFooter footer;
+    std::copy_n(creator.constData(), 4, footer.creatorApp.begin());
+    footer.geometry = {1024, 16, 63};
+    footer.currentSize = std::uint64_t(1024 * 16 * 63 + 1) * 512;
+    QCOMPARE(image::qemuVhdBytes(footer),
+             currentSize ? footer.currentSize : footer.geometry.sectorCount() * 512);
+}
+
 // Every container's deflated data by one rule: exactly the unit's bytes,
 // padding after the stream's end allowed, a stream that ends early, runs on
 // or is cut off refused. qCompress gives a zlib stream behind a 4-byte

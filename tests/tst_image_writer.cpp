@@ -194,12 +194,13 @@ void TestImageWriter::writtenSentenceInGerman()
                                       geometry(1024, 16, 63)};
     const image::WriteResult result = image::writeImage(request);
     QCOMPARE(result.error, WriteError::None);
-    QCOMPARE(image::writtenSentence(request, result, QLocale(QLocale::German, QLocale::Germany)),
-             QStringLiteral("„%1“ wurde als dynamische VHD angelegt: 528.482.304 Byte Platte, "
-                            "Geometrie 1024/16/63; die Datei ist 3.072 Byte groß. Die Datei "
-                            "belegt jetzt %2 Byte; den Rest belegt sie erst, wenn auf die Platte "
-                            "geschrieben wird.")
-                 .arg(request.path, calc::wholeNumberToGroupedText(result.allocatedBytes)));
+    QCOMPARE(
+        image::writtenSentence(request, result, QLocale(QLocale::German, QLocale::Germany)),
+        QStringLiteral("„%1“ wurde als dynamische VHD angelegt: eine Platte von 528.482.304 Byte, "
+                       "Geometrie 1024/16/63; die Datei ist 3.072 Byte groß. Die Datei "
+                       "belegt jetzt %2 Byte; den Rest belegt sie erst, wenn auf die Platte "
+                       "geschrieben wird.")
+            .arg(request.path, calc::wholeNumberToGroupedText(result.allocatedBytes)));
 }
 
 void TestImageWriter::freshUniqueIds()

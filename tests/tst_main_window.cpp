@@ -35,6 +35,8 @@ private Q_SLOTS:
     void longPasteIsReadWhole();
     void hintLine_data();
     void hintLine();
+    void hintLineFollowsTheFocus_data();
+    void hintLineFollowsTheFocus();
     void captionsFit();
     void screenReaderNames_data();
     void screenReaderNames();
@@ -273,6 +275,38 @@ void TestMainWindow::hintLine()
         QCOMPARE(m_window->childAt(at), widget);
     }
     QCOMPARE(child<QLabel>("hilfe")->text(), hint);
+}
+
+void TestMainWindow::hintLineFollowsTheFocus_data()
+{
+    QTest::addColumn<int>("tabs"); // from E_Cyl
+    QTest::addColumn<QString>("hint");
+    const QString megabytes
+        = QStringLiteral("Kapazität (Capacity) der Festplatte (in Megabyte (MB))");
+    QTest::newRow("heads field") << 1 << QStringLiteral("Anzahl der Köpfe (Heads) der Festplatte");
+    QTest::newRow("megabytes field") << 4 << megabytes;
+    QTest::newRow("unit option: its frame's")
+        << 5 << QStringLiteral("Wählen Sie Eingabeeinheit für die Kapazität (Capacity)");
+    QTest::newRow("mode option: its frame's")
+        << 6 << QStringLiteral("Wählen Sie den Parameter den Sie berechnen möchten");
+    QTest::newRow("button keeps") << 7
+                                  << QStringLiteral(
+                                         "Wählen Sie den Parameter den Sie berechnen möchten");
+    QTest::newRow("Shift+Tab back to the cylinders field")
+        << -1 << QStringLiteral("Anzahl der Zylinder (Cylinders) der Festplatte");
+}
+
+// Tab from field to field shows each field's hint, as the mouse over it does.
+void TestMainWindow::hintLineFollowsTheFocus()
+{
+    QFETCH(int, tabs);
+    QCOMPARE(QApplication::focusWidget(), child("E_Cyl"));
+    QCOMPARE(child<QLabel>("hilfe")->text(), QString()); // the focus at start shows none
+    for (int i = 0; i < std::abs(tabs); ++i)
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    if (tabs < 0)
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, Qt::ShiftModifier);
+    QTEST(child<QLabel>("hilfe")->text(), "hint");
 }
 
 // Every caption is shown whole in the font actually used, and every control

@@ -23,6 +23,8 @@ private Q_SLOTS:
     void writtenTextReadsBack();
     void roundedForReading_data();
     void roundedForReading();
+    void percentAndGrouping_data();
+    void percentAndGrouping();
 };
 
 void TestNumbers::reading_data()
@@ -232,6 +234,30 @@ void TestNumbers::roundedForReading()
     QFETCH(double, value);
     QFETCH(double, rounded);
     QCOMPARE(calc::roundedForReading(value), rounded);
+}
+
+void TestNumbers::percentAndGrouping_data()
+{
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<QString>("percent");
+    QTest::addColumn<QString>("grouped");
+    QTest::newRow("C: no grouping, as Qt writes")
+        << QStringLiteral("C") << QStringLiteral("15%") << QStringLiteral("1048576");
+    QTest::newRow("C.UTF-8") << QStringLiteral("C.UTF-8") << QStringLiteral("15%")
+                             << QStringLiteral("1048576");
+    QTest::newRow("de_DE.UTF-8: a space before %, dots")
+        << QStringLiteral("de_DE.UTF-8") << QStringLiteral("15\u00A0%")
+        << QStringLiteral("1.048.576");
+    QTest::newRow("en_US") << QStringLiteral("en_US") << QStringLiteral("15%")
+                           << QStringLiteral("1,048,576");
+}
+
+void TestNumbers::percentAndGrouping()
+{
+    QFETCH(QString, locale);
+    const QLocale read(locale);
+    QTEST(calc::percentPattern(read).arg(15), "percent");
+    QTEST(calc::wholeNumberToGroupedText(1048576, read), "grouped");
 }
 
 QTEST_APPLESS_MAIN(TestNumbers)

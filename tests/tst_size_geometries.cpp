@@ -96,6 +96,7 @@ private Q_SLOTS:
     void readsSizes();
     void refusesBadSizes_data();
     void refusesBadSizes();
+    void bareNumberNeedsAUnit();
     void rules_data();
     void rules();
     void crossedLimits_data();
@@ -133,6 +134,14 @@ void TestSizeGeometries::readsSizes_data()
         << u"1000000001"_s << SizeUnit::Bytes << false << 1953125ULL << 1.0;
     QTest::newRow("1,5E3 Byte: bytes left over")
         << u"1,5E3"_s << SizeUnit::Bytes << true << 2ULL << 476.0;
+    QTest::newRow("LBA before the number, as a drive label prints it")
+        << u"LBA 78165360"_s << SizeUnit::Gigabytes << false << 78165360ULL << 0.0;
+    QTest::newRow("LBA: with a colon")
+        << u"lba: 78165360"_s << SizeUnit::Gigabytes << false << 78165360ULL << 0.0;
+    QTest::newRow("N Sektoren") << u"78165360 Sektoren"_s << SizeUnit::Gigabytes << true
+                                << 78165360ULL << 0.0;
+    QTest::newRow("N sectors") << u"78165360 sectors"_s << SizeUnit::Gigabytes << false
+                               << 78165360ULL << 0.0;
     QTest::newRow("largest double below 2^64 sectors")
         << u"18446744073709549568"_s << SizeUnit::Sectors << false << 18446744073709549568ULL
         << 0.0;
@@ -166,6 +175,10 @@ void TestSizeGeometries::refusesBadSizes_data()
                                << SizeProblem::NotANumber;
     QTest::newRow("1.5 in German")
         << u"1.5"_s << SizeUnit::Gibibytes << true << SizeProblem::NotANumber;
+    QTest::newRow("LBA and another unit")
+        << u"LBA 40 GB"_s << SizeUnit::Gigabytes << false << SizeProblem::NotANumber;
+    QTest::newRow("an unknown unit after LBA")
+        << u"LBA78165360x"_s << SizeUnit::Sectors << false << SizeProblem::NotANumber;
     QTest::newRow("inf") << u"inf"_s << SizeUnit::Bytes << false << SizeProblem::NotANumber;
     QTest::newRow("zero") << u"0"_s << SizeUnit::Sectors << false << SizeProblem::NotPositive;
     QTest::newRow("negative") << u"-1"_s << SizeUnit::Gigabytes << false
@@ -192,6 +205,18 @@ void TestSizeGeometries::refusesBadSizes()
     const calc::SizeReading reading = calc::readSize(text, unit, german ? German : QLocale::c());
     QVERIFY(!reading.size);
     QTEST(reading.problem, "problem");
+}
+
+// A number needs a unit: typed with it, or given by the caller.
+void TestSizeGeometries::bareNumberNeedsAUnit()
+{
+    QCOMPARE(calc::readSize(u"78165360"_s, std::nullopt, QLocale::c()).problem,
+             SizeProblem::NoUnit);
+    QCOMPARE(calc::readSize(u" "_s, std::nullopt, QLocale::c()).problem, SizeProblem::Empty);
+    const calc::SizeReading typed = calc::readSize(u"40 GB"_s, std::nullopt, QLocale::c());
+    QVERIFY(typed.size);
+    QCOMPARE(typed.size->bytes, 40e9);
+    QCOMPARE(typed.typedUnit, SizeUnit::Gigabytes);
 }
 
 void TestSizeGeometries::rules_data()

@@ -12,6 +12,7 @@
 #include <QElapsedTimer>
 #include <QFrame>
 #include <QLabel>
+#include <QPointer>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QWindow>
@@ -125,17 +126,15 @@ void TestStartScreen::realStartHandsOverOnce()
     QElapsedTimer clock;
     clock.start();
     Program program;
-    auto *start = QApplication::topLevelWidgets().value(0);
+    QPointer<QWidget> start = QApplication::topLevelWidgets().value(0);
     QVERIFY(qobject_cast<StartScreen *>(start));
-    auto *timer = start->findChild<QTimer *>(QStringLiteral("Zeit1"));
     QTRY_COMPARE_WITH_TIMEOUT(mainWindows().size(), 1, 10000);
     qInfo("main window opened after %lld ms", static_cast<long long>(clock.elapsed()));
     QCOMPARE(program.mainWindow(), mainWindows().first());
-    QVERIFY(!start->isVisible());
     QVERIFY(program.mainWindow()->isVisible());
 
-    // No further tick can come: the timer has stopped.
-    QVERIFY(!timer->isActive());
+    // The screen, its timer and its pictures are gone: no further tick can come.
+    QVERIFY(start.isNull());
     QCOMPARE(StartZaehler, 3);
 }
 

@@ -9,14 +9,24 @@
 #include "ui/toolkit/application.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QAccessible>
 #include <QApplication>
+#include <QHeaderView>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPointer>
 #include <QProgressDialog>
+#include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
+#include <QStyle>
+#include <QTableView>
 #include <QTest>
+#include <QTextBrowser>
 #include <QTimer>
 
+#include <algorithm>
 #include <functional>
 #include <utility>
 
@@ -151,6 +161,171 @@ T *child(const QWidget &window, const char *name)
     if (!widget)
         qFatal("no control %s", name);
     return widget;
+}
+
+inline QString nameOf(const QWidget *widget)
+{
+    return widget ? widget->objectName() : QStringLiteral("(none)");
+}
+
+// Presses Tab (Shift+Tab when backwards) from the focused control of box
+// until the focus is back there, and says what went wrong: a press that
+// leaves the focus where it is (a table walking its cells), a cycle that
+// never closes, a shown and enabled button or table the cycle never
+// reaches. visited gets the controls in the order reached.
+inline QString tabFaults(QWidget *box, bool backwards, QStringList *visited)
+{
+    QWidget *const start = QApplication::focusWidget();
+    if (!start || start->window() != box)
+        return QStringLiteral("no focus in the box");
+    QList<QWidget *> reached{start};
+    for (int press = 0; press < 1000; ++press) {
+        QWidget *from = QApplication::focusWidget();
+        QTest::keyClick(from, Qt::Key_Tab, backwards ? Qt::ShiftModifier : Qt::NoModifier);
+        QWidget *to = QApplication::focusWidget();
+        const auto *label = qobject_cast<QLabel *>(from);
+        const bool links
+            = qobject_cast<QTextBrowser *>(from)
+              || (label && label->textInteractionFlags() & Qt::LinksAccessibleByKeyboard);
+        if (to == from && reached.size() == 1 && !links)
+            break; // the box's one control
+        if (to == from && links)
+            continue; // a page goes from link to link first, as a web page does
+        if (to == from)
+            return QStringLiteral("Tab stays in %1").arg(nameOf(from));
+        if (to == start)
+            break;
+        if (reached.contains(to))
+            return QStringLiteral("Tab circles without %1").arg(nameOf(start));
+        reached << to;
+    }
+    for (QWidget *control : reached)
+        *visited << nameOf(control);
+    QStringList missed;
+    const auto controls = box->findChildren<QWidget *>();
+    for (QWidget *control : controls) {
+        const bool wanted
+            = qobject_cast<QPushButton *>(control) || qobject_cast<QAbstractItemView *>(control);
+        if (wanted && control->isVisibleTo(box) && control->isEnabled()
+            && control->focusPolicy() & Qt::TabFocus && !reached.contains(control))
+            missed << nameOf(control);
+    }
+    return missed.isEmpty() ? QString() : QStringLiteral("never reached: ") + missed.join(u' ');
+}
+
+// Tab and Shift+Tab from the focused control of box: both close their
+// cycle through every button and table, the one the other backwards.
+inline QString tabCycleFaults(QWidget *box)
+{
+    QWidget *const start = QApplication::focusWidget();
+    QStringList forward;
+    QStringList backward;
+    if (QString fault = tabFaults(box, false, &forward); !fault.isEmpty())
+        return fault;
+    if (QApplication::focusWidget() != start)
+        return QStringLiteral("the cycle ends in %1").arg(nameOf(QApplication::focusWidget()));
+    if (QString fault = tabFaults(box, true, &backward); !fault.isEmpty())
+        return QStringLiteral("backwards: ") + fault;
+    std::reverse(backward.begin() + 1, backward.end());
+    if (forward != backward)
+        return QStringLiteral("Tab: %1; Shift+Tab: %2")
+            .arg(forward.join(u' '), backward.join(u' '));
+    return {};
+}
+
+// Whether the screen is at least the 1280 × 1024 pixels the boxes' layout
+// is checked on (Qt's plain offscreen screen has 800 × 600).
+inline bool onLayoutScreen()
+{
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    const QSize pixels = screen->geometry().size() * screen->devicePixelRatio();
+    return pixels.width() >= 1280 && pixels.height() >= 1024;
+}
+
+// Whether every row of table is in sight once box has been laid out and
+// shown, unless box is as tall as the screen lets it be (then it scrolls).
+inline QString rowsOutOfSight(QWidget *box, const QTableView *table)
+{
+    if (!QTest::qWaitForWindowExposed(box))
+        return QStringLiteral("not shown");
+    QCoreApplication::processEvents(); // the layout after the rows' heights
+    QCoreApplication::processEvents();
+    const int screen = box->screen()->availableGeometry().height();
+    if (box->frameGeometry().height() + 32 >= screen
+        || table->viewport()->height() >= table->verticalHeader()->length())
+        return {};
+    return QStringLiteral("%1 of %2 px of rows in sight")
+        .arg(table->viewport()->height())
+        .arg(table->verticalHeader()->length());
+}
+
+// What is cut or scrolls sideways in box: a scroll area with a horizontal
+// scroll bar, a wrapped label shorter than its lines, a table cell or
+// column header whose text needs more room than it has (measured with the
+// cell's font as the item view lays it out).
+inline QString layoutFaults(const QWidget *box)
+{
+    QStringList faults;
+    const auto areas = box->findChildren<QAbstractScrollArea *>();
+    for (const QAbstractScrollArea *area : areas) {
+        if (area->isVisibleTo(box) && area->horizontalScrollBar()->isVisible())
+            faults << nameOf(area) + QStringLiteral(" scrolls sideways");
+    }
+    const auto labels = box->findChildren<QLabel *>();
+    for (const QLabel *label : labels) {
+        if (label->isVisibleTo(box) && label->wordWrap() && !label->text().isEmpty()
+            && label->height() < label->heightForWidth(label->width()))
+            faults << QStringLiteral("%1 cut: %2 of %3 px")
+                          .arg(nameOf(label))
+                          .arg(label->height())
+                          .arg(label->heightForWidth(label->width()));
+    }
+    const auto tables = box->findChildren<QTableView *>();
+    for (const QTableView *table : tables) {
+        if (!table->isVisibleTo(box))
+            continue;
+        const int margin
+            = 2 * (table->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, table) + 1);
+        const QAbstractItemModel *model = table->model();
+        for (int row = 0; row < model->rowCount(); ++row) {
+            for (int column = 0; column < model->columnCount(); ++column) {
+                if (table->isColumnHidden(column) || table->isRowHidden(row))
+                    continue;
+                int width = 0;
+                for (int c = column; c < column + table->columnSpan(row, column); ++c)
+                    width += table->isColumnHidden(c) ? 0 : table->columnWidth(c);
+                const QModelIndex index = model->index(row, column);
+                const QString text = index.data().toString();
+                const QVariant font = index.data(Qt::FontRole);
+                const QFontMetrics metrics(font.isValid() ? font.value<QFont>() : table->font());
+                const int flags = table->wordWrap() ? Qt::TextWordWrap : 0;
+                const QRect needed
+                    = metrics.boundingRect(QRect(0, 0, width - margin, 1 << 20), flags, text);
+                if (needed.width() > width - margin || needed.height() > table->rowHeight(row))
+                    faults << QStringLiteral("%1 row %2 column %3: %4×%5 in %6×%7 („%8“)")
+                                  .arg(nameOf(table))
+                                  .arg(row)
+                                  .arg(column)
+                                  .arg(needed.width())
+                                  .arg(needed.height())
+                                  .arg(width - margin)
+                                  .arg(table->rowHeight(row))
+                                  .arg(text.left(40));
+                column += table->columnSpan(row, column) - 1;
+            }
+        }
+        const QHeaderView *header = table->horizontalHeader();
+        for (int column = 0; header->isVisible() && column < model->columnCount(); ++column) {
+            const QString label = model->headerData(column, Qt::Horizontal).toString();
+            const QFontMetrics metrics(header->font());
+            const int room = header->sectionSize(column)
+                             - 2 * header->style()->pixelMetric(QStyle::PM_HeaderMargin);
+            if (!table->isColumnHidden(column)
+                && metrics.boundingRect(QRect(0, 0, room, 1 << 20), 0, label).width() > room)
+                faults << QStringLiteral("%1 header %2 cut").arg(nameOf(table), label);
+        }
+    }
+    return faults.join(u'\n');
 }
 
 // Puts an environment variable back as it was (or unset) when the scope

@@ -1,18 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ui/program/command_line.h"
-#include "ui/program/program.h"
-#include "ui/toolkit/application.h"
+#include "ui/program/window_part.h"
 
-#include <QApplication>
-
+// A command, the help or the version answer on Qt's core; only the windows
+// need the rest of Qt, which comes with their library.
 int main(int argc, char *argv[])
 {
     if (const auto status = commandLine::answerWithoutWindow(argc, argv))
         return *status;
-    QApplication app(argc, argv);
-    toolkit::prepareApplication(app);
-    if (const auto status = commandLine::rejectUnknown(QApplication::arguments()))
-        return *status;
-    Program program;
-    return QApplication::exec();
+    return windowPart::run(argc, argv);
 }

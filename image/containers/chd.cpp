@@ -189,8 +189,8 @@ bool V5MapWalk::open(std::optional<Finding> &fault)
 {
     std::array<std::uint8_t, MapHeaderBytes> head = {};
     if (m_file.read(m_header.mapAt, head) != ReadStatus::Ok) {
-        fault = Finding(FindingKind::ContainerTablePastEnd, m_header.mapAt + MapHeaderBytes,
-                        m_file.size());
+        fault = Finding(FindingKind::ContainerTablePastEnd,
+                        saturatedAdd(m_header.mapAt, MapHeaderBytes), m_file.size());
         return false;
     }
     m_mapBytes = be32(head, 0);
@@ -200,7 +200,7 @@ bool V5MapWalk::open(std::optional<Finding> &fault)
     m_parentBits = head[14];
     if (!fitsWithin(m_header.mapAt + MapHeaderBytes, m_mapBytes, m_file.size())) {
         fault = Finding(FindingKind::ContainerTablePastEnd,
-                        m_header.mapAt + MapHeaderBytes + m_mapBytes, m_file.size());
+                        saturatedAdd(m_header.mapAt + MapHeaderBytes, m_mapBytes), m_file.size());
         return false;
     }
     if (m_mapBytes > LongestMap) {
@@ -333,6 +333,8 @@ std::optional<MapEntry> V5MapWalk::entry(std::uint64_t hunk)
         return std::nullopt;
     std::optional<MapEntry> found;
     while (m_at.hunk <= hunk) {
+        if (!spendWork(MapEntryWork))
+            return std::nullopt;
         found = decodeNext();
         if (!found || m_dataBits->overflow() || m_typeBits->overflow())
             return std::nullopt;
@@ -403,8 +405,12 @@ ReadStatus ChdDisk::loadHunk(std::uint64_t hunk, int depth) const
     if (m_loaded == hunk)
         return ReadStatus::Ok;
     m_loaded.reset();
+    if (!spendWork(m_header.hunkBytes))
+        return budgetSpent();
     const auto found = entry(hunk);
     if (!found) {
+        if (!spendWork(0))
+            return budgetSpent();
         return fail(Finding(FindingKind::ContainerTablePastEnd, m_header.mapAt, m_file.size()));
     }
     m_hunk.assign(m_header.hunkBytes, 0);
@@ -628,7 +634,8 @@ bool validHeader(const ByteSource &file, const Header &header, ContainerImage &i
             || !fitsWithin(header.mapAt, width * header.hunks, file.size()))
             image.findings.push_back(
                 Finding(FindingKind::ContainerTablePastEnd,
-                        header.mapAt + width * std::min<std::uint64_t>(header.hunks, file.size()),
+                        saturatedAdd(header.mapAt,
+                                     width * std::min<std::uint64_t>(header.hunks, file.size())),
                         file.size()));
     }
     return true;

@@ -4,6 +4,7 @@
 #include "image/bytes.h"
 
 #include <FLAC/stream_decoder.h>
+#include <QLibrary>
 #include <lzma.h>
 #include <zlib.h>
 
@@ -15,6 +16,61 @@
 namespace image {
 
 namespace {
+
+// Where the build names them (ORBEK_LZMA_NAME and _VERSION, ORBEK_FLAC_...),
+// liblzma and libFLAC are opened when the first hunk needs them, not when the
+// program starts: most images never do. Elsewhere (Windows) they are linked in.
+#ifdef ORBEK_LZMA_NAME
+template<typename Function>
+Function codecFunction(const char *library, int version, const char *name)
+{
+    return reinterpret_cast<Function>(
+        QLibrary::resolve(QString::fromLatin1(library), version, name));
+}
+#define LZMA_FUNCTION(function) \
+    codecFunction<decltype(&function)>(ORBEK_LZMA_NAME, ORBEK_LZMA_VERSION, #function)
+#define FLAC_FUNCTION(function) \
+    codecFunction<decltype(&function)>(ORBEK_FLAC_NAME, ORBEK_FLAC_VERSION, #function)
+#else
+#define LZMA_FUNCTION(function) (&function)
+#define FLAC_FUNCTION(function) (&function)
+#endif
+
+struct LzmaFunctions
+{
+    decltype(&lzma_lzma_preset) preset = LZMA_FUNCTION(lzma_lzma_preset);
+    decltype(&lzma_raw_decoder) rawDecoder = LZMA_FUNCTION(lzma_raw_decoder);
+    decltype(&lzma_code) code = LZMA_FUNCTION(lzma_code);
+    decltype(&lzma_end) end = LZMA_FUNCTION(lzma_end);
+
+    bool found() const { return preset && rawDecoder && code && end; }
+};
+
+struct FlacFunctions
+{
+    decltype(&FLAC__stream_decoder_new) create = FLAC_FUNCTION(FLAC__stream_decoder_new);
+    decltype(&FLAC__stream_decoder_init_stream) initStream
+        = FLAC_FUNCTION(FLAC__stream_decoder_init_stream);
+    decltype(&FLAC__stream_decoder_process_single) processSingle
+        = FLAC_FUNCTION(FLAC__stream_decoder_process_single);
+    decltype(&FLAC__stream_decoder_get_state) state = FLAC_FUNCTION(FLAC__stream_decoder_get_state);
+    decltype(&FLAC__stream_decoder_delete) destroy = FLAC_FUNCTION(FLAC__stream_decoder_delete);
+
+    bool found() const { return create && initStream && processSingle && state && destroy; }
+};
+
+// Found once, at the first hunk that needs them.
+const LzmaFunctions &lzmaFunctions()
+{
+    static const LzmaFunctions functions;
+    return functions;
+}
+
+const FlacFunctions &flacFunctions()
+{
+    static const FlacFunctions functions;
+    return functions;
+}
 
 constexpr std::size_t BufferBytes = 4096;
 
@@ -193,8 +249,9 @@ std::uint32_t HuffmanDecoder::decode(BitReader &bits)
 // dictionary at least as large as the hunk.
 bool decodeLzma(std::span<const std::uint8_t> packed, std::span<std::uint8_t> into)
 {
+    const LzmaFunctions &lzma = lzmaFunctions();
     lzma_options_lzma options = {};
-    if (lzma_lzma_preset(&options, 9) != 0)
+    if (!lzma.found() || lzma.preset(&options, 9) != 0)
         return false;
     options.dict_size
         = std::max<std::uint32_t>(LZMA_DICT_SIZE_MIN, std::bit_ceil(std::uint32_t(into.size())));
@@ -203,7 +260,7 @@ bool decodeLzma(std::span<const std::uint8_t> packed, std::span<std::uint8_t> in
     options.pb = 2;
     const lzma_filter filters[] = {{LZMA_FILTER_LZMA1, &options}, {LZMA_VLI_UNKNOWN, nullptr}};
     lzma_stream stream = LZMA_STREAM_INIT;
-    if (lzma_raw_decoder(&stream, filters) != LZMA_OK)
+    if (lzma.rawDecoder(&stream, filters) != LZMA_OK)
         return false;
     stream.next_in = packed.data();
     stream.avail_in = packed.size();
@@ -211,11 +268,11 @@ bool decodeLzma(std::span<const std::uint8_t> packed, std::span<std::uint8_t> in
     stream.avail_out = into.size();
     lzma_ret status = LZMA_OK;
     while (status == LZMA_OK && stream.avail_out != 0 && stream.avail_in != 0)
-        status = lzma_code(&stream, LZMA_RUN);
+        status = lzma.code(&stream, LZMA_RUN);
     if (status == LZMA_OK && stream.avail_out != 0)
-        status = lzma_code(&stream, LZMA_FINISH);
+        status = lzma.code(&stream, LZMA_FINISH);
     const bool full = stream.avail_out == 0;
-    lzma_end(&stream);
+    lzma.end(&stream);
     return full;
 }
 
@@ -317,19 +374,20 @@ bool decodeFlac(std::span<const std::uint8_t> packed, std::span<std::uint8_t> in
     input.frames = packed.subspan(1);
     input.into = into;
     input.bigEndian = packed[0] == 'B';
-    FLAC__StreamDecoder *decoder = FLAC__stream_decoder_new();
+    const FlacFunctions &flac = flacFunctions();
+    FLAC__StreamDecoder *decoder = flac.found() ? flac.create() : nullptr;
     if (!decoder)
         return false;
-    bool ok = FLAC__stream_decoder_init_stream(decoder, flacRead, nullptr, nullptr, nullptr,
-                                               nullptr, flacWrite, nullptr, flacError, &input)
+    bool ok = flac.initStream(decoder, flacRead, nullptr, nullptr, nullptr, nullptr, flacWrite,
+                              nullptr, flacError, &input)
               == FLAC__STREAM_DECODER_INIT_STATUS_OK;
     // Every frame holds at least one sample pair; more steps than that mean no progress.
     for (std::size_t steps = 0; ok && input.written < into.size() && steps <= into.size() / 4 + 2;
          ++steps) {
-        ok = FLAC__stream_decoder_process_single(decoder) && !input.failed
-             && FLAC__stream_decoder_get_state(decoder) != FLAC__STREAM_DECODER_END_OF_STREAM;
+        ok = flac.processSingle(decoder) && !input.failed
+             && flac.state(decoder) != FLAC__STREAM_DECODER_END_OF_STREAM;
     }
-    FLAC__stream_decoder_delete(decoder);
+    flac.destroy(decoder);
     return input.written == into.size();
 }
 

@@ -39,6 +39,8 @@ ReadStatus UnitMappedDisk::read(std::uint64_t offset, std::span<std::uint8_t> in
 {
     if (!fitsWithin(offset, into.size(), size()))
         return ReadStatus::PastEnd;
+    if (!spendWork(into.size()))
+        return budgetSpent();
     return readByUnits(offset, into, m_unitBytes,
                        [this](std::uint64_t at, std::span<std::uint8_t> piece) {
                            return readWithinUnit(at, piece);

@@ -5,6 +5,7 @@
 #include "image/bytes.h"
 #include "image/containers/vhd.h"
 #include "image/finding.h"
+#include "image/work_budget.h"
 
 #include "calc/disk.h"
 
@@ -198,6 +199,12 @@ protected:
     {
         noteFault(finding);
         return ReadStatus::BadMapping;
+    }
+    // The inspection's work budget ran out: nothing more is read.
+    ReadStatus budgetSpent() const
+    {
+        noteFault(Finding(FindingKind::WorkBudgetSpent));
+        return ReadStatus::Unsupported;
     }
     std::uint64_t unitBytes() const { return m_unitBytes; }
 

@@ -24,8 +24,8 @@ void takeData(const ByteSource &file, std::uint64_t headerBytes, std::uint64_t d
     image.diskBytes = dataBytes;
     const std::uint64_t present = headerBytes < file.size() ? file.size() - headerBytes : 0;
     if (present < dataBytes)
-        image.findings.push_back(
-            Finding(FindingKind::ContainerTablePastEnd, headerBytes + dataBytes, file.size()));
+        image.findings.push_back(Finding(FindingKind::ContainerTablePastEnd,
+                                         saturatedAdd(headerBytes, dataBytes), file.size()));
     if (image.sectorBytes != SectorSize)
         image.findings.push_back(Finding(FindingKind::ContainerSectorBytes, image.sectorBytes));
     image.disk = std::make_unique<OffsetSource>(file, headerBytes, std::min(present, dataBytes));

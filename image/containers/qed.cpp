@@ -2,6 +2,7 @@
 #include "image/containers/container_readers.h"
 
 #include "image/bytes.h"
+#include "image/checked.h"
 
 #include <algorithm>
 #include <bit>
@@ -59,9 +60,10 @@ private:
 std::optional<std::uint64_t> QedDisk::entry(std::uint64_t tableAt, std::uint64_t index) const
 {
     std::array<std::uint8_t, 8> bytes = {};
-    if (m_file.read(tableAt + 8 * index, bytes) != ReadStatus::Ok) {
-        noteFault(
-            Finding(FindingKind::ContainerTablePastEnd, tableAt + 8 * index + 8, m_file.size()));
+    const auto at = checkedOffset(tableAt, index, 8);
+    if (!at || m_file.read(*at, bytes) != ReadStatus::Ok) {
+        noteFault(Finding(FindingKind::ContainerTablePastEnd,
+                          saturatedAdd(at.value_or(~std::uint64_t(0)), 8), m_file.size()));
         return std::nullopt;
     }
     return le64(bytes, 0);
@@ -156,8 +158,8 @@ ContainerImage readQed(const ByteSource &file, const OpenBeside &beside)
         return image;
     const std::uint64_t tableBytes = header.tableEntries() * 8;
     if (!fitsWithin(header.l1At, tableBytes, file.size()))
-        image.findings.push_back(
-            Finding(FindingKind::ContainerTablePastEnd, header.l1At + tableBytes, file.size()));
+        image.findings.push_back(Finding(FindingKind::ContainerTablePastEnd,
+                                         saturatedAdd(header.l1At, tableBytes), file.size()));
     image.disk = std::make_unique<QedDisk>(file, header);
     return image;
 }

@@ -2,6 +2,7 @@
 #include "image/containers/container_readers.h"
 
 #include "image/bytes.h"
+#include "image/checked.h"
 
 #include <algorithm>
 #include <vector>

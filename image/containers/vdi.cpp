@@ -136,8 +136,8 @@ bool checkLayout(const ByteSource &file, const Header &header, ContainerImage &i
             Finding(FindingKind::ContainerTableTooSmall, mapped, header.diskBytes));
     const std::uint64_t tableBytes = std::uint64_t(header.blocks) * 4;
     if (!fitsWithin(header.blocksAt, tableBytes, file.size()))
-        image.findings.push_back(
-            Finding(FindingKind::ContainerTablePastEnd, header.blocksAt + tableBytes, file.size()));
+        image.findings.push_back(Finding(FindingKind::ContainerTablePastEnd,
+                                         saturatedAdd(header.blocksAt, tableBytes), file.size()));
     return true;
 }
 

@@ -276,7 +276,7 @@ bool validLayout(const ByteSource &file, const Layout &layout, ContainerImage &i
                                          layout.diskBytes));
     if (!fitsWithin(layout.batAt, layout.batBytes, file.size()))
         image.findings.push_back(Finding(FindingKind::ContainerTablePastEnd,
-                                         layout.batAt + layout.batBytes, file.size()));
+                                         saturatedAdd(layout.batAt, layout.batBytes), file.size()));
     return true;
 }
 

@@ -158,7 +158,8 @@ ReadStatus SparseExtent::readCompressed(std::uint64_t grainAt, std::uint64_t inG
             return ReadStatus::Failed;
         std::vector<std::uint8_t> grain(unitBytes());
         if (!decompress(Compression::Zlib, compressed, grain)) {
-            noteFault(Finding(FindingKind::ContainerDataDamaged, le64(marker, 0) * SectorSize));
+            noteFault(Finding(FindingKind::ContainerDataDamaged,
+                              checkedMultiply(le64(marker, 0), SectorSize).value_or(~0ULL)));
             return ReadStatus::Unsupported;
         }
         m_grain = std::move(grain);
@@ -491,12 +492,12 @@ void assemble(const ByteSource &file, const VmdkDescriptor &descriptor, bool sel
               const OpenBeside &beside, ContainerImage &image, Assembly &assembly)
 {
     for (const VmdkExtent &extent : descriptor.extents) {
-        const std::uint64_t bytes = extent.sectors * SectorSize;
         if (extent.sectors > (~std::uint64_t(0) - assembly.bytes) / SectorSize) {
             image.findings.push_back(Finding(FindingKind::ContainerHeaderInvalid, extent.sectors));
             assembly.complete = false;
             return;
         }
+        const std::uint64_t bytes = extent.sectors * SectorSize;
         const ByteSource *source = nullptr;
         if (extent.type == u"ZERO") {
             assembly.owned.push_back(std::make_unique<ZeroSource>(bytes));

@@ -385,6 +385,14 @@ QString sayNamedFileUnreadable(const Finding &f, const Inspection &inspection, c
            + german("Die Platte wird nicht gelesen.");
 }
 
+QString sayWorkBudgetSpent(const Finding &, const Inspection &inspection, const QLocale &)
+{
+    return german("Die %1-Datei verlangt zum Lesen ihrer ersten Sektoren mehr Arbeit, als eine "
+                  "Prüfung sich nimmt (lange Ketten von Verweisen oder gepackten Blöcken); "
+                  "was danach käme, bleibt ungelesen.")
+        .arg(containerName(inspection.format));
+}
+
 QString sayContainerNotRead(const Finding &, const Inspection &inspection, const QLocale &)
 {
     return notReadSentence(inspection.format);

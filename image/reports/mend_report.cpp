@@ -12,6 +12,7 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <optional>
 
 namespace image {
 
@@ -215,6 +216,9 @@ QString mendSummary(const MendPlan &plan)
         return german("Für %1 wird nichts geschrieben:").arg(geometry);
     if (plan.changes.empty())
         return german("Das Abbild verzeichnet %1 schon überall; es gibt nichts zu ändern.")
+            .arg(geometry);
+    if (plan.changes.size() == 1)
+        return german("Für %1 ändert sich in der Kopie 1 Feld, alles andere bleibt Byte für Byte:")
             .arg(geometry);
     return german("Für %1 ändern sich in der Kopie %2 Felder, alles andere bleibt Byte für Byte:")
         .arg(geometry)
@@ -452,6 +456,109 @@ QStringList planNotes(const ConvertPlan &plan, const QLocale &locale)
     return notes;
 }
 
+namespace {
+
+bool isVhd(Format format)
+{
+    return format == Format::VhdFixed || format == Format::VhdDynamic;
+}
+
+QString fieldValues(const calc::WholeGeometry &g, bool cylinders)
+{
+    const QString hs = german("Köpfe %1 und Sektoren je Spur %2").arg(g.heads).arg(g.sectors);
+    return cylinders ? german("Zylinder %1, ").arg(g.cylinders) + hs : hs;
+}
+
+} // namespace
+
+QString fieldsUsedSentence(const MendPlan &plan)
+{
+    QString text
+        = german("Geschrieben werden %1 aus den Feldern")
+              .arg(fieldValues(plan.geometry, isVhd(plan.format) && !plan.cylindersFromSize));
+    if (isVhd(plan.format) && plan.cylindersFromSize)
+        text += german("; das Feld „Cylinders“ ist leer: die Fußzeile erhält so viele ganze "
+                       "Zylinder, wie die Platte fasst");
+    else if (!isVhd(plan.format))
+        text += german(" (die Zylinder braucht nur die Fußzeile einer VHD)");
+    return text + german(".");
+}
+
+QString fieldsUsedSentence(const ConvertPlan &plan)
+{
+    const ConvertRequest &r = plan.request;
+    const bool footer = r.format != ImageFormat::Raw && r.footer == FooterFrom::Fields;
+    const bool pad = r.pad == PadTo::FieldCylinders;
+    if (!footer && !pad)
+        return german("Die Werte der Felder werden nicht gebraucht.");
+    const QString values = fieldValues(r.fields, true);
+    if (footer && pad)
+        return german("Aus den Feldern: %1, für die Fußzeile und das Auffüllen.").arg(values);
+    return footer ? german("Aus den Feldern: %1, für die Fußzeile.").arg(values)
+                  : german("Aus den Feldern: %1, für das Auffüllen.").arg(values);
+}
+
+QString mendStep(const MendRefusal &refusal)
+{
+    switch (refusal.kind) {
+    case MendRefusalKind::GeometryInvalid:
+        return german("Abhilfe: im Hauptfenster „Heads“ (1 bis 255) und „Sectors“ (1 bis 63) "
+                      "ändern.");
+    case MendRefusalKind::VhdCylindersInvalid:
+    case MendRefusalKind::DynamicTableTooSmall:
+        return german("Abhilfe: im Hauptfenster das Feld „Cylinders“ leeren; dann erhält die "
+                      "Fußzeile so viele ganze Zylinder, wie die Platte fasst.");
+    case MendRefusalKind::CylinderBoundaryLost:
+        return german("Abhilfe: die Köpfe und Sektoren eintragen, mit denen die Partition angelegt "
+                      "wurde; „Abbild öffnen“ (Strg+O) zeigt, welche das Abbild verzeichnet.");
+    case MendRefusalKind::DiskUnreadable:
+    case MendRefusalKind::PartitionPastEnd:
+        return german("Abhilfe: ein vollständiges Abbild öffnen; eine Basisdatei muss im selben "
+                      "Ordner liegen.");
+    case MendRefusalKind::HiddenSectorsDiffer:
+        return german("Abhilfe: erst mit einem Werkzeug des Dateisystems die verborgenen Sektoren "
+                      "im Bootsektor berichtigen; das Programm rät hier nicht.");
+    case MendRefusalKind::ExtendedChainBroken:
+        return german("Abhilfe: die Kette der logischen Laufwerke mit einem Partitionierprogramm "
+                      "berichtigen; das Programm rät hier nicht.");
+    case MendRefusalKind::ContainerNotWritable:
+    case MendRefusalKind::WholeNotPossible: break; // the sentence names the step
+    }
+    return {};
+}
+
+QString conversionStep(const ConvertRefusal &refusal, const ConvertPlan &plan)
+{
+    const bool vhd = plan.request.format != ImageFormat::Raw;
+    switch (refusal.kind) {
+    case ConvertRefusalKind::GeometryInvalid:
+        return vhd ? german("Abhilfe: „die des Abbilds“ als Geometrie der Fußzeile und ein "
+                            "anderes Auffüllen als „auf die Zylinder der Felder“ wählen, oder im "
+                            "Hauptfenster „Cylinders“, „Heads“ und „Sectors“ füllen.")
+                   : german("Abhilfe: ein anderes Auffüllen als „auf die Zylinder der Felder“ "
+                            "wählen, oder im Hauptfenster „Cylinders“, „Heads“ und „Sectors“ "
+                            "füllen.");
+    case ConvertRefusalKind::NoRecordedGeometry:
+        return german("Abhilfe: „aus den Feldern“ als Geometrie der Fußzeile und „nicht "
+                      "auffüllen“ oder „auf die Zylinder der Felder“ wählen.");
+    case ConvertRefusalKind::PadWouldCut:
+        return german("Abhilfe: „nicht auffüllen“ oder „auf ganze Zylinder des Abbilds“ wählen, "
+                      "oder im Hauptfenster mehr Zylinder eintragen.");
+    case ConvertRefusalKind::PadTooLarge: return german("Abhilfe: „nicht auffüllen“ wählen.");
+    case ConvertRefusalKind::VhdTooLarge: return german("Abhilfe: „Rohabbild“ wählen.");
+    case ConvertRefusalKind::FooterGeometryInvalid:
+        return german("Abhilfe: die andere Geometrie der Fußzeile oder „Rohabbild“ wählen.");
+    case ConvertRefusalKind::DynamicTableTooSmall:
+        return german("Abhilfe: „VHD mit fester Größe“ wählen.");
+    case ConvertRefusalKind::DiskUnreadable:
+        return german("Abhilfe: die Basisdatei in den Ordner des Abbilds legen oder ein "
+                      "unbeschädigtes Abbild öffnen.");
+    case ConvertRefusalKind::ReadFailed:
+        return german("Abhilfe: das Abbild von einem lesbaren Datenträger öffnen.");
+    }
+    return {};
+}
+
 QString proposedMendName(const QString &original, const calc::WholeGeometry &geometry)
 {
     return withSuffix(original,
@@ -477,10 +584,11 @@ QString proposedConversionName(const QString &original, const ConvertPlan &plan)
 QString mendedSentence(const QString &target, const MendPlan &plan, const CopyResult &result,
                        const QLocale &locale)
 {
-    QStringList lines{german("„%1“ wurde geschrieben: eine Kopie des Abbilds (%2), in der sich "
-                             "diese %3 Felder geändert haben:")
-                          .arg(target, bytesText(result.fileBytes, locale))
-                          .arg(plan.changes.size())};
+    const QString changed = plan.changes.size() == 1
+                                ? german("dieses Feld geändert hat")
+                                : german("diese %1 Felder geändert haben").arg(plan.changes.size());
+    QStringList lines{german("„%1“ wurde geschrieben: eine Kopie des Abbilds (%2), in der sich %3:")
+                          .arg(target, bytesText(result.fileBytes, locale), changed)};
     for (const PlanRow &row : mendRows(plan, locale))
         lines << rowLine(row);
     lines << planNotes(plan, locale);
@@ -506,6 +614,9 @@ QString convertedSentence(const QString &target, const ConvertPlan &plan, const 
 
 QString copyErrorText(const QString &target, const CopyResult &result, const QLocale &locale)
 {
+    if (result.error == WriteError::Cancelled)
+        return german("Das Schreiben der Kopie „%1“ wurde abgebrochen; es blieb nichts zurück.")
+            .arg(target);
     WriteRequest request;
     request.path = target;
     WriteResult written;

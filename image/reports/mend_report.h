@@ -49,6 +49,15 @@ QString wholeNote(const MendPlan &plan, const QLocale &locale = QLocale());
 QStringList planNotes(const ConvertPlan &plan, const QLocale &locale = QLocale());
 QStringList planNotes(const MendPlan &plan, const QLocale &locale = QLocale());
 
+// For the box over the calculator's fields: which field values the plan
+// uses and for what, named as "Köpfe 16 aus den Feldern".
+QString fieldsUsedSentence(const MendPlan &plan);
+QString fieldsUsedSentence(const ConvertPlan &plan);
+// For the box: the field or option that resolves a refusal, or nothing
+// where no choice in the box or the fields would (or the sentence names it).
+QString mendStep(const MendRefusal &refusal);
+QString conversionStep(const ConvertRefusal &refusal, const ConvertPlan &plan);
+
 // Beside the original: disk-255-63.img for a new geometry; disk.vhd (or
 // disk.img) for a conversion, disk-987-16-63.img where it is padded.
 QString proposedMendName(const QString &original, const calc::WholeGeometry &geometry);

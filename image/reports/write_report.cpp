@@ -25,7 +25,7 @@ QString exactDiskBytesText(const calc::WholeGeometry &g, const QLocale &locale)
         bytes /= 10;
     } while (bytes != 0);
     for (qsizetype at = digits.size() - 3; at > 0; at -= 3)
-        digits.insert(at, locale.groupSeparator());
+        digits.insert(at, calc::digitGroupSeparator(locale));
     return german("%1 Byte").arg(digits);
 }
 
@@ -94,7 +94,7 @@ QString writtenSentence(const WriteRequest &request, const WriteResult &result,
         = german("„%1“ wurde als %2 angelegt").arg(written, imageFormatText(request.format));
     if (result.throughLink)
         text += german(" (über den Verweis „%1“)").arg(request.path);
-    text += german(": %1 Platte, Geometrie %2")
+    text += german(": eine Platte von %1, Geometrie %2")
                 .arg(bytesText(result.diskBytes, locale), geometryText(request.geometry));
     if (request.format != ImageFormat::Raw && result.footerGeometry != request.geometry)
         text += german(", in der Fußzeile %1").arg(geometryText(result.footerGeometry));
@@ -137,7 +137,7 @@ QString aftermathText(const Aftermath &aftermath)
 QString plannedSentence(const WriteRequest &request, const WriteResult &checked,
                         const QLocale &locale)
 {
-    QString text = german("„%1“ würde als %2 angelegt: %3 Platte, Geometrie %4")
+    QString text = german("„%1“ würde als %2 angelegt: eine Platte von %3, Geometrie %4")
                        .arg(request.path, imageFormatText(request.format),
                             bytesText(checked.diskBytes, locale), geometryText(request.geometry));
     if (request.format != ImageFormat::Raw && checked.footerGeometry != request.geometry)
@@ -180,13 +180,14 @@ QString replaceFacts(const TargetFile &target)
                        "der alte Inhalt.")
                     .arg(target.links - 1);
     if (target.writeProtected)
-        text += german(" Sie ist schreibgeschützt.");
+        text += german(" Die Datei ist schreibgeschützt.");
     return text;
 }
 
 QString replaceQuestion(const TargetFile &target)
 {
-    return replaceFacts(target) + german(" Soll sie ersetzt werden?");
+    return replaceFacts(target)
+           + german(" Soll die Datei „%1“ ersetzt werden?").arg(target.written);
 }
 
 QString danglingLinkFacts(const TargetFile &target)

@@ -88,7 +88,8 @@ void ConversionPlanner::run()
 // A VHD's disk is whole sectors: a raw disk of another size gets its last one filled.
 void ConversionPlanner::padToSectors()
 {
-    if (m_plan.diskBytes % SectorSize == 0)
+    // A disk too large for a VHD is refused as it is, not padded past 2^64.
+    if (m_plan.diskBytes % SectorSize == 0 || m_plan.diskBytes > calc::VhdLargestBytes)
         return;
     m_plan.whole = WholePadding::Sectors;
     m_plan.wholeFrom = m_plan.diskBytes;

@@ -38,7 +38,8 @@ private:
     void connectControls();
     calc::EmulatorImage readImage();
     void fillTable();
-    void fitLinesColumn(const QFont &font);
+    void fitLinesColumn();
+    void placeVerdicts();
     void browse();
     void copySelected();
     void startCheck();
@@ -49,6 +50,7 @@ private:
     calc::WholeGeometry m_geometry;
     calc::EmulatorImage m_image;
     std::vector<calc::EmulatorRow> m_rows;
+    bool m_verdictsUnder = false;           // under the lines, the box too narrow for their column
     std::vector<calc::GuestCheck> m_checks; // for m_image, shown beside the verdicts
     QThread *m_checkThread = nullptr;
 };

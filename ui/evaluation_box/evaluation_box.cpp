@@ -28,4 +28,7 @@ void EvaluationBox::copySummary()
 {
     QGuiApplication::clipboard()->setText(m_summary);
     m_ui->status->setText(QStringLiteral("In die Zwischenablage kopiert: %1").arg(m_summary));
+    // The line under the table makes the box taller, rather than cut the last row.
+    m_ui->status->show();
+    toolkit::fitHeightToRowsNow(this, m_ui->table);
 }

@@ -23,6 +23,8 @@ GeometryBox::GeometryBox(std::optional<double> capacityBytes, QWidget *parent)
     recalculate();
     if (const QScreen *screen = parent ? parent->screen() : nullptr)
         resize(size().boundedTo(screen->availableGeometry().size() * 9 / 10));
+    // Rows that grow with the size typed grow the box, within the screen.
+    toolkit::keepHeightFitToRows(this, m_ui->table, toolkit::Refit::GrowOnly);
 }
 
 GeometryBox::~GeometryBox() = default;
@@ -36,22 +38,32 @@ void GeometryBox::prepareTable()
     QHeaderView *header = table->horizontalHeader();
     header->setSectionResizeMode(QHeaderView::Stretch);
     header->setSectionResizeMode(1, QHeaderView::ResizeToContents);
-    // Wrapped cells take the height of their lines at the column's width.
-    connect(header, &QHeaderView::sectionResized, table, &QTableView::resizeRowsToContents);
+    toolkit::measureRowsAfterLayout(table);
 }
 
+// The fields' capacity comes in bytes, and so its unit is chosen; an empty
+// size has no unit until the user types or chooses one.
 void GeometryBox::prefill(std::optional<double> capacityBytes)
 {
-    showUnit(capacityBytes ? calc::SizeUnit::Bytes : calc::SizeUnit::Gigabytes);
-    if (capacityBytes)
+    if (capacityBytes) {
+        m_chosenUnit = calc::SizeUnit::Bytes;
+        m_unitOfTheFields = true;
         m_ui->sizeField->setText(calc::numberToText(*capacityBytes));
+    }
+    showUnit(m_chosenUnit);
     m_ui->sizeField->selectAll();
 }
 
 void GeometryBox::connectControls()
 {
     connect(m_ui->sizeField, &QLineEdit::textChanged, this, &GeometryBox::recalculate);
-    connect(m_ui->unitChoice, &QComboBox::currentIndexChanged, this, &GeometryBox::recalculate);
+    connect(m_ui->unitChoice, &QComboBox::currentIndexChanged, this, [this](int index) {
+        if (index >= 0) {
+            m_chosenUnit = calc::AllSizeUnits[std::size_t(index)];
+            m_unitOfTheFields = false;
+        }
+        recalculate();
+    });
     connect(m_ui->table, &QTableWidget::itemSelectionChanged, this,
             [this] { m_ui->applyButton->setEnabled(selectedChoice().has_value()); });
     connect(m_ui->table, &QTableWidget::doubleClicked, this, &GeometryBox::takeSelected);
@@ -62,6 +74,7 @@ void GeometryBox::connectControls()
     connect(m_ui->chooseDriveButton, &QPushButton::clicked, this, &GeometryBox::chooseDrive);
 }
 
+// The unit shown: typed with the number, else chosen.
 calc::SizeUnit GeometryBox::unit() const
 {
     const int index = std::max(0, m_ui->unitChoice->currentIndex());
@@ -81,18 +94,26 @@ bool GeometryBox::eventFilter(QObject *watched, QEvent *event)
     return true;
 }
 
-void GeometryBox::showUnit(calc::SizeUnit unit)
+// Shows the unit without choosing it; none shows the choice's request.
+void GeometryBox::showUnit(std::optional<calc::SizeUnit> unit)
 {
-    const auto at = std::find(calc::AllSizeUnits.begin(), calc::AllSizeUnits.end(), unit);
+    const auto at = std::find(calc::AllSizeUnits.begin(), calc::AllSizeUnits.end(),
+                              unit.value_or(calc::SizeUnit::Bytes));
     const QSignalBlocker quiet(m_ui->unitChoice);
-    m_ui->unitChoice->setCurrentIndex(int(at - calc::AllSizeUnits.begin()));
+    m_ui->unitChoice->setCurrentIndex(unit ? int(at - calc::AllSizeUnits.begin()) : -1);
 }
 
 void GeometryBox::recalculate()
 {
-    const calc::SizeReading reading = calc::readSize(m_ui->sizeField->text(), unit());
-    if (reading.typedUnit) // the unit typed counts, and the box says so
-        showUnit(*reading.typedUnit);
+    calc::SizeReading reading = calc::readSize(m_ui->sizeField->text(), m_chosenUnit);
+    // The fields' bytes stand for their own number only: once the user has
+    // typed a unit, a bare number needs one chosen by the user.
+    if (reading.typedUnit && m_unitOfTheFields) {
+        m_unitOfTheFields = false;
+        m_chosenUnit.reset();
+    }
+    // The unit typed last counts, and the box shows it; without one, the chosen one.
+    showUnit(reading.typedUnit ? reading.typedUnit : m_chosenUnit);
     m_size = reading.size;
     m_suggestions = m_size ? calc::suggest(*m_size) : std::vector<calc::Suggestion>();
     const QString status

@@ -34,7 +34,8 @@ public:
     };
 
     // capacityBytes pre-fills the size in bytes; without it the size is empty
-    // and the unit GB.
+    // and no unit chosen: a number is then read only with the unit typed after
+    // it (or "LBA" before it) or chosen in the box.
     explicit GeometryBox(std::optional<double> capacityBytes, QWidget *parent = nullptr);
     ~GeometryBox() override;
 
@@ -49,7 +50,7 @@ private:
     void prefill(std::optional<double> capacityBytes);
     void connectControls();
     calc::SizeUnit unit() const;
-    void showUnit(calc::SizeUnit unit);
+    void showUnit(std::optional<calc::SizeUnit> unit);
     void recalculate();
     void fillTable();
     std::optional<Choice> selectedChoice() const;
@@ -57,6 +58,8 @@ private:
     void chooseDrive();
 
     std::unique_ptr<Ui::GeometryBox> m_ui;
+    std::optional<calc::SizeUnit> m_chosenUnit; // by the user, or bytes of the fields
+    bool m_unitOfTheFields = false;             // chosen for the fields' number, not by the user
     std::optional<calc::DiskSize> m_size;
     std::vector<calc::Suggestion> m_suggestions;
     std::optional<Choice> m_choice;

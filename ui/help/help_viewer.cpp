@@ -111,8 +111,10 @@ HelpWindow::HelpWindow(QWidget *owner, const QString &name, const QString &path)
 {
     m_ui->setupUi(this);
     setAttribute(Qt::WA_DeleteOnClose);
-    setWindowTitle(QStringLiteral("Hilfe – %1").arg(name));
     m_ui->page->setSource(QUrl::fromLocalFile(path), QTextDocument::HtmlResource);
+    // Titled by what it shows, as the file's own title says.
+    const QString title = m_ui->page->documentTitle();
+    setWindowTitle(title.isEmpty() ? QStringLiteral("Hilfe – %1").arg(name) : title);
     m_unzoomedPointSize = m_ui->page->font().pointSizeF();
 
     connectButtons();

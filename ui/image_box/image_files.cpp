@@ -2,6 +2,7 @@
 #include "ui/image_box/image_files.h"
 
 #include "calc/field_geometry.h"
+#include "calc/numbers.h"
 #include "calc/program_info.h"
 #include "image/reports/image_report.h"
 #include "image/reports/write_report.h"
@@ -14,6 +15,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
+#include <QProgressBar>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QThread>
@@ -245,6 +247,10 @@ void runInBackground(QWidget *parent, const QString &title, const QString &text,
             dialog = std::make_unique<QProgressDialog>(text, QStringLiteral("Abbrechen"), 0,
                                                        ProgressSteps, parent);
             dialog->setWindowTitle(title);
+            auto *bar = new QProgressBar(dialog.get());
+            bar->setFormat(calc::percentPattern().arg(QStringLiteral("%p")));
+            dialog->setBar(bar);
+            dialog->setRange(0, ProgressSteps);
             dialog->setWindowModality(Qt::WindowModal);
             dialog->setMinimumDuration(0);
             QObject::connect(dialog.get(), &QProgressDialog::canceled, &window,

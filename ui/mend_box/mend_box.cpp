@@ -5,6 +5,8 @@
 #include "image/reports/image_report.h"
 #include "image/reports/mend_report.h"
 #include "ui/toolkit/fit.h"
+#include "ui/toolkit/options.h"
+#include "ui/toolkit/report_table.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -27,14 +29,15 @@ MendBox::MendBox(Task task, const QString &path, const image::ByteSource &file,
                                          "eine neue Datei)")
                               .arg(path));
     m_ui->conversionOptions->setVisible(converting);
-    // Fields without a usable geometry: the image's own is the choice that can be written.
     const bool usable = fields.cylinders >= 1 && fields.heads >= 1 && fields.sectors >= 1;
     if (usable)
         m_ui->fieldPadOption->setText(m_ui->fieldPadOption->text()
                                       + QStringLiteral(" (%1)").arg(image::geometryText(fields)));
-    else
+    // Fields of another disk (or none): the image's own geometry is preselected.
+    if (converting && !fitsTheDisk(fields, image::planConversion(file, {}).sourceDiskBytes))
         m_ui->imageFooterOption->setChecked(true);
     groupOptions();
+    toolkit::tabToSelectedOptions(this);
     // A VHD is padded so that QEMU reads all of it; keeping the size is the choice named here.
     const bool vhd = image::openDisk(file).footer.has_value();
     m_ui->exactSizeOption->setVisible(converting || vhd);
@@ -42,11 +45,22 @@ MendBox::MendBox(Task task, const QString &path, const image::ByteSource &file,
     connect(m_ui->writeButton, &QPushButton::clicked, this, &QDialog::accept);
     connect(m_ui->cancelButton, &QPushButton::clicked, this, &QDialog::reject);
     m_ui->changes->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    toolkit::measureRowsAfterLayout(m_ui->changes);
     replan();
     toolkit::fitIntoScreen(this, parent);
+    toolkit::keepHeightFitToRows(this, m_ui->changes); // every row of each plan in sight
 }
 
 MendBox::~MendBox() = default;
+
+// The fields' geometry holds the disk within one cylinder of it.
+bool MendBox::fitsTheDisk(const calc::WholeGeometry &fields, std::uint64_t diskBytes)
+{
+    const std::uint64_t cylinder = std::uint64_t(fields.heads) * fields.sectors * 512;
+    const std::uint64_t bytes = fields.sectorCount() * 512;
+    const std::uint64_t apart = bytes > diskBytes ? bytes - diskBytes : diskBytes - bytes;
+    return fields.cylinders >= 1 && cylinder > 0 && apart < cylinder;
+}
 
 void MendBox::groupOptions()
 {
@@ -67,6 +81,11 @@ void MendBox::groupOptions()
                        {m_ui->imageFooterOption, int(image::FooterFrom::Image)}});
 }
 
+QString MendBox::withStep(const QString &sentence, const QString &step)
+{
+    return step.isEmpty() ? sentence : sentence + QLatin1Char(' ') + step;
+}
+
 image::ConvertRequest MendBox::request() const
 {
     image::ConvertRequest request;
@@ -83,8 +102,10 @@ void MendBox::replan()
     QStringList notes;
     if (m_task == Task::WriteGeometry) {
         m_mendPlan = image::planGeometry(m_file, m_fields, m_ui->exactSizeOption->isChecked());
+        m_ui->fieldsUsed->setText(image::fieldsUsedSentence(m_mendPlan));
         for (const image::MendRefusal &refusal : m_mendPlan.refusals)
-            notes << image::mendRefusalSentence(refusal, m_mendPlan);
+            notes << withStep(image::mendRefusalSentence(refusal, m_mendPlan),
+                              image::mendStep(refusal));
         notes << image::planNotes(m_mendPlan);
         showPlan(image::mendSummary(m_mendPlan), image::mendRows(m_mendPlan), notes,
                  m_mendPlan.writable());
@@ -94,8 +115,10 @@ void MendBox::replan()
     const bool vhd = m_convertPlan.request.format != image::ImageFormat::Raw;
     m_ui->footerGroup->setEnabled(vhd);
     m_ui->exactSizeOption->setEnabled(vhd);
+    m_ui->fieldsUsed->setText(image::fieldsUsedSentence(m_convertPlan));
     for (const image::ConvertRefusal &refusal : m_convertPlan.refusals)
-        notes << image::conversionRefusalSentence(refusal);
+        notes << withStep(image::conversionRefusalSentence(refusal),
+                          image::conversionStep(refusal, m_convertPlan));
     notes << image::planNotes(m_convertPlan);
     showPlan(image::conversionSummary(m_convertPlan), image::conversionRows(m_convertPlan), notes,
              m_convertPlan.writable());
@@ -115,7 +138,14 @@ void MendBox::showPlan(const QString &summary, const std::vector<image::PlanRow>
     }
     table->setColumnHidden(1, m_task == Task::Convert);
     table->resizeRowsToContents();
+    // The plan's table, below the options, takes what the notes leave: the options stay put.
     m_ui->notes->setText(notes.join(QLatin1Char('\n')));
     m_ui->notes->setVisible(!notes.isEmpty());
+    // Texts above the table that take another line take it from the rows: fit
+    // again once laid out.
+    if (isVisible())
+        QMetaObject::invokeMethod(
+            this, [this] { toolkit::fitHeightToRowsNow(this, m_ui->changes); },
+            Qt::QueuedConnection);
     m_ui->writeButton->setEnabled(writable);
 }

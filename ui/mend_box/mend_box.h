@@ -37,6 +37,8 @@ public:
     const image::ConvertPlan &convertPlan() const { return m_convertPlan; }
 
 private:
+    static bool fitsTheDisk(const calc::WholeGeometry &fields, std::uint64_t diskBytes);
+    static QString withStep(const QString &sentence, const QString &step);
     void groupOptions();
     void replan();
     image::ConvertRequest request() const;

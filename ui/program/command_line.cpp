@@ -4,7 +4,6 @@
 #include "calc/program_info.h"
 #include "cli/cli.h"
 #include "cli/console.h"
-#include "ui/toolkit/application.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -27,6 +26,15 @@ void describe(QCommandLineParser &parser)
     parser.addVersionOption();
 }
 
+// The same, its texts in German: Qt words them as the options are added, and
+// its help names the program after the application object, which this makes
+// where there is none yet.
+void describeInGerman(QCommandLineParser &parser)
+{
+    cli::useGermanQtTexts();
+    describe(parser);
+}
+
 int usageError(const QString &text)
 {
     cli::printError(QStringLiteral("%1: %2\n").arg(QString::fromUtf8(program::Command), text));
@@ -38,7 +46,7 @@ int usageError(const QString &text)
 void printHelp()
 {
     QCommandLineParser german;
-    describe(german);
+    describeInGerman(german);
     QString text = german.helpText();
     text.remove(0, text.indexOf(QLatin1Char('\n')));
     const QString usage = QCoreApplication::translate("QCommandLineParser", "Usage: %1")
@@ -62,13 +70,12 @@ bool displayNamed(const QStringList &arguments)
 
 } // namespace
 
-std::optional<int> answerWithoutWindow(int argc, char *argv[])
+std::optional<int> answerWithoutWindow(int &argc, char *argv[])
 {
     // File names are taken as the system holds them, byte for byte.
     const QStringList arguments = cli::programArguments(argc, argv);
+    cli::ApplicationOnDemand application(argc, argv); // made only where something needs it
     if (cli::startsWithWord(arguments)) {
-        QCoreApplication app(argc, argv); // no window system: only Qt's translation
-        toolkit::useGermanQtTexts(app);
         if (arguments.size() == 2 && arguments[1] == QLatin1String("help")) {
             printHelp();
             return 0;
@@ -80,8 +87,6 @@ std::optional<int> answerWithoutWindow(int argc, char *argv[])
     parser.parse(arguments); // Qt's own options are unknown here; they are checked later
 
     if (parser.isSet(QStringLiteral("help"))) {
-        QCoreApplication app(argc, argv); // for Qt's translation and the command's name
-        toolkit::useGermanQtTexts(app);
         printHelp();
         return 0;
     }
@@ -90,11 +95,8 @@ std::optional<int> answerWithoutWindow(int argc, char *argv[])
                                                     QString::fromUtf8(program::Version)));
         return 0;
     }
-    if (!displayNamed(arguments)) { // an unknown option is still a usage error, said in German
-        QCoreApplication app(argc, argv);
-        toolkit::useGermanQtTexts(app);
+    if (!displayNamed(arguments)) // an unknown option is still a usage error, said in German
         return rejectUnknown(arguments);
-    }
     return std::nullopt;
 }
 
@@ -102,13 +104,21 @@ std::optional<int> rejectUnknown(const QStringList &arguments)
 {
     QCommandLineParser parser;
     describe(parser);
-    if (!parser.parse(arguments))
-        return usageError(parser.errorText());
+    if (!parser.parse(arguments)) {
+        // Qt words its message while it parses: again, once its texts are German.
+        QCommandLineParser german;
+        describeInGerman(german);
+        german.parse(arguments);
+        return usageError(german.errorText());
+    }
     if (!parser.positionalArguments().isEmpty())
         return usageError(QStringLiteral("Unerwartetes Argument „%1“.")
                               .arg(parser.positionalArguments().first()));
-    if (parser.isSet(QStringLiteral("help-all")))
-        parser.process(arguments); // prints Qt's options too, and ends the program
+    if (parser.isSet(QStringLiteral("help-all"))) {
+        QCommandLineParser german;
+        describeInGerman(german);
+        german.process(arguments); // prints Qt's options too, and ends the program
+    }
     return std::nullopt;
 }
 

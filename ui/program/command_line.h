@@ -13,11 +13,11 @@
 // error. Both functions give the exit status when the program is to end.
 namespace commandLine {
 
-// Before QApplication is made: 0 after printing the help or the version, a
-// command's status after running it, and, where no window system is named
-// (no DISPLAY, WAYLAND_DISPLAY, QT_QPA_PLATFORM or -platform), what
-// rejectUnknown says.
-std::optional<int> answerWithoutWindow(int argc, char *argv[]);
+// Before QApplication is made, on Qt's core alone: 0 after printing the help
+// or the version, a command's status after running it, and, where no window
+// system is named (no DISPLAY, WAYLAND_DISPLAY, QT_QPA_PLATFORM or
+// -platform), what rejectUnknown says. Nothing when the windows are to open.
+std::optional<int> answerWithoutWindow(int &argc, char *argv[]);
 
 // The arguments QApplication left: 2 after an error on standard error for an
 // unknown option or any argument. --help-all, which lists Qt's own options

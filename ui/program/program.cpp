@@ -1,19 +1,28 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ui/program/program.h"
 
+#include "cli/cli.h"
 #include "ui/main_window/main_window.h"
 #include "ui/start_screen/start_screen.h"
 
 Program::Program()
     : m_start(std::make_unique<StartScreen>())
 {
-    connect(m_start.get(), &StartScreen::timeUp, this, &Program::openMainWindow);
+    // Queued, so that the screen is deleted outside its own signal.
+    connect(m_start.get(), &StartScreen::timeUp, this, &Program::openMainWindow,
+            Qt::QueuedConnection);
 }
 
 Program::~Program() = default;
 
 void Program::openMainWindow()
 {
+    // The screen is not shown again: its window, pictures and fonts go before
+    // the main window is made, which takes up the memory they leave.
+    m_start.reset();
+    // The start-up screen shows none of Qt's own texts; the main window and
+    // its boxes do (buttons, context menus), in German whatever the locale.
+    cli::useGermanQtTexts();
     m_main = std::make_unique<MainWindow>();
     m_main->show();
 }

@@ -9,13 +9,14 @@ class MainWindow;
 class StartScreen;
 
 // The program as it runs: the start-up screen first, then, when its time is
-// up, the main window, which lives until the program ends.
+// up and the screen is deleted, the main window, which lives until the
+// program ends.
 class Program : public QObject
 {
     Q_OBJECT
 
 public:
-    // Shows the start-up screen; needs the application set up (toolkit::prepareApplication).
+    // Shows the start-up screen; needs the fonts set up (toolkit::prepareFonts).
     Program();
     ~Program() override;
 

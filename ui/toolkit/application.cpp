@@ -2,15 +2,13 @@
 #include "ui/toolkit/application.h"
 
 #include "calc/program_info.h"
+#include "cli/cli.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFontDatabase>
 #include <QHash>
 #include <QImageReader>
-#include <QLibraryInfo>
-#include <QPixmapCache>
-#include <QTranslator>
 #include <QWidget>
 #include <QtMath>
 
@@ -26,19 +24,20 @@ const QString LogoPattern = QStringLiteral(":/assets/logo/orbek-logo-%1.png");
 
 const QColor LightGrey{0xC0, 0xC0, 0xC0};
 
-// A PNG of the program's resources, decoded once and kept in the pixmap cache.
-// Read as PNG outright: told only a file name, Qt first loads every image
-// plugin to ask each whether it reads the file.
+// The largest raster of the window icon, in device-independent pixels: X11
+// sends a window every size its icon has, and frames and task switchers show
+// none larger; the 256-pixel raster alone would be a quarter of a megabyte.
+constexpr int LargestWindowIcon = 64;
+
+// A PNG of the program's resources, decoded for the control that shows it and
+// freed with it (the start-up screen's when it closes). Read as PNG outright:
+// told only a file name, Qt first loads every image plugin to ask each
+// whether it reads the file.
 QPixmap loadPicture(const QString &path)
 {
-    QPixmap picture;
-    if (!QPixmapCache::find(path, &picture)) {
-        QImageReader reader(path, "png");
-        reader.setAutoDetectImageFormat(false);
-        picture = QPixmap::fromImage(reader.read());
-        QPixmapCache::insert(path, picture);
-    }
-    return picture;
+    QImageReader reader(path, "png");
+    reader.setAutoDetectImageFormat(false);
+    return QPixmap::fromImage(reader.read());
 }
 
 // pathPattern has %1 for the size in pixels; sizes ascend.
@@ -84,7 +83,7 @@ void addShippedFonts()
 
 } // namespace
 
-void prepareApplication(QApplication &app)
+void prepareFonts()
 {
     addShippedFonts();
     // Liberation Sans has the metrics the windows were drawn with; fontconfig
@@ -93,16 +92,13 @@ void prepareApplication(QApplication &app)
     QFont::insertSubstitution(QStringLiteral("Arial"), QStringLiteral("Liberation Sans"));
     QFont::insertSubstitution(QStringLiteral("Arial Narrow"),
                               QStringLiteral("Liberation Sans Narrow"));
-    useGermanQtTexts(app);
 }
 
-void useGermanQtTexts(QCoreApplication &app)
+void prepareApplication(QApplication &)
 {
+    prepareFonts();
     // The interface is German whatever the locale, Qt's own texts included.
-    auto *translator = new QTranslator(&app);
-    if (translator->load(QStringLiteral("qtbase_de"),
-                         QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
-        QCoreApplication::installTranslator(translator);
+    cli::useGermanQtTexts();
 }
 
 QFont designFont(const QString &family, qreal pointSize, bool bold, bool italic)
@@ -128,8 +124,11 @@ QFont windowFont()
 QIcon programIcon()
 {
     QIcon icon;
-    for (int size : program::IconSizes)
-        icon.addFile(ProgramIconPattern.arg(size), QSize(size, size));
+    const qreal largest = LargestWindowIcon * qApp->devicePixelRatio();
+    for (int size : program::IconSizes) {
+        if (size <= largest)
+            icon.addPixmap(loadPicture(ProgramIconPattern.arg(size)));
+    }
     return icon;
 }
 

@@ -8,26 +8,24 @@
 #include <QString>
 
 class QApplication;
-class QCoreApplication;
 class QWidget;
 
 // Program-wide set-up of the toolkit, and the end of the program.
 namespace toolkit {
 
-// Font substitutes for the design's fonts and Qt's own texts in German.
-// Call before the first widget is made.
+// Font substitutes for the design's fonts. Call before the first widget is made.
+void prepareFonts();
+
+// prepareFonts(), and Qt's own texts (buttons, context menus) in German.
 void prepareApplication(QApplication &app);
 
-// Qt's own texts (buttons, context menus, the command line's help) in German.
-void useGermanQtTexts(QCoreApplication &app);
-
-// The design's font family; on Linux it is substituted by prepareApplication.
+// The design's font family; on Linux it is substituted by prepareFonts.
 inline const QString DesignFontFamily = QStringLiteral("MS Sans Serif");
 
 // A font of the design, after substitution ("MS Sans Serif" is not on Linux).
 QFont designFont(const QString &family, qreal pointSize, bool bold, bool italic = false);
 
-// font under the family that stands in for its own (see prepareApplication).
+// font under the family that stands in for its own (see prepareFonts).
 // Asked for a family it does not have, Qt first works out fallback families
 // for it through fontconfig, a costly search before the first frame.
 QFont withInstalledFamily(QFont font);
@@ -35,6 +33,8 @@ QFont withInstalledFamily(QFont font);
 // The font of every window and its controls: "MS Sans Serif" 8.25 pt bold.
 QFont windowFont();
 
+// The program icon in the sizes a window's frame shows (up to 64 pixels at
+// the screen's scale).
 QIcon programIcon();
 
 // Makes the program icon the icon of every window from now on. Called by the

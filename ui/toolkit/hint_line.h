@@ -8,9 +8,10 @@ class QWidget;
 
 namespace toolkit {
 
-// A line that shows the hint of the control under the mouse. The hints are
-// the controls' "hint" properties, set in their form; a control without one
-// leaves the line as it is.
+// A line that shows the hint of the control under the mouse, and of the
+// control that takes the focus (a keyboard user reads the hint too; an option
+// shows its frame's). The hints are the controls' "hint" properties, set in
+// their form; a control without one leaves the line as it is.
 class HintLine : public QObject
 {
     Q_OBJECT
@@ -24,6 +25,7 @@ protected:
 
 private:
     void showHintOf(QWidget *widget, const QPoint &pos);
+    void showFocusHint(QWidget *widget);
 
     QLabel *m_line;
 };

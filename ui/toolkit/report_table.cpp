@@ -3,6 +3,7 @@
 
 #include <QEvent>
 #include <QHeaderView>
+#include <QLayout>
 #include <QScreen>
 #include <QScrollBar>
 #include <QStyle>
@@ -14,15 +15,30 @@ namespace toolkit {
 
 namespace {
 
-void fitNow(QWidget *box, QTableView *table)
+void fitNow(QWidget *box, QTableView *table, bool growOnly = false)
 {
     table->resizeRowsToContents();
     const QScrollBar *across = table->horizontalScrollBar();
     const int rows = table->verticalHeader()->length() + table->horizontalHeader()->height()
                      + 2 * table->frameWidth() + (across->isVisible() ? across->height() : 0);
     int height = box->height() + rows - table->height();
-    if (const QScreen *screen = box->screen())
-        height = std::min(height, screen->availableGeometry().height() * 9 / 10);
+    // Wrapped labels need their lines at this width, which the layout's
+    // minimum does not count: the layout's height for the width, the table's
+    // rows instead of its own hint.
+    if (const QLayout *layout = box->layout(); layout && layout->hasHeightForWidth())
+        height = std::max(height, layout->totalHeightForWidth(box->width())
+                                      - table->sizeHint().height()
+                                      + std::max(rows, table->minimumSizeHint().height()));
+    if (const QScreen *screen = box->screen()) {
+        // Within the screen with its frame (before the window manager has
+        // framed it, as much as a caption and borders take).
+        constexpr int UnframedAllowance = 32;
+        const int frame
+            = std::max(box->frameGeometry().height() - box->height(), UnframedAllowance);
+        height = std::min(height, screen->availableGeometry().height() - frame);
+    }
+    if (growOnly)
+        height = std::max(height, box->height());
     box->resize(box->width(), std::max(height, box->minimumSizeHint().height()));
 }
 
@@ -124,18 +140,44 @@ void showReport(QTableWidget *table, const std::vector<calc::ReportRow> &rows)
     }
     table->horizontalHeader()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
     table->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
-    // Wrapped values take the height of their lines at the column's width, once
-    // the header has laid out all its sections (during its layout a row would
-    // be measured against a column width that is about to change).
+    measureRowsAfterLayout(table);
+    table->setCurrentCell(-1, -1);
+}
+
+void measureRowsAfterLayout(QTableView *table)
+{
     QObject::connect(table->horizontalHeader(), &QHeaderView::sectionResized, table,
                      &QTableView::resizeRowsToContents, Qt::QueuedConnection);
     table->resizeRowsToContents();
-    table->setCurrentCell(-1, -1);
 }
 
 void fitHeightToRows(QWidget *box, QTableView *table)
 {
     new FitOnShow(box, table);
+}
+
+void keepHeightFitToRows(QWidget *box, QTableView *table, Refit refit)
+{
+    if (refit == Refit::Always)
+        fitHeightToRows(box, table);
+    const auto again = [box, table, refit] {
+        if (!box->isVisible())
+            return;
+        if (box->layout())
+            box->layout()->activate();
+        fitNow(box, table, refit == Refit::GrowOnly);
+    };
+    QObject::connect(table->verticalHeader(), &QHeaderView::sectionResized, box, again,
+                     Qt::QueuedConnection);
+    QObject::connect(table->verticalHeader(), &QHeaderView::sectionCountChanged, box, again,
+                     Qt::QueuedConnection);
+}
+
+void fitHeightToRowsNow(QWidget *box, QTableView *table)
+{
+    if (box->layout())
+        box->layout()->activate(); // the table's height after what changed
+    fitNow(box, table);
 }
 
 } // namespace toolkit
