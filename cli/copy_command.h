@@ -29,10 +29,11 @@ Status runCopy(
     const std::function<image::CopyResult(const image::FileSource &, const QString &, bool)> &write,
     const std::function<QString(const QString &, const image::CopyResult &)> &written);
 
-// --exact-size: a VHD keeps its disk's size, and QEMU reads less of it.
+// --exact-size: a VHD keeps its disk's size, and QEMU reads less or more.
 inline const QString ExactSizeHelp = QStringLiteral(
     "VHD: die genaue Größe der Platte behalten, statt sie auf ganze Zylinder der Fußzeile "
-    "aufzufüllen; QEMU liest dann weniger (die letzten Sektoren fehlen ihm).");
+    "aufzufüllen; QEMU liest dann weniger (die letzten Sektoren fehlen ihm) oder mehr (bei "
+    "fester Größe die Fußzeile als letzten Sektor, den ein Schreiben des Gasts zerstört).");
 
 // The two positional arguments, IMAGE and NEW.
 void describeCopy(QCommandLineParser &parser);

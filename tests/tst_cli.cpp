@@ -110,6 +110,8 @@ private Q_SLOTS:
     void writeGeometryOnVhd();
     void convert_data();
     void convert();
+    void largerFooterGeometryJson_data();
+    void largerFooterGeometryJson();
 };
 
 void TestCommandLine::usage_data()
@@ -1090,9 +1092,19 @@ void TestCommandLine::convert_data()
     QTest::newRow("the exact size kept names the padding left out")
         << words("convert %2 %1 --format vhd -g 203/16/63 --exact-size --dry-run") << false << 0
         << QString() << qint64(0) << u"ohne „Genaue Größe behalten“"_qs;
+    // 203/255/63 gives more than 100 MiB: the disk is padded to it, said with the bytes added.
+    QTest::newRow("a dynamic VHD padded to its footer's larger geometry")
+        << words("convert %2 %1 --format vhd-dynamic -g 203/255/63") << false << 0 << u"vpc"_qs
+        << qint64(203) * 255 * 63 * 512 << u"Byte Nullen auf diese 203 ganzen Zylinder"_qs;
+    QTest::newRow("a fixed VHD padded to its footer's larger geometry")
+        << words("convert %2 %1 --format vhd -g 210/16/63") << false << 0 << u"vpc"_qs
+        << qint64(210 * 16 * 63 * 512) << u"kein Gast die Fußzeile überschreibt"_qs;
+    QTest::newRow("a fixed VHD of a larger geometry, exact size: QEMU reads the footer")
+        << words("convert %2 %1 --format vhd -g 210/16/63 --exact-size --dry-run") << false << 0
+        << QString() << qint64(0) << u"der Gast liest die Fußzeile als Sektor"_qs;
     QTest::newRow("a dynamic VHD QEMU would not open")
-        << words("convert %2 %1 --format vhd-dynamic -g 203/255/63") << false << 1 << QString()
-        << qint64(0) << u"QEMU öffnet diese dynamische VHD nicht"_qs;
+        << words("convert %2 %1 --format vhd-dynamic -g 203/255/63 --exact-size") << false << 1
+        << QString() << qint64(0) << u"QEMU öffnet diese dynamische VHD nicht"_qs;
     QTest::newRow("a VHD footer without a geometry")
         << words("convert %2 %1 --format vhd") << false << 1 << QString() << qint64(0) << QString();
     QTest::newRow("an existing file is kept")
@@ -1133,6 +1145,37 @@ void TestCommandLine::convert()
     QCOMPARE(answer.err, QString());
     QVERIFY(answer.out.contains(target));
     QCOMPARE(tools::qemuVirtualSize(target, qemuFormat), bytes);
+}
+
+// A footer geometry of more than the 64 MiB disk (131/16/63, 67,608,576
+// bytes) in --json: the padded disk and QEMU's reading of it agree.
+void TestCommandLine::largerFooterGeometryJson_data()
+{
+    QTest::addColumn<QStringList>("arguments"); // %2 a VHD qemu-img made of 64 MiB, %1 the new
+    QTest::addColumn<QString>("padded");        // the field of the padded disk
+    QTest::newRow("convert") << words("convert %2 %1 --format vhd -g 131/16/63") << u"bytes"_qs;
+    QTest::newRow("write-geometry")
+        << words("write-geometry %2 %1 -g 131/16/63") << u"padded_bytes"_qs;
+}
+
+void TestCommandLine::largerFooterGeometryJson()
+{
+    SKIP_WITHOUT_LINUX_PEER("qemu-img");
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, padded);
+    QTemporaryDir folder;
+    const QString image = folder.filePath(u"quelle.vhd"_qs);
+    const QString target = folder.filePath(u"neu.vhd"_qs);
+    QVERIFY(tools::qemuImg({u"create"_qs, u"-q"_qs, u"-f"_qs, u"vpc"_qs, u"-o"_qs,
+                            u"subformat=fixed"_qs, image, u"64M"_qs}));
+    const Answer answer = run(withPaths(arguments, target, image) << u"--json"_qs);
+    QCOMPARE(answer.status, 0);
+    const QJsonObject document = answer.json().object();
+    const qint64 whole = 131 * 16 * 63 * 512;
+    QCOMPARE(document[padded].toInteger(), whole);
+    QCOMPARE(document[u"qemu_bytes"].toInteger(), whole);
+    QVERIFY(document[u"notes"].toArray().first().toString().contains(u"Byte Nullen"_qs));
+    QCOMPARE(tools::qemuVirtualSize(target, u"vpc"_qs), whole);
 }
 
 void TestCommandLine::numbersInTheLocale_data()

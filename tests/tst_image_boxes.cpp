@@ -951,31 +951,48 @@ void TestImageBoxes::convertsThroughTheBox()
 // F9 to a fixed VHD whose footer takes the image's 16/63 (985 whole
 // cylinders of a 508,559,360-byte disk): padded to 986 by default, as the
 // note says, so that QEMU reads all of it; "Genaue Größe behalten" keeps
-// the size, and the note then says what QEMU misses.
+// the size, and the note then says what QEMU misses. A footer of the fields'
+// 990/16/63 gives more than the disk: padded to it, the bytes added said, or
+// with the exact size QEMU would read the footer as the disk's last sector.
 void TestImageBoxes::wholeUnlessExactSizeAsked_data()
 {
+    QTest::addColumn<QString>("cylinders"); // in the fields, for the footer; empty: the image's
     QTest::addColumn<bool>("exactSize");
     QTest::addColumn<QString>("says");
     QTest::addColumn<qint64>("qemuBytes");
     QTest::newRow("padded by default")
-        << false << QStringLiteral("auf 986 ganze Zylinder") << qint64(986 * 16 * 63 * 512);
+        << QString() << false << QStringLiteral("auf 986 ganze Zylinder")
+        << qint64(986 * 16 * 63 * 512);
     QTest::newRow("exact size asked for")
-        << true << QStringLiteral("Byte weniger") << qint64(985 * 16 * 63 * 512);
+        << QString() << true << QStringLiteral("Byte weniger") << qint64(985 * 16 * 63 * 512);
+    QTest::newRow("a larger footer geometry: padded up to it")
+        << QStringLiteral("990") << false
+        << QStringLiteral("Byte Nullen auf diese 990 ganzen Zylinder")
+        << qint64(990 * 16 * 63 * 512);
+    QTest::newRow("a larger footer geometry, exact size asked for")
+        << QStringLiteral("990") << true << QStringLiteral("liest die Fußzeile als Sektor")
+        << qint64(990 * 16 * 63 * 512);
 }
 
 void TestImageBoxes::wholeUnlessExactSizeAsked()
 {
+    QFETCH(QString, cylinders);
     QFETCH(bool, exactSize);
     QFETCH(QString, says);
     QFETCH(qint64, qemuBytes);
     const QString path = m_folder->filePath(QStringLiteral("whole.img"));
     QVERIFY(tools::makeSparse(path, 508559360));
     QVERIFY(tools::partition(path, 16, 63));
-    typeGeometry("", "", "");
+    if (cylinders.isEmpty())
+        typeGeometry("", "", "");
+    else
+        typeGeometry(cylinders.toLatin1().constData(), "16", "63");
     QString note;
     QString proposed;
     pickFile(path, {}, [&](QDialog *box) {
         box->findChild<QRadioButton *>(QStringLiteral("fixedOption"))->click();
+        if (!cylinders.isEmpty())
+            box->findChild<QRadioButton *>(QStringLiteral("fieldFooterOption"))->click();
         auto *exact = box->findChild<QCheckBox *>(QStringLiteral("exactSizeOption"));
         QVERIFY(exact && exact->isVisible() && exact->isEnabled() && !exact->isChecked());
         if (exactSize)

@@ -7,6 +7,7 @@
 // make (read back by sfdisk).
 #include "image/inspection.h"
 #include "image/reports/mend_report.h"
+#include "image/reports/report_text.h"
 #include "image/tables/ebr_chain.h"
 #include "image/writing/image_copy.h"
 #include "image/writing/mend.h"
@@ -99,6 +100,16 @@ std::int64_t allocatedBytes(const QString &path)
     if (::stat(QFile::encodeName(path).constData(), &status) != 0)
         return -1;
     return std::int64_t(status.st_blocks) * 512;
+}
+
+// qemu-io's command on the sector at byte at of a VHD, as a guest under QEMU
+// reads or writes it: "write -P 0xab" or "read -P 0xab" (which checks it).
+bool qemuIo(const QString &vhd, const QString &command, std::int64_t at)
+{
+    return tools::run(QStringLiteral("qemu-io"),
+                      {QStringLiteral("-f"), QStringLiteral("vpc"), QStringLiteral("-c"),
+                       QStringLiteral("%1 %2 512").arg(command).arg(at), vhd})
+        .ok;
 }
 
 // qemu-img's own reading of a VHD, as raw: what a guest under QEMU sees.
@@ -236,6 +247,8 @@ private Q_SLOTS:
     void dosLayouts();
     void dynamicVhdKeepsZeroSectorsHoles();
     void qemuTakesTheCurrentSize();
+    void largerFooterGeometryPadded_data();
+    void largerFooterGeometryPadded();
 
 private:
     QTemporaryDir m_folder;
@@ -810,6 +823,93 @@ void TestImageCopies::qemuTakesTheCurrentSize()
     QCOMPARE(qint64(converted.qemuBytes()), largeBytes);
     QVERIFY(image::planNotes(converted).isEmpty());
     QFile::remove(large);
+}
+
+// A footer geometry of more bytes than the disk (131/16/63 for 64 MiB): QEMU
+// reads that many. By default the copy's disk is padded with zeros to it
+// (the current size with it), so a guest's write to the last sector QEMU
+// shows lands on the disk and the footer stays whole; with the exact size
+// kept a fixed VHD's footer is that sector, and the write destroys the file.
+void TestImageCopies::largerFooterGeometryPadded_data()
+{
+    QTest::addColumn<bool>("mended"); // write-geometry on qemu-img's VHD, else convert from raw
+    QTest::addColumn<ImageFormat>("format");
+    QTest::addColumn<bool>("exactSize");
+    QTest::newRow("convert, fixed") << false << ImageFormat::VhdFixed << false;
+    QTest::newRow("convert, dynamic") << false << ImageFormat::VhdDynamic << false;
+    QTest::newRow("convert, fixed, exact size: the footer overwritten")
+        << false << ImageFormat::VhdFixed << true;
+    QTest::newRow("write-geometry, fixed") << true << ImageFormat::VhdFixed << false;
+    QTest::newRow("write-geometry, dynamic") << true << ImageFormat::VhdDynamic << false;
+    QTest::newRow("write-geometry, fixed, exact size: the footer overwritten")
+        << true << ImageFormat::VhdFixed << true;
+}
+
+void TestImageCopies::largerFooterGeometryPadded()
+{
+    QFETCH(bool, mended);
+    QFETCH(ImageFormat, format);
+    QFETCH(bool, exactSize);
+    const bool fixed = format == ImageFormat::VhdFixed;
+    const qint64 qemuBytes = 131 * Cylinder1663;
+    const QString raw = m_folder.filePath(QStringLiteral("disk64.img"));
+    const QString vhd = m_folder.filePath(QStringLiteral("qemu64.vhd"));
+    const QString target = m_folder.filePath(QStringLiteral("larger.vhd"));
+    for (const QString &path : {raw, vhd, target})
+        QFile::remove(path);
+    QVERIFY(tools::makeSparse(raw, 64 * Mib));
+    QVERIFY(tools::patch(raw, 64 * Mib - 512, Marker));
+    QString source = raw;
+    std::uint64_t diskBytes = 64 * Mib;
+    QStringList notes;
+    if (mended) {
+        QVERIFY(tools::qemuImg(
+            {QStringLiteral("convert"), QStringLiteral("-f"), QStringLiteral("raw"),
+             QStringLiteral("-O"), QStringLiteral("vpc"), QStringLiteral("-o"),
+             fixed ? QStringLiteral("subformat=fixed") : QStringLiteral("subformat=dynamic"), raw,
+             vhd}));
+        source = vhd;
+        const auto opened = openSource(vhd);
+        const image::MendPlan plan = image::planGeometry(*opened, {131, 16, 63}, exactSize);
+        QVERIFY(plan.writable());
+        QCOMPARE(plan.padded(), !exactSize);
+        diskBytes = plan.diskBytes;
+        QCOMPARE(plan.qemuBytes(), std::uint64_t(qemuBytes));
+        notes = image::planNotes(plan);
+        QCOMPARE(image::writeMended(*opened, plan, target).error, image::WriteError::None);
+    } else {
+        const auto opened = openSource(raw);
+        image::ConvertRequest request;
+        request.format = format;
+        request.fields = {131, 16, 63};
+        request.footer = image::FooterFrom::Given;
+        request.exactSize = exactSize;
+        const image::ConvertPlan plan = image::planConversion(*opened, request);
+        QVERIFY(plan.writable());
+        QCOMPARE(plan.whole, exactSize ? image::WholePadding::None : image::WholePadding::Geometry);
+        QCOMPARE(plan.qemuBytes(), std::uint64_t(qemuBytes));
+        notes = image::planNotes(plan);
+        QCOMPARE(image::writeConverted(*opened, plan, target).error, image::WriteError::None);
+    }
+    const QString added = image::bytesText(std::uint64_t(qemuBytes) - diskBytes, QLocale());
+    QVERIFY2(notes.join(u'\n').contains(exactSize ? QStringLiteral("liest die Fußzeile als Sektor")
+                                                  : added + QStringLiteral(" Nullen")),
+             qPrintable(notes.join(u'\n')));
+    QCOMPARE(tools::qemuVirtualSize(target, QStringLiteral("vpc")), qemuBytes);
+    QCOMPARE(tools::qemuImg({QStringLiteral("compare"), QStringLiteral("-q"), QStringLiteral("-f"),
+                             mended ? QStringLiteral("vpc") : QStringLiteral("raw"),
+                             QStringLiteral("-F"), QStringLiteral("vpc"), source, target}),
+             !exactSize);
+    QCOMPARE(qemuSees(target, m_folder.path(), 64 * Mib - 512), Marker);
+
+    QVERIFY(qemuIo(target, QStringLiteral("write -P 0xab"), qemuBytes - 512));
+    QCOMPARE(qemuIo(target, QStringLiteral("read -P 0xab"), qemuBytes - 512), !exactSize);
+    const auto inspected = image::inspectFile(target).inspection;
+    QVERIFY(inspected);
+    QCOMPARE(inspected->vhdFooter.has_value(), !exactSize);
+    QCOMPARE(tools::qemuVirtualSize(target, QStringLiteral("vpc")), exactSize ? -1 : qemuBytes);
+    if (!exactSize)
+        QCOMPARE(qint64(inspected->vhdFooter->currentSize), qemuBytes);
 }
 
 QTEST_GUILESS_MAIN(TestImageCopies)

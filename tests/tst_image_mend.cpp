@@ -523,8 +523,9 @@ void TestImageMend::dynamicVhdWritten()
 }
 
 // The cylinders a VHD's footer gets: given, or where only heads and sectors
-// are, the disk's whole cylinders; never more bytes than a dynamic VHD's
-// table covers, which QEMU would refuse to open.
+// are, the disk's whole cylinders; given more than the disk holds, the copy
+// is padded to them; never more bytes than a dynamic VHD's table can cover,
+// which QEMU would refuse to open.
 void TestImageMend::vhdFooterCylinders_data()
 {
     QTest::addColumn<QString>("subformat");
@@ -539,7 +540,9 @@ void TestImageMend::vhdFooterCylinders_data()
     QTest::newRow("dynamic, none given, exact size: the disk's 8 whole cylinders")
         << "dynamic" << 0 << 8 << true;
     QTest::newRow("dynamic, 2080/255/63 past its table") << "dynamic" << 2080 << 0 << false;
-    QTest::newRow("fixed, 2080/255/63 (QEMU reads it larger)") << "fixed" << 2080 << 2080 << false;
+    QTest::newRow("fixed, 20/255/63: padded to it") << "fixed" << 20 << 20 << false;
+    QTest::newRow("dynamic, 20/255/63: padded to it, its table grown")
+        << "dynamic" << 20 << 20 << false;
 }
 
 void TestImageMend::vhdFooterCylinders()
@@ -578,6 +581,8 @@ void TestImageMend::vhdFooterCylinders()
     QCOMPARE(inspected->vhdFooter->geometry,
              (calc::WholeGeometry{std::uint32_t(written), 255, 63}));
     QCOMPARE(tools::qemuVirtualSize(copy, QStringLiteral("vpc")), qint64(written) * 255 * 63 * 512);
+    if (!exactSize) // the size every reader takes agrees with QEMU's
+        QCOMPARE(qint64(inspected->vhdFooter->currentSize), qint64(written) * 255 * 63 * 512);
 }
 
 void TestImageMend::nothingToChange()
@@ -807,18 +812,20 @@ void TestImageMend::conversionRefusals_data()
     QTest::addColumn<calc::WholeGeometry>("fields");
     QTest::addColumn<ConvertRefusalKind>("refusal");
     QTest::addColumn<int>("partition");
+    QTest::addColumn<bool>("exactSize");
     QTest::newRow("900/16/63 would cut partition 1")
         << ImageFormat::VhdFixed << PadTo::FieldCylinders << calc::WholeGeometry{900, 16, 63}
-        << ConvertRefusalKind::PadWouldCut << 1;
+        << ConvertRefusalKind::PadWouldCut << 1 << false;
     QTest::newRow("0 cylinders") << ImageFormat::VhdFixed << PadTo::FieldCylinders
                                  << calc::WholeGeometry{0, 16, 63}
-                                 << ConvertRefusalKind::GeometryInvalid << 0;
+                                 << ConvertRefusalKind::GeometryInvalid << 0 << false;
     QTest::newRow("footer past 65535 cylinders")
         << ImageFormat::VhdFixed << PadTo::None << calc::WholeGeometry{70000, 16, 63}
-        << ConvertRefusalKind::FooterGeometryInvalid << 0;
-    QTest::newRow("dynamic VHD whose footer gives more than its table covers")
+        << ConvertRefusalKind::FooterGeometryInvalid << 0 << false;
+    // Without the exact size the disk is padded to the footer's geometry, the table with it.
+    QTest::newRow("dynamic VHD of the exact size whose footer gives more than its table covers")
         << ImageFormat::VhdDynamic << PadTo::None << calc::WholeGeometry{985, 255, 63}
-        << ConvertRefusalKind::DynamicTableTooSmall << 0;
+        << ConvertRefusalKind::DynamicTableTooSmall << 0 << true;
 }
 
 void TestImageMend::conversionRefusals()
@@ -828,6 +835,7 @@ void TestImageMend::conversionRefusals()
     QFETCH(calc::WholeGeometry, fields);
     QFETCH(ConvertRefusalKind, refusal);
     QFETCH(int, partition);
+    QFETCH(bool, exactSize);
     const QString source = m_folder.filePath(QStringLiteral("refusing.img"));
     QVERIFY(tools::makeSparse(source, 508559360));
     QVERIFY(runFdisk(source, 16, 63, OnePartition));
@@ -835,6 +843,7 @@ void TestImageMend::conversionRefusals()
     request.format = format;
     request.fields = fields;
     request.pad = pad;
+    request.exactSize = exactSize;
     const image::ConvertPlan plan = planConversion(source, request);
     QVERIFY(!plan.writable());
     if (refusal == ConvertRefusalKind::DynamicTableTooSmall) // no "QEMU reads it so" then

@@ -193,6 +193,12 @@ QString mendRefusalSentence(const MendRefusal &r, const MendPlan &plan, const QL
                       "die ganze Kette wäre jede Änderung an ihr geraten.")
             .arg(partition, chainEndText(ChainEnd(r.other)), grouped(r.value, locale));
     case MendRefusalKind::WholeNotPossible:
+        if (r.value > r.other)
+            return german("QEMU läse von dieser VHD mit der neuen Geometrie %1, mehr als ihre "
+                          "%2, und bis dahin auffüllen lässt sie sich hier nicht; mit „Genaue "
+                          "Größe behalten“ wird sie dennoch so geschrieben, oder „Abbild "
+                          "umwandeln“ schreibt sie neu.")
+                .arg(bytesText(r.value, locale), bytesText(r.other, locale));
         return german("QEMU läse von dieser VHD mit der neuen Geometrie nur %1 der %2, und auf "
                       "ganze Zylinder auffüllen lässt sie sich hier nicht; mit „Genaue Größe "
                       "behalten“ wird sie dennoch so geschrieben, oder „Abbild umwandeln“ schreibt "
@@ -327,7 +333,7 @@ namespace {
 // QEMU's reading of a footer geometry (qemuVhdBytes) against the disk's
 // bytes, where the size was kept on request.
 QString qemuSentence(const calc::WholeGeometry &geometry, std::uint64_t qemu,
-                     std::uint64_t diskBytes, const QLocale &locale)
+                     std::uint64_t diskBytes, bool fixed, const QLocale &locale)
 {
     const QString difference = qemu < diskBytes
                                    ? german("%1 weniger").arg(bytesText(diskBytes - qemu, locale))
@@ -335,8 +341,18 @@ QString qemuSentence(const calc::WholeGeometry &geometry, std::uint64_t qemu,
     const QString reading = german("QEMU liest diese VHD nach ihrer Geometrie %1 als %2, %3 als "
                                    "die Platte hat")
                                 .arg(geometryText(geometry), bytesText(qemu, locale), difference);
+    const QString kept = german(" Die genaue Größe ist so gewählt; ohne „Genaue Größe behalten“ "
+                                "wird die Platte bis dahin mit Nullen aufgefüllt.");
+    if (qemu > diskBytes && fixed)
+        return reading
+               + german(": der Gast liest die Fußzeile als Sektor seiner Platte, und schreibt er "
+                        "dorthin, ist die Datei zerstört.")
+               + kept;
     if (qemu > diskBytes)
-        return reading + german(".");
+        return reading
+               + german(": was der Gast dort schreibt, sehen Hyper-V und VirtualBox nicht, sie "
+                        "lesen nur die aktuelle Größe.")
+               + kept;
     return reading
            + german(": die genaue Größe ist so gewählt; ohne „Genaue Größe behalten“ wird die "
                     "Platte auf ganze Zylinder aufgefüllt und ganz gelesen.");
@@ -357,6 +373,22 @@ QString wholeSentence(const calc::WholeGeometry &geometry, std::uint64_t from, s
         .arg(bytesText(to, locale));
 }
 
+// The padding to a footer geometry that gives more than the disk.
+QString footerSentence(const calc::WholeGeometry &geometry, std::uint64_t from, std::uint64_t to,
+                       bool fixed, const QLocale &locale)
+{
+    const QString added = bytesText(to - from, locale);
+    return german("Die Geometrie %1 der VHD-Fußzeile ergibt %2, %3 mehr als die Platte (%4); so "
+                  "wird die Platte mit %3 Nullen auf diese %5 ganzen Zylinder aufgefüllt, damit "
+                  "QEMU, Hyper-V und VirtualBox dieselbe Platte lesen%6; „Genaue Größe behalten“ "
+                  "(auf der Befehlszeile --exact-size) behält %4, dann liest QEMU %7.")
+        .arg(geometryText(geometry), bytesText(to, locale), added, bytesText(from, locale),
+             grouped(geometry.cylinders, locale),
+             fixed ? german(" und kein Gast die Fußzeile überschreibt") : QString(),
+             fixed ? german("die Fußzeile als Sektor der Platte")
+                   : german("über die Daten hinaus"));
+}
+
 } // namespace
 
 QString qemuSizeNote(const ConvertPlan &plan, const QLocale &locale)
@@ -367,14 +399,16 @@ QString qemuSizeNote(const ConvertPlan &plan, const QLocale &locale)
           });
     if (!plan.qemuSeesOther() || unopened)
         return {};
-    return qemuSentence(*plan.footerGeometry, plan.qemuBytes(), plan.diskBytes, locale);
+    return qemuSentence(*plan.footerGeometry, plan.qemuBytes(), plan.diskBytes,
+                        plan.request.format == ImageFormat::VhdFixed, locale);
 }
 
 QString qemuSizeNote(const MendPlan &plan, const QLocale &locale)
 {
     if (!plan.qemuSeesOther())
         return {};
-    return qemuSentence(plan.geometry, plan.qemuBytes(), plan.diskBytes, locale);
+    return qemuSentence(plan.geometry, plan.qemuBytes(), plan.diskBytes,
+                        plan.format == Format::VhdFixed, locale);
 }
 
 QString wholeNote(const ConvertPlan &plan, const QLocale &locale)
@@ -387,6 +421,9 @@ QString wholeNote(const ConvertPlan &plan, const QLocale &locale)
             .arg(bytesText(plan.wholeFrom, locale), bytesText(plan.diskBytes, locale));
     case WholePadding::Cylinders:
         return wholeSentence(*plan.footerGeometry, plan.wholeFrom, plan.diskBytes, locale);
+    case WholePadding::Geometry:
+        return footerSentence(*plan.footerGeometry, plan.wholeFrom, plan.diskBytes,
+                              plan.request.format == ImageFormat::VhdFixed, locale);
     }
     return {};
 }
@@ -395,6 +432,9 @@ QString wholeNote(const MendPlan &plan, const QLocale &locale)
 {
     if (!plan.padded())
         return {};
+    if (plan.paddedToGeometry)
+        return footerSentence(plan.geometry, plan.diskBytes, plan.paddedBytes,
+                              plan.format == Format::VhdFixed, locale);
     return wholeSentence(plan.geometry, plan.diskBytes, plan.paddedBytes, locale);
 }
 

@@ -47,6 +47,7 @@ private:
     void pad(const ByteSource &disk);
     void padToSectors();
     void padForQemu();
+    void padToFooter();
     void chooseFooter();
     void checkDynamicTable();
     void refuse(ConvertRefusalKind kind, std::uint64_t value = 0, std::uint64_t other = 0,
@@ -97,14 +98,16 @@ void ConversionPlanner::padToSectors()
 
 // QEMU reads the whole disk where the footer's cylinders cover it: the next
 // whole cylinder of its geometry, as qemu-img rounds, unless asked to keep
-// the size.
+// the size. Where they cover more, see padToFooter.
 void ConversionPlanner::padForQemu()
 {
     if (!m_plan.footerGeometry || m_request.exactSize || !m_plan.refusals.empty())
         return;
     calc::WholeGeometry &footer = *m_plan.footerGeometry;
     const std::uint64_t disk = m_plan.diskBytes;
-    if (m_plan.qemuBytes() >= disk)
+    if (m_plan.qemuBytes() > disk)
+        return padToFooter();
+    if (m_plan.qemuBytes() == disk)
         return;
     const std::uint64_t cylinder = cylinderBytes(footer);
     const std::uint64_t cylinders = disk / cylinder + (disk % cylinder != 0);
@@ -120,6 +123,21 @@ void ConversionPlanner::padForQemu()
     footer = whole;
     m_plan.padGeometry = whole;
     m_plan.diskBytes = cylinders * cylinder;
+    if (m_plan.diskBytes > calc::VhdLargestBytes)
+        refuse(ConvertRefusalKind::VhdTooLarge, m_plan.diskBytes);
+}
+
+// A footer whose geometry gives QEMU more than the disk: the disk padded with
+// zeros to it, so that no guest reads the footer as a sector of its disk or
+// writes over it, and every reader takes the same size (qemu-img's current
+// size and geometry agree too).
+void ConversionPlanner::padToFooter()
+{
+    if (m_plan.whole == WholePadding::None)
+        m_plan.wholeFrom = m_plan.diskBytes;
+    m_plan.whole = WholePadding::Geometry;
+    m_plan.padGeometry = *m_plan.footerGeometry;
+    m_plan.diskBytes = m_plan.qemuBytes();
     if (m_plan.diskBytes > calc::VhdLargestBytes)
         refuse(ConvertRefusalKind::VhdTooLarge, m_plan.diskBytes);
 }

@@ -35,7 +35,8 @@ struct ConvertRequest
     PadTo pad = PadTo::None;
     FooterFrom footer = FooterFrom::Fields; // for a VHD
     // A VHD keeps the disk's size though its footer's geometry gives QEMU
-    // less; by default the disk is padded to the footer's whole cylinders.
+    // less or more; by default the disk is padded to the footer's whole
+    // cylinders (the next one, or as many as the footer gives).
     bool exactSize = false;
 };
 
@@ -56,6 +57,7 @@ enum class WholePadding {
     None,
     Sectors,   // a raw disk not a multiple of 512 bytes: to its next whole sector
     Cylinders, // to the footer's next whole cylinder, so that QEMU reads it all
+    Geometry,  // to the footer's geometry, which gives more: QEMU reads no footer as disk
 };
 
 struct ConvertRefusal

@@ -82,6 +82,7 @@ private:
     std::optional<std::uint64_t> backupSector(const Entry &entry, const Sector &boot);
     void planFooter();
     bool padForQemu(VhdFooter &footer);
+    bool padToFooter(VhdFooter &footer, std::uint64_t qemu);
     bool growTable(std::uint64_t bytes);
     void planFooterFields(const VhdFooter &footer);
     void fileChange(MendPlace place, MendField field, std::uint64_t fileOffset,
@@ -429,8 +430,10 @@ bool Planner::padForQemu(VhdFooter &footer)
 {
     const std::uint64_t disk = m_plan.diskBytes;
     const std::uint64_t qemu = qemuVhdBytes(footer);
-    if (m_plan.exactSize || qemu >= disk)
+    if (m_plan.exactSize || qemu == disk)
         return true;
+    if (qemu > disk)
+        return padToFooter(footer, qemu);
     const std::uint64_t cylinder
         = std::uint64_t(footer.geometry.heads) * footer.geometry.sectors * SectorSize;
     const std::uint64_t cylinders = disk / cylinder + (disk % cylinder != 0);
@@ -448,6 +451,29 @@ bool Planner::padForQemu(VhdFooter &footer)
     m_geometry.cylinders = std::uint32_t(cylinders);
     m_plan.geometry = m_geometry;
     m_plan.paddedBytes = padded;
+    if (fixed)
+        m_plan.movedFooter = m_disk.footerPlaces.front();
+    return true;
+}
+
+// The footer's geometry gives QEMU more than the disk: the copy's disk padded
+// with zeros to it, so that no guest reads a fixed VHD's footer as its last
+// sectors and writes over it, and every reader takes the same size. A
+// dynamic table that cannot grow so far is refused by checkDynamicTable.
+bool Planner::padToFooter(VhdFooter &footer, std::uint64_t qemu)
+{
+    const bool fixed = m_disk.format == Format::VhdFixed;
+    if (!fixed && !growTable(qemu))
+        return true;
+    const bool footerAtDiskEnd
+        = !m_disk.footerPlaces.empty() && m_disk.footerPlaces.front().at == m_plan.diskBytes;
+    if (fixed && !footerAtDiskEnd) {
+        refuse(MendRefusalKind::WholeNotPossible, 0, qemu, m_plan.diskBytes);
+        return false;
+    }
+    footer.currentSize = qemu;
+    m_plan.paddedBytes = qemu;
+    m_plan.paddedToGeometry = true;
     if (fixed)
         m_plan.movedFooter = m_disk.footerPlaces.front();
     return true;

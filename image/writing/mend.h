@@ -97,6 +97,9 @@ struct MendPlan
     // The copy's disk where padded with zeros to the footer's whole
     // cylinders, so that QEMU reads all of it; 0 where not padded.
     std::uint64_t paddedBytes = 0;
+    // Padded to the given geometry, which covers more than the disk (rather
+    // than to the next whole cylinder, the footer's cylinders raised).
+    bool paddedToGeometry = false;
     // A fixed VHD's footer as it lies in the file: the padded copy has it
     // after the padded disk, where its changes are placed.
     std::optional<VhdFooterPlace> movedFooter;
@@ -116,7 +119,8 @@ struct MendPlan
 // cylinders count only for a VHD's footer, and where they are 0 the footer
 // gets as many whole cylinders as the disk holds (1 to 65535).
 // A VHD whose footer geometry QEMU reads as fewer bytes than the disk is
-// padded to whole cylinders, unless exactSize keeps its size.
+// padded to the next whole cylinder, one it reads as more bytes to that
+// geometry, unless exactSize keeps its size.
 MendPlan planGeometry(const ByteSource &file, const calc::WholeGeometry &geometry,
                       bool exactSize = false);
 
