@@ -35,6 +35,7 @@ inline Answer run(const QStringList &arguments, const QString &locale = QStringL
     Answer answer;
     // Long enough for any machine; a hang is a failure, not a wait.
     if (!process.waitForFinished(120000) || process.exitStatus() != QProcess::NormalExit) {
+        answer.err = process.errorString(); // why there is no status, for the failure's message
         process.kill();
         process.waitForFinished();
         return answer;
