@@ -17,6 +17,7 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -1216,17 +1217,19 @@ void TestCommandLine::numbersInTheLocale_data()
 // decimal separator.
 void TestCommandLine::numbersInTheLocale()
 {
-    QFETCH(QString, locale);
 #ifdef Q_OS_WIN
-    if (locale != u"C"_qs)
-        QSKIP("a Windows program takes its locale from the user's settings, not from LC_ALL");
+    // Even LC_ALL=C.UTF-8: the figures come grouped as the user's settings group them.
+    QSKIP("a Windows program takes its locale from the user's settings, not from LC_ALL");
 #endif
+    QFETCH(QString, locale);
     QFETCH(QStringList, arguments);
     QTemporaryDir folder;
     QVERIFY(QDir::setCurrent(folder.path()));
+    // Out of the folder again even when a check fails: Windows removes no
+    // folder that is a process's current one, and the next tests would run there.
+    const auto leave = qScopeGuard([] { QDir::setCurrent(QDir::tempPath()); });
     QCOMPARE(run({u"create"_qs, u"disk.img"_qs, u"-g"_qs, u"1024/16/63"_qs}).status, 0);
     const Answer answer = run(arguments, locale);
-    QDir::setCurrent(QDir::tempPath());
     QVERIFY2(answer.status == 0 || answer.status == 1, qPrintable(answer.err));
     QFETCH(QString, line);
     QVERIFY2(answer.outLines().contains(line), qPrintable(answer.out));
