@@ -221,9 +221,14 @@ void EmulatorBox::fitLinesColumn()
             m_verdictsUnder ? QStringLiteral("%1 und %2").arg(columns[1], columns[2]) : columns[1]);
         placeVerdicts();
     }
-    if (!m_verdictsUnder)
-        header->resizeSection(1, std::max(widestWord, std::min(widestLine, left - VerdictRoom))
-                                     + margin);
+    if (m_verdictsUnder)
+        return;
+    header->resizeSection(1,
+                          std::max(widestWord, std::min(widestLine, left - VerdictRoom)) + margin);
+    // The verdicts take the rest: shown again in a box that opened narrow and
+    // was widened, Qt left them their size of before (a scroll bar under Windows).
+    header->resizeSection(2, std::max(0, m_ui->table->viewport()->width() - header->sectionSize(0)
+                                             - header->sectionSize(1)));
 }
 
 // Each verdict in its column, or under its lines where the box is narrow.
