@@ -78,9 +78,9 @@ void printJsonAnswer(const calc::DiskSize &size, const std::vector<calc::Suggest
         rules.append(ruleObject(suggestions[i], texts[i]));
     printJson(QJsonObject{
         {QStringLiteral("size"),
-         QJsonObject{{QStringLiteral("bytes"), jsonNumber(size.bytes)},
+         QJsonObject{{QStringLiteral("bytes"), jsonExactNumber(calc::bytesText(size))},
                      {QStringLiteral("sectors"), jsonCount(size.sectors)},
-                     {QStringLiteral("leftover_bytes"), jsonNumber(size.leftoverBytes)},
+                     {QStringLiteral("leftover_bytes"), jsonExactNumber(calc::leftoverText(size))},
                      {QStringLiteral("text"), calc::sizeSummary(size, unit)}}},
         {QStringLiteral("rules"), rules},
     });
