@@ -110,8 +110,10 @@ void describe(QCommandLineParser &parser)
 {
     parser.addPositionalArgument(QStringLiteral("GRÖSSE"),
                                  QStringLiteral("Die Größe, wie ein Etikett oder ein Programm "
-                                                "sie nennt (40GB, \"40 GB\", 78165360s, "
-                                                "1,5TiB); ohne Einheit in Byte."));
+                                                "sie nennt (40GB, \"40 GB\", 78165360s, 2TiB; "
+                                                "ein Bruch mit dem Dezimalzeichen der "
+                                                "Spracheinstellung: 1.5TiB, deutsch 1,5TiB); "
+                                                "ohne Einheit in Byte."));
 }
 
 Status run(const Invocation &call)

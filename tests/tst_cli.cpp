@@ -84,6 +84,8 @@ private Q_SLOTS:
     void calcAgreesWithBerechnen();
     void suggest_data();
     void suggest();
+    void suggestHelpExamplesRead_data();
+    void suggestHelpExamplesRead();
     void numbersInTheLocale_data();
     void numbersInTheLocale();
     void drives_data();
@@ -381,6 +383,31 @@ void TestCommandLine::suggest()
         QCOMPARE(text.outLines().front(), summary);
     QVERIFY(text.outLines().contains(
         QStringLiteral("ATA-Geometrie (16 Köpfe, 63 Sektoren, höchstens 16383 Zylinder)")));
+}
+
+// Each example suggest --help names reads in the locale it is given for.
+void TestCommandLine::suggestHelpExamplesRead_data()
+{
+    QTest::addColumn<QString>("example");
+    QTest::addColumn<QString>("locale");
+    for (const QString &locale : {u"C"_qs, u"de_DE"_qs}) {
+        for (const QString &example : {u"40GB"_qs, u"40 GB"_qs, u"78165360s"_qs, u"2TiB"_qs})
+            QTest::addRow("%s in %s", qPrintable(example), qPrintable(locale)) << example << locale;
+    }
+    QTest::newRow("1.5TiB in C") << u"1.5TiB"_qs << u"C"_qs;
+    QTest::newRow("1,5TiB in German") << u"1,5TiB"_qs << u"de_DE"_qs;
+}
+
+void TestCommandLine::suggestHelpExamplesRead()
+{
+    QFETCH(QString, example);
+    QFETCH(QString, locale);
+    const Answer help = run({u"suggest"_qs, u"--help"_qs}, locale);
+    QCOMPARE(help.status, 0);
+    QVERIFY2(help.out.simplified().contains(example), qPrintable(help.out));
+    const Answer answer = run({u"suggest"_qs, example}, locale);
+    QCOMPARE(answer.err, QString());
+    QCOMPARE(answer.status, 0);
 }
 
 // The search as the box reads it; 0 with rows, 1 without, the JSON's rows
