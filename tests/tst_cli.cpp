@@ -380,10 +380,15 @@ void TestCommandLine::suggest()
     const Answer text = run({QStringLiteral("suggest"), size}, locale);
     QCOMPARE(text.status, 0);
     QVERIFY(text.out.startsWith(QStringLiteral("Größe: ")));
-    if (!summary.isEmpty())
-        QCOMPARE(text.outLines().front(), summary);
     QVERIFY(text.outLines().contains(
         QStringLiteral("ATA-Geometrie (16 Köpfe, 63 Sektoren, höchstens 16383 Zylinder)")));
+    if (summary.isEmpty())
+        return;
+#ifdef Q_OS_WIN
+    // Everything else is checked: only the summary's figures follow the locale.
+    QSKIP("a Windows program takes its locale from the user's settings, not from LC_ALL");
+#endif
+    QCOMPARE(text.outLines().front(), summary);
 }
 
 // Each example suggest --help names reads in the locale it is given for.
@@ -403,6 +408,10 @@ void TestCommandLine::suggestHelpExamplesRead()
 {
     QFETCH(QString, example);
     QFETCH(QString, locale);
+#ifdef Q_OS_WIN
+    if (locale != u"C"_qs)
+        QSKIP("a Windows program takes its locale from the user's settings, not from LC_ALL");
+#endif
     const Answer help = run({u"suggest"_qs, u"--help"_qs}, locale);
     QCOMPARE(help.status, 0);
     QVERIFY2(help.out.simplified().contains(example), qPrintable(help.out));
