@@ -88,20 +88,20 @@ Status run(const Invocation &call)
         return *status;
     image::WriteRequest &request = std::get<image::WriteRequest>(made);
     const image::WriteResult checked = image::checkImage(request);
-    if (checked.error == image::WriteError::NeedsDerivedGeometry) {
-        call.error(image::writeErrorText(request, checked)
-                   + QStringLiteral(" Es wurde nichts angelegt; mit --footer-from-size trägt sie "
-                                    "die abgeleitete."));
-        return Status::Objection;
-    }
-    if (checked.error != image::WriteError::None) {
-        call.error(image::writeErrorText(request, checked));
-        return checked.error == image::WriteError::FileSystemLimit
-                       || checked.error == image::WriteError::FileSizeLimit
-                   ? Status::FileError
-                   : Status::Objection;
-    }
-    if (const auto refused = refuseTarget(call, request))
+    if (checked.error == image::WriteError::NeedsDerivedGeometry)
+        return refuse(call,
+                      image::writeErrorText(request, checked)
+                          + QStringLiteral(" Es wurde nichts angelegt; mit --footer-from-size "
+                                           "trägt sie die abgeleitete."),
+                      writtenObject(request, checked), Status::Objection);
+    if (checked.error != image::WriteError::None)
+        return refuse(call, image::writeErrorText(request, checked),
+                      writtenObject(request, checked),
+                      checked.error == image::WriteError::FileSystemLimit
+                              || checked.error == image::WriteError::FileSizeLimit
+                          ? Status::FileError
+                          : Status::Objection);
+    if (const auto refused = refuseTarget(call, request, writtenObject(request, checked)))
         return *refused;
     if (call.isSet(QStringLiteral("dry-run"))) {
         printWritten(call, image::plannedSentence(request, checked),

@@ -112,6 +112,10 @@ private Q_SLOTS:
     void convert();
     void largerFooterGeometryJson_data();
     void largerFooterGeometryJson();
+    void refusalsInJson_data();
+    void refusalsInJson();
+    void convertVmdkWithExtents_data();
+    void convertVmdkWithExtents();
 };
 
 void TestCommandLine::usage_data()
@@ -1230,6 +1234,96 @@ void TestCommandLine::numbersInTheLocale()
     QVERIFY2(answer.status == 0 || answer.status == 1, qPrintable(answer.err));
     QFETCH(QString, line);
     QVERIFY2(answer.outLines().contains(line), qPrintable(answer.out));
+}
+
+// Every refusal, while planning or at the target, answers --json with the
+// document, its sentence among "refusals", and writes nothing.
+void TestCommandLine::refusalsInJson_data()
+{
+    QTest::addColumn<QStringList>("arguments"); // %2 the image, %1 the new file
+    QTest::addColumn<bool>("gpt");              // the image partitioned by sfdisk as GPT
+    QTest::addColumn<bool>("existing");         // the new file there already
+    QTest::addColumn<QString>("refusal");
+
+    QTest::newRow("create: the file exists")
+        << words("create %1 -g 100/16/63") << false << true << u"gibt es schon"_qs;
+    QTest::newRow("create: a footer that cannot hold the geometry")
+        << words("create %1.vhd -g 100/300/63") << false << false << u"passt nicht"_qs;
+    QTest::newRow("write-geometry: the copy exists")
+        << words("write-geometry %2 %1 -g 255/63") << false << true << u"gibt es schon"_qs;
+    QTest::newRow("convert: the new file exists")
+        << words("convert %2 %1 --format raw") << false << true << u"gibt es schon"_qs;
+    // A protective MBR and a GPT record no geometry: nothing is "the same already".
+    QTest::newRow("write-geometry on a GPT disk: nothing records a geometry")
+        << words("write-geometry %2 %1 -g 255/63") << true << false
+        << u"Nichts im Abbild verzeichnet eine Geometrie"_qs;
+}
+
+void TestCommandLine::refusalsInJson()
+{
+    SKIP_WITHOUT_LINUX_PEER("sfdisk");
+    QFETCH(QStringList, arguments);
+    QFETCH(bool, gpt);
+    QFETCH(bool, existing);
+    QFETCH(QString, refusal);
+
+    QTemporaryDir folder;
+    const QString image = folder.filePath(u"platte.img"_qs);
+    const QString target = folder.filePath(u"neu.img"_qs);
+    QVERIFY(tools::makeSparse(image, 64 << 20));
+    QVERIFY(gpt ? tools::partitionGpt(image) : tools::partition(image, 16, 63));
+    if (existing)
+        QVERIFY(tools::patch(target, 0, OldContent));
+    const QByteArray before = checksum(target);
+    const Answer answer = run(withPaths(arguments, target, image) << u"--json"_qs);
+    QCOMPARE(answer.status, 1);
+    const QJsonArray refusals = answer.json().object()[u"refusals"].toArray();
+    QVERIFY2(!refusals.isEmpty() && refusals.last().toString().contains(refusal),
+             qPrintable(answer.out));
+    QCOMPARE(checksum(target), before);
+    QCOMPARE(QFileInfo::exists(target), existing);
+}
+
+// A VMDK whose disk lies in extents beside its descriptor (flat, split in
+// 2 GiB pieces) is converted as info reads it: byte for byte, the last
+// sector too, as qemu-img compares the copy with the raw source.
+void TestCommandLine::convertVmdkWithExtents_data()
+{
+    QTest::addColumn<QString>("subformat");
+    QTest::addColumn<QString>("format");
+    QTest::addColumn<QString>("qemuFormat");
+
+    for (const char *subformat :
+         {"monolithicSparse", "monolithicFlat", "twoGbMaxExtentSparse", "twoGbMaxExtentFlat"}) {
+        QTest::addRow("%s to raw", subformat)
+            << QString::fromLatin1(subformat) << u"raw"_qs << u"raw"_qs;
+        QTest::addRow("%s to a dynamic VHD", subformat)
+            << QString::fromLatin1(subformat) << u"vhd-dynamic"_qs << u"vpc"_qs;
+    }
+}
+
+void TestCommandLine::convertVmdkWithExtents()
+{
+    SKIP_WITHOUT_LINUX_PEER("qemu-img");
+    QFETCH(QString, subformat);
+    QFETCH(QString, format);
+    QFETCH(QString, qemuFormat);
+
+    QTemporaryDir folder;
+    const QString source = folder.filePath(u"quelle.img"_qs);
+    constexpr qint64 Bytes = 520 * 16 * 63 * 512; // whole cylinders: no padding
+    QVERIFY(tools::makeSparse(source, Bytes) && tools::partition(source, 16, 63));
+    QVERIFY(tools::patch(source, Bytes - 3, QByteArray("END")));
+    const QString vmdk = folder.filePath(u"platte.vmdk"_qs);
+    QVERIFY(tools::qemuImg({u"convert"_qs, u"-q"_qs, u"-f"_qs, u"raw"_qs, u"-O"_qs, u"vmdk"_qs,
+                            u"-o"_qs, u"subformat="_qs + subformat, source, vmdk}));
+    const QString copy = folder.filePath(u"kopie"_qs);
+    const Answer answer = run({u"convert"_qs, vmdk, copy, u"--format"_qs, format});
+    QCOMPARE(answer.err, QString());
+    QCOMPARE(answer.status, 0);
+    QCOMPARE(tools::qemuVirtualSize(copy, qemuFormat), Bytes);
+    QVERIFY(tools::qemuImg(
+        {u"compare"_qs, u"-q"_qs, u"-f"_qs, u"raw"_qs, u"-F"_qs, qemuFormat, source, copy}));
 }
 
 QTEST_APPLESS_MAIN(TestCommandLine)

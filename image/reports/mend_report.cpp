@@ -192,6 +192,10 @@ QString mendRefusalSentence(const MendRefusal &r, const MendPlan &plan, const QL
         return german("Die Kette der logischen Laufwerke in Partition %1 %2 bei Sektor %3; ohne "
                       "die ganze Kette wäre jede Änderung an ihr geraten.")
             .arg(partition, chainEndText(ChainEnd(r.other)), grouped(r.value, locale));
+    case MendRefusalKind::NothingRecorded:
+        return german("Nichts im Abbild verzeichnet eine Geometrie: keine DOS-Partitionstabelle "
+                      "(die schützende einer GPT-Platte verzeichnet keine), kein Bootsektor, "
+                      "keine VHD-Fußzeile; es gibt nichts, wohin sie geschrieben würde.");
     case MendRefusalKind::WholeNotPossible:
         if (r.value > r.other)
             return german("QEMU läse von dieser VHD mit der neuen Geometrie %1, mehr als ihre "
@@ -523,6 +527,7 @@ QString mendStep(const MendRefusal &refusal)
         return german("Abhilfe: die Kette der logischen Laufwerke mit einem Partitionierprogramm "
                       "berichtigen; das Programm rät hier nicht.");
     case MendRefusalKind::ContainerNotWritable:
+    case MendRefusalKind::NothingRecorded:
     case MendRefusalKind::WholeNotPossible: break; // the sentence names the step
     }
     return {};
