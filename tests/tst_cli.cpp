@@ -116,6 +116,7 @@ private Q_SLOTS:
     void refusalsInJson();
     void convertVmdkWithExtents_data();
     void convertVmdkWithExtents();
+    void convertShowsTheSourceFooter();
 };
 
 void TestCommandLine::usage_data()
@@ -1324,6 +1325,32 @@ void TestCommandLine::convertVmdkWithExtents()
     QCOMPARE(tools::qemuVirtualSize(copy, qemuFormat), Bytes);
     QVERIFY(tools::qemuImg(
         {u"compare"_qs, u"-q"_qs, u"-f"_qs, u"raw"_qs, u"-F"_qs, qemuFormat, source, copy}));
+}
+
+// A VHD converted to a VHD: its footer's geometry and size stand on the
+// left of the plan, the new footer's (here the same) on the right.
+void TestCommandLine::convertShowsTheSourceFooter()
+{
+    SKIP_WITHOUT_LINUX_PEER("qemu-img");
+    QTemporaryDir folder;
+    const QString source = folder.filePath(u"quelle.vhd"_qs);
+    QVERIFY(tools::qemuImg({u"create"_qs, u"-q"_qs, u"-f"_qs, u"vpc"_qs, source, u"64M"_qs}));
+    const Answer answer = run({u"convert"_qs, source, folder.filePath(u"neu.vhd"_qs),
+                               u"--format"_qs, u"vhd"_qs, u"--dry-run"_qs, u"--json"_qs});
+    QCOMPARE(answer.status, 0);
+    QMap<QString, QJsonObject> rows;
+    for (const QJsonValue &row : answer.json().object()[u"changes"].toArray())
+        rows.insert(row[u"field"].toString(), row.toObject());
+    const QJsonObject geometry = rows.value(u"Geometrie in der VHD-Fußzeile"_qs);
+    const QJsonObject sizes = rows.value(u"Aktuelle und ursprüngliche Größe"_qs);
+    const QString recorded = geometry[u"before"].toString();
+    QVERIFY2(recorded.count(u'/') == 2, qPrintable(answer.out));
+    QVERIFY2(geometry[u"after"].toString().startsWith(recorded + u" (die des Abbilds"_qs),
+             qPrintable(answer.out));
+    QCOMPARE(sizes[u"before"].toString(), sizes[u"after"].toString());
+    QVERIFY2(sizes[u"before"].toString().startsWith(
+                 QString::number(tools::qemuVirtualSize(source, u"vpc"_qs))),
+             qPrintable(answer.out));
 }
 
 QTEST_APPLESS_MAIN(TestCommandLine)

@@ -263,6 +263,15 @@ QString footerSourceText(const ConvertPlan &plan)
     return {};
 }
 
+// A footer's current size, and its original size where that differs.
+QString footerSizesText(const VhdFooter &footer, const QLocale &locale)
+{
+    if (footer.currentSize == footer.originalSize)
+        return bytesText(footer.currentSize, locale);
+    return german("%1 / %2").arg(bytesText(footer.currentSize, locale),
+                                 bytesText(footer.originalSize, locale));
+}
+
 } // namespace
 
 std::vector<PlanRow> conversionRows(const ConvertPlan &plan, const QLocale &locale)
@@ -280,13 +289,14 @@ std::vector<PlanRow> conversionRows(const ConvertPlan &plan, const QLocale &loca
     rows.push_back({german("Größe der Platte"), {}, bytesText(plan.sourceDiskBytes, locale), size});
     if (plan.footerGeometry) {
         const QString from = footerSourceText(plan);
+        const std::optional<VhdFooter> &was = plan.sourceFooter;
         rows.push_back({german("Geometrie in der VHD-Fußzeile"),
                         {},
-                        german("–"),
+                        was ? geometryText(was->geometry) : german("–"),
                         geometryText(*plan.footerGeometry) + from});
         rows.push_back({german("Aktuelle und ursprüngliche Größe"),
                         {},
-                        german("–"),
+                        was ? footerSizesText(*was, locale) : german("–"),
                         bytesText(plan.diskBytes, locale)});
     }
     return rows;

@@ -65,6 +65,7 @@ void ConversionPlanner::run()
 {
     const ImageDisk opened = openDisk(m_file, m_request.beside, m_request.fileName);
     m_plan.source = opened.format;
+    m_plan.sourceFooter = opened.footer;
     const Inspection inspection
         = inspect(m_file, FileKind::RegularFile, 0, m_request.beside, m_request.fileName);
     if (!inspection.geometries.empty())

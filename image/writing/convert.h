@@ -81,6 +81,7 @@ struct ConvertPlan
     std::optional<RecordedGeometry> recorded;
     calc::WholeGeometry padGeometry; // where padded: the geometry of whole cylinders
     std::optional<calc::WholeGeometry> footerGeometry;
+    std::optional<VhdFooter> sourceFooter; // a VHD source's, as read
     std::vector<ConvertRefusal> refusals;
     WholePadding whole = WholePadding::None;
     std::uint64_t wholeFrom = 0; // the disk's bytes before that padding
