@@ -22,6 +22,13 @@ image::ImageFormat formatOfName(const QString &path)
                : image::ImageFormat::Raw;
 }
 
+// What QEMU reads of it, where it reads less than the disk.
+QJsonArray notesArray(const image::WriteRequest &request, const image::WriteResult &result)
+{
+    const QString note = image::qemuReadingNote(request, result);
+    return note.isEmpty() ? QJsonArray() : QJsonArray{note};
+}
+
 QJsonObject writtenObject(const image::WriteRequest &request, const image::WriteResult &result)
 {
     return {{QStringLiteral("path"), calc::shownPath(request.path)},
@@ -35,6 +42,7 @@ QJsonObject writtenObject(const image::WriteRequest &request, const image::Write
                                                     ? QJsonValue()
                                                     : jsonGeometry(result.footerGeometry)},
             {QStringLiteral("sparse"), result.sparse},
+            {QStringLiteral("notes"), notesArray(request, result)},
             {QStringLiteral("changes"), QJsonArray()}};
 }
 

@@ -117,6 +117,8 @@ private Q_SLOTS:
     void convertVmdkWithExtents_data();
     void convertVmdkWithExtents();
     void convertShowsTheSourceFooter();
+    void createSaysWhatQemuReads_data();
+    void createSaysWhatQemuReads();
 };
 
 void TestCommandLine::usage_data()
@@ -1351,6 +1353,38 @@ void TestCommandLine::convertShowsTheSourceFooter()
     QVERIFY2(sizes[u"before"].toString().startsWith(
                  QString::number(tools::qemuVirtualSize(source, u"vpc"_qs))),
              qPrintable(answer.out));
+}
+
+// A footer geometry derived from the size gives QEMU less than the disk:
+// said in the plan, after writing and among the notes, with the bytes qemu-img reads.
+void TestCommandLine::createSaysWhatQemuReads_data()
+{
+    QTest::addColumn<QString>("option");
+    QTest::newRow("dry run") << u"--dry-run"_qs;
+    QTest::newRow("written") << QString();
+}
+
+void TestCommandLine::createSaysWhatQemuReads()
+{
+    SKIP_WITHOUT_LINUX_PEER("qemu-img");
+    QFETCH(QString, option);
+    QTemporaryDir folder;
+    const QString target = folder.filePath(u"gross.vhd"_qs);
+    QStringList arguments = words("create %1 -g 100000/16/63 --format vhd-dynamic "
+                                  "--footer-from-size --json");
+    if (!option.isEmpty())
+        arguments << option;
+    const Answer answer = run(withPaths(arguments, target));
+    QCOMPARE(answer.status, 0);
+    constexpr qint64 Qemu = qint64(24705) * 16 * 255 * 512; // 24705/16/255
+    const QString note = u"QEMU liest sie nach der Geometrie 24705/16/255 der Fußzeile als "
+                         u"51607756800 Byte, 1843200 Byte weniger"_qs;
+    const QJsonObject json = answer.json().object();
+    QVERIFY2(json[u"text"].toString().contains(note), qPrintable(answer.out));
+    const QJsonArray notes = json[u"notes"].toArray();
+    QVERIFY2(notes.size() == 1 && notes[0].toString().startsWith(note), qPrintable(answer.out));
+    if (option.isEmpty())
+        QCOMPARE(tools::qemuVirtualSize(target, u"vpc"_qs), Qemu);
 }
 
 QTEST_APPLESS_MAIN(TestCommandLine)
