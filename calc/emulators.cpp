@@ -556,8 +556,10 @@ EmulatorRow emulatorRow(Emulator emulator, const WholeGeometry &geometry,
         = image.diskBytes ? *image.diskBytes / SectorBytes : geometry.sectorCount();
     const auto value = valuePastLimit(facts, geometry);
     const bool footer = facts.vhdFooterGeometry && image.format == ImageFileFormat::Vhd;
-    const WholeGeometry device
-        = footer && !value && image.footerGeometry ? *image.footerGeometry : geometry;
+    // With mode=vpc the footer's geometry reaches the BIOS, whatever the line's numbers.
+    const std::optional<WholeGeometry> footerDevice
+        = footer ? image.footerGeometry : std::optional<WholeGeometry>{};
+    const WholeGeometry device = footerDevice.value_or(geometry);
     if (!value)
         row.guest = guestChoice(facts, geometry, device, sectors);
     row.lines
@@ -578,7 +580,8 @@ EmulatorRow emulatorRow(Emulator emulator, const WholeGeometry &geometry,
     if (verdict.kind == VerdictKind::Refuses || verdict.kind == VerdictKind::RefusesLarger
         || verdict.kind == VerdictKind::Wraps) {
         std::tie(row.nearest, row.nearestBound) = nearestGeometry(facts, geometry, image);
-        row.guest = guestChoice(facts, geometry, *row.nearest, sectors);
+        row.guest = guestChoice(facts, geometry, footerDevice.value_or(*row.nearest), sectors);
+        verdict.footer = footerDevice;
         row.nearestLines = linesOf(facts, *row.nearest, image, row.guest ? &*row.guest : nullptr,
                                    image.path, shell);
     }

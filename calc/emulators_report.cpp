@@ -121,12 +121,19 @@ QString boundClause(const EmulatorRow &row)
 QString refusesSentence(const EmulatorRow &row, const QString &name)
 {
     const EmulatorVerdict &v = row.verdict;
-    return QStringLiteral("%1 nimmt höchstens %2 und bricht bei %3 mit „%4“ ab; die Zeilen nennen "
-                          "stattdessen die nächste Geometrie, die es nimmt: %5%6%7.")
-        .arg(name, valueCount(v.value, v.limit), QString::number(v.given),
-             refusalMessage(row.emulator, v.value, v.given),
-             geometryText(row.nearest.value_or(WholeGeometry{})), biosClause(row),
-             boundClause(row));
+    const QString sentence
+        = QStringLiteral("%1 nimmt höchstens %2 und bricht bei %3 mit „%4“ ab; die Zeilen nennen "
+                         "stattdessen die nächste Geometrie, die es nimmt: %5%6%7.")
+              .arg(name, valueCount(v.value, v.limit), QString::number(v.given),
+                   refusalMessage(row.emulator, v.value, v.given),
+                   geometryText(row.nearest.value_or(WholeGeometry{})), biosClause(row),
+                   boundClause(row));
+    if (!v.footer)
+        return sentence;
+    return sentence
+           + QStringLiteral(" Bei mode=vpc nimmt es dann die Geometrie aus dem Fuß des VHD (%1) "
+                            "und übergeht cylinders, heads und spt.")
+                 .arg(geometryText(*v.footer));
 }
 
 QString refusesLargerSentence(const EmulatorRow &row, const QString &name, const QLocale &locale)

@@ -69,6 +69,36 @@ bool markSectors(const QString &path)
     return file.write(first) == 512 && file.seek(file.size() - 512) && file.write(last) == 512;
 }
 
+// A dynamic VHD of footer's bytes whose footer and its copy say footer: a
+// geometry qemu-img does not write itself (it keeps 16 heads).
+bool makeVhd(const QString &path, const WholeGeometry &footer)
+{
+    const qint64 bytes = qint64(footer.sectorCount() * calc::SectorBytes);
+    if (!tools::qemuImg({u"create"_s, u"-q"_s, u"-f"_s, u"vpc"_s, u"-o"_s, u"force_size=on"_s, path,
+                         QString::number(bytes)}))
+        return false;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadWrite))
+        return false;
+    for (const qint64 at : {qint64(0), file.size() - 512}) {
+        file.seek(at);
+        QByteArray sector = file.read(512);
+        sector[56] = char(footer.cylinders >> 8);
+        sector[57] = char(footer.cylinders & 0xff);
+        sector[58] = char(footer.heads);
+        sector[59] = char(footer.sectors);
+        quint32 sum = 0;
+        for (int i = 0; i < 512; ++i)
+            sum += (i >= 64 && i < 68) ? 0 : quint8(sector[i]);
+        sum = ~sum;
+        for (int i = 0; i < 4; ++i)
+            sector[64 + i] = char(sum >> (24 - 8 * i));
+        if (!file.seek(at) || file.write(sector) != 512)
+            return false;
+    }
+    return file.flush();
+}
+
 // A stand-in for an emulator: a shell script.
 QString script(const QTemporaryDir &dir, const QString &name, const QByteArray &body)
 {
@@ -149,6 +179,7 @@ void TestEmulatorCheck::guestSeesWhatTheRowSays_data()
     QTest::addColumn<Emulator>("emulator");
     QTest::addColumn<WholeGeometry>("geometry");
     QTest::addColumn<WholeGeometry>("image");
+    QTest::addColumn<bool>("vhd"); // the image a VHD whose footer says its geometry
     const std::initializer_list<std::pair<const char *, std::pair<WholeGeometry, WholeGeometry>>>
         cases{
             {"1024/16/63", {{1024, 16, 63}, {1024, 16, 63}}},
@@ -168,7 +199,20 @@ void TestEmulatorCheck::guestSeesWhatTheRowSays_data()
     for (const auto &[name, geometries] : cases) {
         for (Emulator emulator : {Emulator::Qemu, Emulator::Bochs, Emulator::DosBox}) {
             QTest::addRow("%s %s", qPrintable(calc::emulatorTitle(emulator)), name)
-                << emulator << geometries.first << geometries.second;
+                << emulator << geometries.first << geometries.second << false;
+        }
+    }
+    // Bochs takes the footer's geometry at mode=vpc, even under the nearest lines.
+    const std::initializer_list<std::pair<const char *, std::pair<WholeGeometry, WholeGeometry>>>
+        footers{
+            {"66/255/63 on a VHD whose footer says so", {{66, 255, 63}, {66, 255, 63}}},
+            {"1051/16/63 on a VHD whose footer says 66/255/63", {{1051, 16, 63}, {66, 255, 63}}},
+            {"1000/128/63 on a VHD whose footer says 500/128/63", {{1000, 128, 63}, {500, 128, 63}}},
+        };
+    for (const auto &[name, geometries] : footers) {
+        for (Emulator emulator : {Emulator::Qemu, Emulator::Bochs}) {
+            QTest::addRow("%s %s", qPrintable(calc::emulatorTitle(emulator)), name)
+                << emulator << geometries.first << geometries.second << true;
         }
     }
 }
@@ -179,13 +223,20 @@ void TestEmulatorCheck::guestSeesWhatTheRowSays()
     QFETCH(Emulator, emulator);
     QFETCH(WholeGeometry, geometry);
     QFETCH(WholeGeometry, image);
-    const QString path = m_dir.filePath(u"platte.img"_s);
+    QFETCH(bool, vhd);
+    const QString path = m_dir.filePath(vhd ? u"platte.vhd"_s : u"platte.img"_s);
     QFile::remove(path);
-    QVERIFY(tools::makeSparse(path, qint64(image.sectorCount() * calc::SectorBytes)));
-    QVERIFY(markSectors(path));
+    if (vhd) {
+        QVERIFY(makeVhd(path, image));
+    } else {
+        QVERIFY(tools::makeSparse(path, qint64(image.sectorCount() * calc::SectorBytes)));
+        QVERIFY(markSectors(path));
+    }
     const QByteArray before = fingerprint(path);
-    const calc::EmulatorImage disk{path, calc::ImageFileFormat::Raw,
-                                   image.sectorCount() * calc::SectorBytes};
+    calc::EmulatorImage disk{path, vhd ? calc::ImageFileFormat::Vhd : calc::ImageFileFormat::Raw,
+                             image.sectorCount() * calc::SectorBytes};
+    if (vhd)
+        disk.footerGeometry = image;
     const calc::GuestCheck check
         = image::checkEmulator(emulator, geometry, disk, {.timeoutMs = CheckTimeout});
     const calc::EmulatorRow row = calc::emulatorRow(emulator, geometry, disk);
