@@ -334,6 +334,11 @@ QString verdictSentence(const EmulatorRow &row, const QLocale &locale)
                                   "„\"“ darin. Ein Verweis auf das Abbild unter einem Namen ohne "
                                   "„\"“ hilft.")
                        .arg(emulatorTitle(row.emulator));
+    if (row.verdict.pathNotText)
+        verdict += QStringLiteral(" Den Pfad kann diese Zeile nicht tragen: ein Byte darin ist "
+                                  "kein UTF-8, und %1 liest den Namen nur als Text. Ein Verweis "
+                                  "auf das Abbild unter einem Namen aus Text hilft.")
+                       .arg(emulatorTitle(row.emulator));
     return verdict;
 }
 

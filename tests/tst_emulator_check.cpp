@@ -10,6 +10,7 @@
 #include "image/emulator_check/emulator_check.h"
 #include "image/emulator_check/probe_sector.h"
 #include "image/emulator_check/process_runner.h"
+#include "image/platform/platform.h"
 #include "image_tools.h"
 
 #include <QCryptographicHash>
@@ -19,6 +20,10 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 using calc::CheckOutcome;
@@ -99,6 +104,27 @@ bool makeVhd(const QString &path, const WholeGeometry &footer)
     return file.flush();
 }
 
+// A sparse file and its folder at a name that may hold bytes that are no UTF-8.
+bool makeNamed(const QString &path, qint64 bytes)
+{
+    const QByteArray name = image::platform::nameForSystem(path);
+    const QByteArray folder = name.left(name.lastIndexOf('/'));
+    ::mkdir(folder.constData(), 0755);
+    const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (fd < 0)
+        return false;
+    const bool sized = ::ftruncate(fd, bytes) == 0;
+    return ::close(fd) == 0 && sized;
+}
+
+// Removes what makeNamed made: QTemporaryDir cannot name such bytes.
+void removeNamed(const QString &path)
+{
+    const QByteArray name = image::platform::nameForSystem(path);
+    ::unlink(name.constData());
+    ::rmdir(name.left(name.lastIndexOf('/')).constData());
+}
+
 // A stand-in for an emulator: a shell script.
 QString script(const QTemporaryDir &dir, const QString &name, const QByteArray &body)
 {
@@ -132,7 +158,10 @@ private Q_SLOTS:
     void containersTakeAGuestsWrites();
     void pathsOpenAsPrinted_data();
     void pathsOpenAsPrinted();
+    void qemuLinesPasteIntoSh_data();
     void qemuLinesPasteIntoSh();
+    void aByteThatIsNoUtf8_data();
+    void aByteThatIsNoUtf8();
     void aQuoteBochsCannotRead();
     void sentencesWhenItCannot_data();
     void sentencesWhenItCannot();
@@ -207,7 +236,8 @@ void TestEmulatorCheck::guestSeesWhatTheRowSays_data()
         footers{
             {"66/255/63 on a VHD whose footer says so", {{66, 255, 63}, {66, 255, 63}}},
             {"1051/16/63 on a VHD whose footer says 66/255/63", {{1051, 16, 63}, {66, 255, 63}}},
-            {"1000/128/63 on a VHD whose footer says 500/128/63", {{1000, 128, 63}, {500, 128, 63}}},
+            {"1000/128/63 on a VHD whose footer says 500/128/63",
+             {{1000, 128, 63}, {500, 128, 63}}},
         };
     for (const auto &[name, geometries] : footers) {
         for (Emulator emulator : {Emulator::Qemu, Emulator::Bochs}) {
@@ -445,23 +475,68 @@ void TestEmulatorCheck::pathsOpenAsPrinted()
 }
 
 // The QEMU lines as printed, pasted into sh: QEMU opens the very file.
+void TestEmulatorCheck::qemuLinesPasteIntoSh_data()
+{
+    QTest::addColumn<QString>("folder");
+    QTest::addColumn<QString>("shell");
+    for (const QString &shell : {u"sh"_s, u"bash"_s}) {
+        QTest::addRow("quotes, a comma, an umlaut; %s", qPrintable(shell))
+            << u"sh's, \"Ordner\" ä"_s << shell;
+        QTest::addRow("a byte that is no UTF-8, a %%; %s", qPrintable(shell))
+            << u"na"_s + QChar(0xdcff) + u"me 100%"_s << shell;
+    }
+}
+
 void TestEmulatorCheck::qemuLinesPasteIntoSh()
 {
+    QFETCH(QString, folder);
+    QFETCH(QString, shell);
     const WholeGeometry geometry{100, 16, 63};
-    QVERIFY(QDir(m_dir.path()).mkpath(u"sh's, \"Ordner\" ä"_s));
-    const QString path = m_dir.filePath(u"sh's, \"Ordner\" ä/platte.img"_s);
-    QVERIFY(tools::makeSparse(path, qint64(geometry.sectorCount() * calc::SectorBytes)));
+    const QString path = m_dir.filePath(folder + u"/platte.img"_s);
+    QVERIFY(makeNamed(path, qint64(geometry.sectorCount() * calc::SectorBytes)));
     const calc::EmulatorImage disk{path, calc::ImageFileFormat::Raw,
                                    geometry.sectorCount() * calc::SectorBytes};
     const QStringList lines
         = calc::emulatorRow(Emulator::Qemu, geometry, disk, calc::Shell::Posix).linesToUse();
     const tools::Run qemu
-        = tools::run(u"sh"_s, {u"-c"_s, u"printf 'info block\\nquit\\n' | qemu-system-i386 -S "
-                                        "-nodefaults -display none -monitor stdio "_s
-                                            + lines.join(u'\n')});
+        = tools::run(shell, {u"-c"_s, u"printf 'info block\\nquit\\n' | qemu-system-i386 -S "
+                                      "-nodefaults -display none -monitor stdio "_s
+                                          + lines.join(u'\n')});
+    removeNamed(path);
     QVERIFY2(qemu.ok, qemu.output.constData());
-    QVERIFY2(QString::fromUtf8(qemu.output).contains(u"): "_s + path + u" (raw)"_s),
+    QVERIFY2(qemu.output.contains("): " + image::platform::nameForSystem(path) + " (raw)"),
              qemu.output.constData());
+}
+
+void TestEmulatorCheck::aByteThatIsNoUtf8_data()
+{
+    QTest::addColumn<Emulator>("emulator");
+    QTest::addColumn<CheckOutcome>("outcome");
+    QTest::newRow("QEMU: sh's printf writes the byte")
+        << Emulator::Qemu << CheckOutcome::AsPromised;
+    QTest::newRow("Bochs: its line cannot") << Emulator::Bochs << CheckOutcome::NotChecked;
+    QTest::newRow("DOSBox: its line cannot") << Emulator::DosBox << CheckOutcome::NotChecked;
+}
+
+// A file whose name holds a byte that is no UTF-8: found, and opened by the
+// very bytes, or the verdict says the line cannot name it.
+void TestEmulatorCheck::aByteThatIsNoUtf8()
+{
+    QFETCH(Emulator, emulator);
+    QFETCH(CheckOutcome, outcome);
+    const WholeGeometry geometry{100, 16, 63};
+    const QString path = m_dir.filePath(u"na"_s + QChar(0xdcff) + u"me.img"_s);
+    QVERIFY(makeNamed(path, qint64(geometry.sectorCount() * calc::SectorBytes)));
+    const calc::EmulatorImage disk{path, calc::ImageFileFormat::Raw,
+                                   geometry.sectorCount() * calc::SectorBytes};
+    const calc::EmulatorRow row = calc::emulatorRow(emulator, geometry, disk, calc::Shell::Posix);
+    QCOMPARE(row.verdict.pathNotText, outcome == CheckOutcome::NotChecked);
+    QCOMPARE(calc::verdictSentence(row).contains(u"Den Pfad kann diese Zeile nicht tragen"_s),
+             outcome == CheckOutcome::NotChecked);
+    const calc::GuestCheck check
+        = image::checkEmulator(emulator, geometry, disk, {.timeoutMs = CheckTimeout});
+    removeNamed(path);
+    QVERIFY2(check.outcome == outcome, qPrintable(calc::checkSentence(check)));
 }
 
 void TestEmulatorCheck::sentencesWhenItCannot_data()
