@@ -162,6 +162,7 @@ private Q_SLOTS:
     void qemuLinesPasteIntoSh();
     void aByteThatIsNoUtf8_data();
     void aByteThatIsNoUtf8();
+    void aQuoteBochsCannotRead_data();
     void aQuoteBochsCannotRead();
     void sentencesWhenItCannot_data();
     void sentencesWhenItCannot();
@@ -431,11 +432,19 @@ void TestEmulatorCheck::pathsOpenAsPrinted_data()
 
 // Bochs's path="..." cannot hold a double quote: the check sees the guest
 // without a disk, and the verdict says so beforehand.
+void TestEmulatorCheck::aQuoteBochsCannotRead_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::newRow("in the folder") << u"a\"b/platte.img"_s;
+    QTest::newRow("in the file's name") << u"q/q\"uote.img"_s;
+}
+
 void TestEmulatorCheck::aQuoteBochsCannotRead()
 {
+    QFETCH(QString, name);
     const WholeGeometry geometry{100, 16, 63};
-    QVERIFY(QDir(m_dir.path()).mkpath(u"a\"b"_s));
-    const QString path = m_dir.filePath(u"a\"b/platte.img"_s);
+    const QString path = m_dir.filePath(name);
+    QVERIFY(QDir().mkpath(QFileInfo(path).path()));
     QVERIFY(tools::makeSparse(path, qint64(geometry.sectorCount() * calc::SectorBytes)));
     const calc::EmulatorImage disk{path, calc::ImageFileFormat::Raw,
                                    geometry.sectorCount() * calc::SectorBytes};
