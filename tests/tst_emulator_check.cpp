@@ -239,6 +239,7 @@ void TestEmulatorCheck::guestSeesWhatTheRowSays_data()
             {"1051/16/63 on a VHD whose footer says 66/255/63", {{1051, 16, 63}, {66, 255, 63}}},
             {"1000/128/63 on a VHD whose footer says 500/128/63",
              {{1000, 128, 63}, {500, 128, 63}}},
+            {"2000/255/63 on a VHD whose footer says so", {{2000, 255, 63}, {2000, 255, 63}}},
         };
     for (const auto &[name, geometries] : footers) {
         for (Emulator emulator : {Emulator::Qemu, Emulator::Bochs}) {
