@@ -398,8 +398,9 @@ DriveQuery readDriveQuery(const QString &text, const QLocale &locale)
 bool driveMatches(const DriveRow &row, const DriveQuery &query)
 {
     if (query.size)
-        return nearSize(double(capacityBytes(row)), query.size->bytes)
-               || (row.stated && nearSize(statedBytes(*row.stated), query.size->bytes));
+        return nearSize(double(capacityBytes(row)), query.size->approximateBytes())
+               || (row.stated
+                   && nearSize(statedBytes(*row.stated), query.size->approximateBytes()));
     if (query.biosType && row.biosType != query.biosType)
         return false;
     const QString searched = searchedText(row);

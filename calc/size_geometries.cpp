@@ -5,15 +5,33 @@
 #include "calc/numbers.h"
 
 #include <algorithm>
+#include <array>
+#include <charconv>
 #include <cmath>
 #include <limits>
+#include <variant>
 
 namespace calc {
 namespace {
 
 constexpr std::uint64_t MaxCylinders = std::numeric_limits<std::uint32_t>::max();
 constexpr std::uint64_t QemuVpcMaxSectors = VhdLargestBytes / SectorBytes;
-constexpr double SectorCountLimit = 18446744073709551616.0; // 2^64
+__extension__ using Wide = unsigned __int128; // any size in bytes, scaled by 10^16
+
+QString digitsOf(Wide value)
+{
+    QString digits;
+    do {
+        digits.prepend(QLatin1Char(char('0' + int(value % 10))));
+        value /= 10;
+    } while (value != 0);
+    return digits;
+}
+
+bool checkedMultiply(Wide &value, Wide factor)
+{
+    return !__builtin_mul_overflow(value, factor, &value);
+}
 constexpr WholeGeometry AtaShape{16383, 16, 63};
 
 RuleGeometry none(Shortfall why)
@@ -49,26 +67,168 @@ std::uint64_t vhdMaxSectors()
 // The byte size rounded up to whole sectors, as qemu-img counts it.
 std::uint64_t sectorsRoundedUp(const DiskSize &size)
 {
-    return size.sectors + (size.leftoverBytes > 0 ? 1 : 0);
+    return size.sectors + (size.hasLeftover() ? 1 : 0);
 }
 
 } // namespace
 
 double unitBytes(SizeUnit unit)
 {
+    return double(unitByteCount(unit));
+}
+
+namespace {
+
+// A decimal read exactly: digits / 10^scale.
+struct Decimal
+{
+    Wide digits = 0;
+    int scale = 0;
+};
+
+constexpr int MaxLeftoverScale = 16; // 512 x 10^16 still fits in 64 bits
+constexpr int MaxExponent = 40;
+
+Wide powerOfTen(int exponent)
+{
+    Wide power = 1;
+    while (exponent-- > 0)
+        power *= 10;
+    return power;
+}
+
+bool appendDigit(Decimal &d, int digit)
+{
+    constexpr Wide Most = ~Wide(0);
+    if (d.digits > (Most - Wide(digit)) / 10)
+        return false;
+    d.digits = d.digits * 10 + Wide(digit);
+    return true;
+}
+
+// The exponent after the locale's exponent sign; nullopt past MaxExponent.
+std::optional<int> exponentOf(QStringView text, const QLocale &locale, bool &negative)
+{
+    negative = text.startsWith(locale.negativeSign()) || text.startsWith(u'-');
+    if (negative || text.startsWith(locale.positiveSign()) || text.startsWith(u'+'))
+        text = text.sliced(1);
+    int exponent = 0;
+    for (QChar c : text) {
+        if (!c.isDigit() || (exponent = exponent * 10 + c.digitValue()) > MaxExponent)
+            return std::nullopt;
+    }
+    return negative ? -exponent : exponent;
+}
+
+// A number more digits than Wide holds: too large where the digits were
+// whole, too fine where they were a fraction.
+SizeProblem tooMany(bool fraction)
+{
+    return fraction ? SizeProblem::TooManyDigits : SizeProblem::BeyondSectorCount;
+}
+
+// The digits of a positive number textToNumber took, exactly.
+std::variant<Decimal, SizeProblem> exactDecimal(QStringView text, const QLocale &locale)
+{
+    if (text.startsWith(locale.positiveSign()) || text.startsWith(u'+'))
+        text = text.sliced(1);
+    const QString group = locale.groupSeparator();
+    const QString point = locale.decimalPoint();
+    Decimal d;
+    bool fraction = false;
+    for (qsizetype at = 0; at < text.size(); ++at) {
+        const QChar c = text[at];
+        if (c.isDigit()) {
+            if (!appendDigit(d, c.digitValue()))
+                return tooMany(fraction);
+            d.scale += fraction ? 1 : 0;
+        } else if (text.sliced(at).startsWith(point)) {
+            fraction = true;
+            at += point.size() - 1;
+        } else if (text.sliced(at).startsWith(group)) {
+            at += group.size() - 1;
+        } else {
+            bool negative = false;
+            const std::optional<int> exponent = exponentOf(text.sliced(at + 1), locale, negative);
+            if (!exponent)
+                return tooMany(negative);
+            d.scale -= *exponent;
+            break;
+        }
+    }
+    for (; d.scale < 0; ++d.scale) {
+        if (!appendDigit(d, 0))
+            return SizeProblem::BeyondSectorCount;
+    }
+    return d;
+}
+
+QString decimalText(Wide units, int scale)
+{
+    const Wide power = powerOfTen(scale);
+    QString text = digitsOf(units / power);
+    if (scale > 0)
+        text += QLatin1Char('.') + digitsOf(units % power).rightJustified(scale, u'0');
+    return text;
+}
+
+// value x 10^-scale bytes, as whole sectors and what is left over.
+SizeReading sizeFromDecimal(Decimal bytes)
+{
+    if (bytes.digits == 0)
+        return {std::nullopt, SizeProblem::NotPositive};
+    while (bytes.scale > 0 && bytes.digits % 10 == 0) {
+        bytes.digits /= 10;
+        --bytes.scale;
+    }
+    if (bytes.scale > MaxLeftoverScale)
+        return {std::nullopt, SizeProblem::TooManyDigits};
+    const Wide sectorUnits = Wide(SectorBytes) * powerOfTen(bytes.scale);
+    const Wide sectors = bytes.digits / sectorUnits;
+    if (sectors > std::numeric_limits<std::uint64_t>::max())
+        return {std::nullopt, SizeProblem::BeyondSectorCount};
+    if (sectors < 1)
+        return {std::nullopt, SizeProblem::BelowOneSector};
+    return {
+        DiskSize{std::uint64_t(sectors), std::uint64_t(bytes.digits % sectorUnits), bytes.scale},
+        SizeProblem::Empty};
+}
+
+} // namespace
+
+std::uint64_t unitByteCount(SizeUnit unit)
+{
     switch (unit) {
     case SizeUnit::Sectors: return SectorBytes;
     case SizeUnit::Bytes: return 1;
-    case SizeUnit::Kilobytes: return 1e3;
-    case SizeUnit::Megabytes: return 1e6;
-    case SizeUnit::Gigabytes: return 1e9;
-    case SizeUnit::Terabytes: return 1e12;
-    case SizeUnit::Kibibytes: return BytesPerKilobyte;
-    case SizeUnit::Mebibytes: return BytesPerMegabyte;
-    case SizeUnit::Gibibytes: return BytesPerGigabyte;
-    case SizeUnit::Tebibytes: return BytesPerGigabyte * BytesPerKilobyte;
+    case SizeUnit::Kilobytes: return 1000;
+    case SizeUnit::Megabytes: return 1000000;
+    case SizeUnit::Gigabytes: return 1000000000;
+    case SizeUnit::Terabytes: return 1000000000000;
+    case SizeUnit::Kibibytes: return std::uint64_t(1) << 10;
+    case SizeUnit::Mebibytes: return std::uint64_t(1) << 20;
+    case SizeUnit::Gibibytes: return std::uint64_t(1) << 30;
+    case SizeUnit::Tebibytes: return std::uint64_t(1) << 40;
     }
     return 1;
+}
+
+double DiskSize::approximateBytes() const
+{
+    return double(sectors) * SectorBytes
+           + double(leftoverUnits) / double(powerOfTen(leftoverScale));
+}
+
+QString bytesText(const DiskSize &size)
+{
+    const Wide units
+        = Wide(size.sectors) * SectorBytes * powerOfTen(size.leftoverScale) + size.leftoverUnits;
+    return decimalText(units, size.leftoverScale);
+}
+
+QString leftoverText(const DiskSize &size)
+{
+    return decimalText(size.leftoverUnits, size.leftoverScale);
 }
 
 SizeReading sizeFromBytes(double bytes)
@@ -77,13 +237,15 @@ SizeReading sizeFromBytes(double bytes)
         return {std::nullopt, SizeProblem::BeyondDouble};
     if (!(bytes > 0))
         return {std::nullopt, SizeProblem::NotPositive};
-    const double leftover = std::fmod(bytes, SectorBytes);
-    const double sectors = (bytes - leftover) / SectorBytes;
-    if (sectors >= SectorCountLimit)
-        return {std::nullopt, SizeProblem::BeyondSectorCount};
-    if (sectors < 1)
-        return {std::nullopt, SizeProblem::BelowOneSector};
-    return {DiskSize{bytes, std::uint64_t(sectors), leftover}, SizeProblem::Empty};
+    std::array<char, 400> digits{};
+    const auto end = std::to_chars(digits.data(), digits.data() + digits.size(), bytes,
+                                   std::chars_format::fixed)
+                         .ptr;
+    const auto decimal
+        = exactDecimal(QString::fromLatin1(digits.data(), end - digits.data()), QLocale::c());
+    if (const auto *problem = std::get_if<SizeProblem>(&decimal))
+        return {std::nullopt, *problem};
+    return sizeFromDecimal(std::get<Decimal>(decimal));
 }
 
 namespace {
@@ -104,9 +266,15 @@ SizeReading readNumber(const QString &text, SizeUnit unit, const QLocale &locale
     }
     if (!(*value > 0))
         return {std::nullopt, SizeProblem::NotPositive};
-    if (unit == SizeUnit::Sectors && std::floor(*value) != *value)
+    auto read = exactDecimal(trimmed, locale);
+    if (const auto *problem = std::get_if<SizeProblem>(&read))
+        return {std::nullopt, *problem};
+    Decimal decimal = std::get<Decimal>(read);
+    if (unit == SizeUnit::Sectors && decimal.digits % powerOfTen(decimal.scale) != 0)
         return {std::nullopt, SizeProblem::FractionalSectors};
-    return sizeFromBytes(*value * unitBytes(unit));
+    if (!checkedMultiply(decimal.digits, Wide(unitByteCount(unit))))
+        return {std::nullopt, SizeProblem::BeyondSectorCount};
+    return sizeFromDecimal(decimal);
 }
 
 } // namespace
@@ -118,17 +286,18 @@ std::optional<SizeUnit> unitNamed(QStringView text)
         const char16_t *text;
         SizeUnit unit;
     };
-    static constexpr std::array<Name, 20> Names{{
-        {u"b", SizeUnit::Bytes},          {u"byte", SizeUnit::Bytes},
-        {u"s", SizeUnit::Sectors},        {u"sektor", SizeUnit::Sectors},
-        {u"sektoren", SizeUnit::Sectors}, {u"sector", SizeUnit::Sectors},
-        {u"sectors", SizeUnit::Sectors},  {u"lba", SizeUnit::Sectors},
-        {u"kb", SizeUnit::Kilobytes},     {u"mb", SizeUnit::Megabytes},
-        {u"gb", SizeUnit::Gigabytes},     {u"tb", SizeUnit::Terabytes},
-        {u"kib", SizeUnit::Kibibytes},    {u"mib", SizeUnit::Mebibytes},
-        {u"gib", SizeUnit::Gibibytes},    {u"tib", SizeUnit::Tebibytes},
-        {u"k", SizeUnit::Kibibytes},      {u"m", SizeUnit::Mebibytes},
-        {u"g", SizeUnit::Gibibytes},      {u"t", SizeUnit::Tebibytes},
+    static constexpr std::array<Name, 21> Names{{
+        {u"b", SizeUnit::Bytes},        {u"byte", SizeUnit::Bytes},
+        {u"bytes", SizeUnit::Bytes},    {u"s", SizeUnit::Sectors},
+        {u"sektor", SizeUnit::Sectors}, {u"sektoren", SizeUnit::Sectors},
+        {u"sector", SizeUnit::Sectors}, {u"sectors", SizeUnit::Sectors},
+        {u"lba", SizeUnit::Sectors},    {u"kb", SizeUnit::Kilobytes},
+        {u"mb", SizeUnit::Megabytes},   {u"gb", SizeUnit::Gigabytes},
+        {u"tb", SizeUnit::Terabytes},   {u"kib", SizeUnit::Kibibytes},
+        {u"mib", SizeUnit::Mebibytes},  {u"gib", SizeUnit::Gibibytes},
+        {u"tib", SizeUnit::Tebibytes},  {u"k", SizeUnit::Kibibytes},
+        {u"m", SizeUnit::Mebibytes},    {u"g", SizeUnit::Gibibytes},
+        {u"t", SizeUnit::Tebibytes},
     }};
     for (const Name &name : Names) {
         if (text.compare(QStringView(name.text), Qt::CaseInsensitive) == 0)

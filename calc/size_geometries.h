@@ -35,14 +35,27 @@ inline constexpr std::array AllSizeUnits{
     SizeUnit::Gibibytes, SizeUnit::Tebibytes};
 
 // What one unit holds: a sector, a byte, 10^3 .. 10^12 or 2^10 .. 2^40 bytes.
+std::uint64_t unitByteCount(SizeUnit unit);
 double unitBytes(SizeUnit unit);
 
+// A size exactly as typed: whole sectors, and the bytes past the last of
+// them as a decimal, leftoverUnits / 10^leftoverScale (20.48 is 2048 at 2).
 struct DiskSize
 {
-    double bytes = 0;          // as given
-    std::uint64_t sectors = 0; // whole sectors within it
-    double leftoverBytes = 0;  // past the last whole sector
+    std::uint64_t sectors = 0;       // whole sectors within it
+    std::uint64_t leftoverUnits = 0; // past the last whole sector, below 512
+    int leftoverScale = 0;           // decimal places of leftoverUnits
+
+    bool hasLeftover() const { return leftoverUnits > 0; }
+    // Near enough for a search by size; the exact bytes are bytesText's.
+    double approximateBytes() const;
 };
+
+// The bytes of a size exactly, in plain digits with a dot before any
+// fraction: "40018357780.48", "9444732965739289378816".
+QString bytesText(const DiskSize &size);
+// The bytes past the last whole sector the same way: "20.48", "0".
+QString leftoverText(const DiskSize &size);
 
 enum class SizeProblem {
     Empty,
@@ -52,7 +65,8 @@ enum class SizeProblem {
     BelowOneSector,
     BeyondDouble,      // the number, or its bytes, is not a finite double
     BeyondSectorCount, // more than 2^64 - 1 sectors
-    NoUnit             // a bare number, and no unit chosen to read it in
+    NoUnit,            // a bare number, and no unit chosen to read it in
+    TooManyDigits      // more digits than the exact reading holds
 };
 
 struct SizeReading
@@ -62,7 +76,7 @@ struct SizeReading
     std::optional<SizeUnit> typedUnit = {}; // a unit written after the number
 };
 
-// The unit a text names as people write it after a number: B, Byte, s,
+// The unit a text names as people write it after a number: B, Byte, Bytes, s,
 // Sektoren, sectors, LBA, KB .. TB, KiB .. TiB, and K, M, G, T as qemu-img
 // and dd take them (2^10 .. 2^40); any case.
 std::optional<SizeUnit> unitNamed(QStringView text);
@@ -74,7 +88,8 @@ std::optional<SizeUnit> unitNamed(QStringView text);
 // own and without a given one, a number is refused (SizeProblem::NoUnit).
 SizeReading readSize(const QString &text, std::optional<SizeUnit> unit,
                      const QLocale &locale = QLocale());
-// The same for a size in bytes (a field's number); a fraction of a byte is kept.
+// The same for a size in bytes; a fraction of a byte is kept as the shortest
+// decimal that reads back to the same double.
 SizeReading sizeFromBytes(double bytes);
 
 enum class Rule {

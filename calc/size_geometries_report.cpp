@@ -34,9 +34,10 @@ public:
             low.insert(at, digitGroupSeparator(m_locale));
         return whole(highBytes) + digitGroupSeparator(m_locale) + low + QStringLiteral(" Byte");
     }
-    QString bytes(double value) const
+    // Digits as bytesText writes them, with the locale's decimal separator.
+    QString exactBytes(QString digits) const
     {
-        return numberToGroupedText(value, m_locale) + QStringLiteral(" Byte");
+        return digits.replace(u'.', m_locale.decimalPoint()) + QStringLiteral(" Byte");
     }
     // "= 504 MiB" or "≈ 40,0 GB": at least three significant digits and
     // every integer digit.
@@ -177,11 +178,11 @@ QString sizeSummary(const DiskSize &size, SizeUnit unit, const QLocale &locale)
 {
     const Writer w(locale);
     QString text = QStringLiteral("Größe: ") + w.size(size.sectors, unit);
-    if (size.leftoverBytes > 0)
+    if (size.hasLeftover())
         text += QStringLiteral(". Dahinter bleiben %1 übrig, kein ganzer Sektor: die Regeln "
                                "rechnen mit den ganzen Sektoren, qemu-img rundet auf einen "
                                "Sektor mehr auf.")
-                    .arg(w.bytes(size.leftoverBytes));
+                    .arg(w.exactBytes(leftoverText(size)));
     return text;
 }
 
@@ -200,6 +201,8 @@ QString problemText(SizeProblem problem)
     case SizeProblem::BeyondSectorCount:
         return QStringLiteral("Die Größe übersteigt 2^64 − 1 Sektoren, das Höchste, was "
                               "eine 64-Bit-Sektornummer zählt.");
+    case SizeProblem::TooManyDigits:
+        return QStringLiteral("Die Größe hat mehr Stellen, als sich genau rechnen lässt.");
     case SizeProblem::NoUnit:
         return QStringLiteral("Welche Einheit hat die Zahl? Bitte dazuschreiben („40 GB“, "
                               "„78165360 Sektoren“, „LBA 78165360“) oder unter „Einheit“ wählen.");

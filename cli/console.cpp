@@ -80,6 +80,13 @@ QJsonValue signedProduct(std::uint64_t count, std::uint32_t factor, bool negativ
 
 } // namespace
 
+QJsonValue jsonExactNumber(const QString &digits)
+{
+    bool whole = false;
+    const qint64 value = digits.toLongLong(&whole);
+    return whole ? QJsonValue(value) : QJsonValue(digits);
+}
+
 QJsonValue jsonProduct(std::uint64_t count, std::uint32_t factor)
 {
     return signedProduct(count, factor, false);

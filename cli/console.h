@@ -40,6 +40,11 @@ QJsonValue jsonNumber(double value);
 // (as jsonCount: a string beyond the range of a JSON integer).
 QJsonValue jsonBytesOfSectors(std::uint64_t sectors, bool negative = false);
 
+// A number of bytes written in plain digits, with a dot before any fraction
+// (calc::bytesText): whole, a JSON integer up to 2^63 - 1; else its digits as
+// a string, so that no digit is rounded away.
+QJsonValue jsonExactNumber(const QString &digits);
+
 // count x factor, exactly, as jsonCount writes it.
 QJsonValue jsonProduct(std::uint64_t count, std::uint32_t factor);
 

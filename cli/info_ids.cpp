@@ -14,6 +14,7 @@ QString formatId(image::Format value)
     case image::Format::VhdDynamic: return QStringLiteral("vhd-dynamic");
     case image::Format::VhdDifferencing: return QStringLiteral("vhd-differencing");
     case image::Format::Qcow2: return QStringLiteral("qcow2");
+    case image::Format::Qcow: return QStringLiteral("qcow");
     case image::Format::Vmdk: return QStringLiteral("vmdk");
     case image::Format::Vdi: return QStringLiteral("vdi");
     case image::Format::Vhdx: return QStringLiteral("vhdx");

@@ -78,9 +78,9 @@ void printJsonAnswer(const calc::DiskSize &size, const std::vector<calc::Suggest
         rules.append(ruleObject(suggestions[i], texts[i]));
     printJson(QJsonObject{
         {QStringLiteral("size"),
-         QJsonObject{{QStringLiteral("bytes"), jsonNumber(size.bytes)},
+         QJsonObject{{QStringLiteral("bytes"), jsonExactNumber(calc::bytesText(size))},
                      {QStringLiteral("sectors"), jsonCount(size.sectors)},
-                     {QStringLiteral("leftover_bytes"), jsonNumber(size.leftoverBytes)},
+                     {QStringLiteral("leftover_bytes"), jsonExactNumber(calc::leftoverText(size))},
                      {QStringLiteral("text"), calc::sizeSummary(size, unit)}}},
         {QStringLiteral("rules"), rules},
     });
@@ -110,8 +110,10 @@ void describe(QCommandLineParser &parser)
 {
     parser.addPositionalArgument(QStringLiteral("GRÖSSE"),
                                  QStringLiteral("Die Größe, wie ein Etikett oder ein Programm "
-                                                "sie nennt (40GB, \"40 GB\", 78165360s, "
-                                                "1,5TiB); ohne Einheit in Byte."));
+                                                "sie nennt (40GB, \"40 GB\", 78165360s, 2TiB; "
+                                                "ein Bruch mit dem Dezimalzeichen der "
+                                                "Spracheinstellung: 1.5TiB, deutsch 1,5TiB); "
+                                                "ohne Einheit in Byte."));
 }
 
 Status run(const Invocation &call)

@@ -24,6 +24,7 @@ std::optional<calc::ImageFileFormat> fileFormat(Format format)
     case Format::Vdi: return calc::ImageFileFormat::Vdi;
     case Format::Vhdx: return calc::ImageFileFormat::Vhdx;
     case Format::Qed: return calc::ImageFileFormat::Qed;
+    case Format::Qcow:
     case Format::Chd:
     case Format::Luks:
     case Format::Iso9660:

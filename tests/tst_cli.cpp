@@ -84,6 +84,8 @@ private Q_SLOTS:
     void calcAgreesWithBerechnen();
     void suggest_data();
     void suggest();
+    void suggestHelpExamplesRead_data();
+    void suggestHelpExamplesRead();
     void numbersInTheLocale_data();
     void numbersInTheLocale();
     void drives_data();
@@ -276,26 +278,65 @@ void TestCommandLine::calcAgreesWithBerechnen()
 void TestCommandLine::suggest_data()
 {
     QTest::addColumn<QString>("size");
-    QTest::addColumn<double>("bytes");
+    QTest::addColumn<QString>("bytes");    // as JSON holds them: exact, a string where not whole
+    QTest::addColumn<QString>("leftover"); // past the last sector
     QTest::addColumn<QString>("locale");
+    QTest::addColumn<QString>("summary"); // the first line, where it matters
 
-    QTest::newRow("a billion bytes") << QStringLiteral("1000000000") << 1e9 << u"C"_qs;
-    QTest::newRow("in exponent form") << QStringLiteral("1e10") << 1e10 << u"C"_qs;
-    QTest::newRow("with bytes past the last sector") << QStringLiteral("1000") << 1000.0 << u"C"_qs;
-    QTest::newRow("past 2 TiB") << QStringLiteral("3000000000000") << 3e12 << u"C"_qs;
-    QTest::newRow("more sectors than 2^63 - 1") << QStringLiteral("9e21") << 9e21 << u"C"_qs;
-    QTest::newRow("40 GB with a blank") << QStringLiteral("40 GB") << 40e9 << u"C"_qs;
-    QTest::newRow("40GB without") << QStringLiteral("40GB") << 40e9 << u"C"_qs;
-    QTest::newRow("in sectors") << QStringLiteral("78165360s") << 78165360.0 * 512 << u"C"_qs;
-    QTest::newRow("in TiB, lower case") << QStringLiteral("2tib") << 2199023255552.0 << u"C"_qs;
-    QTest::newRow("German: 1,5TiB") << QStringLiteral("1,5TiB") << 1649267441664.0 << u"de_DE"_qs;
+    QTest::newRow("a billion bytes")
+        << u"1000000000"_qs << u"1000000000"_qs << u"0"_qs << u"C"_qs << QString();
+    QTest::newRow("in exponent form")
+        << u"1e10"_qs << u"10000000000"_qs << u"0"_qs << u"C"_qs << QString();
+    QTest::newRow("with bytes past the last sector")
+        << u"1000"_qs << u"1000"_qs << u"488"_qs << u"C"_qs << QString();
+    QTest::newRow("past 2 TiB") << u"3000000000000"_qs << u"3000000000000"_qs << u"0"_qs << u"C"_qs
+                                << QString();
+    QTest::newRow("more sectors than 2^63 - 1")
+        << u"9e21"_qs << u"9000000000000000000000"_qs << u"0"_qs << u"C"_qs << QString();
+    QTest::newRow("40 GB with a blank")
+        << u"40 GB"_qs << u"40000000000"_qs << u"0"_qs << u"C"_qs
+        << u"Größe: 78125000 Sektoren = 40000000000 Byte = 40.0 GB"_qs;
+    QTest::newRow("40GB without") << u"40GB"_qs << u"40000000000"_qs << u"0"_qs << u"C"_qs
+                                  << QString();
+    QTest::newRow("in sectors") << u"78165360s"_qs << u"40020664320"_qs << u"0"_qs << u"C"_qs
+                                << QString();
+    QTest::newRow("in TiB, lower case")
+        << u"2tib"_qs << u"2199023255552"_qs << u"0"_qs << u"C"_qs << QString();
+    QTest::newRow("German: 1,5TiB")
+        << u"1,5TiB"_qs << u"1649267441664"_qs << u"0"_qs << u"de_DE"_qs << QString();
+    QTest::newRow("2^53 + 1: one byte past the sectors")
+        << u"9007199254740993"_qs << u"9007199254740993"_qs << u"1"_qs << u"C"_qs
+        << u"Größe: 17592186044416 Sektoren = 9007199254740992 Byte. Dahinter bleiben 1 Byte "
+           "übrig, kein ganzer Sektor: die Regeln rechnen mit den ganzen Sektoren, qemu-img "
+           "rundet auf einen Sektor mehr auf."_qs;
+    QTest::newRow("37.27 GiB: 20.48 bytes left over")
+        << u"37.27 GiB"_qs << u"40018357780.48"_qs << u"20.48"_qs << u"C"_qs
+        << u"Größe: 78160855 Sektoren = 40018357760 Byte ≈ 37.3 GiB. Dahinter bleiben 20.48 Byte "
+           "übrig, kein ganzer Sektor: die Regeln rechnen mit den ganzen Sektoren, qemu-img "
+           "rundet auf einen Sektor mehr auf."_qs;
+    QTest::newRow("German: 37,27 GiB")
+        << u"37,27 GiB"_qs << u"40018357780.48"_qs << u"20.48"_qs << u"de_DE"_qs << QString();
+    QTest::newRow("99999 TB") << u"99999 TB"_qs << u"99999000000000000"_qs << u"0"_qs << u"C"_qs
+                              << u"Größe: 195310546875000 Sektoren = 99999000000000000 Byte = "
+                                 "99999 TB"_qs;
+    QTest::newRow("20000000 TB: bytes past 2^64")
+        << u"20000000 TB"_qs << u"20000000000000000000"_qs << u"0"_qs << u"C"_qs
+        << u"Größe: 39062500000000000 Sektoren = 20000000000000000000 Byte = 20000000 TB"_qs;
+}
+
+// A JSON number or string of digits, as text.
+static QString digitsOfJson(const QJsonValue &value)
+{
+    return value.isString() ? value.toString() : QString::number(value.toInteger());
 }
 
 void TestCommandLine::suggest()
 {
     QFETCH(QString, size);
-    QFETCH(double, bytes);
+    QFETCH(QString, bytes);
+    QFETCH(QString, leftover);
     QFETCH(QString, locale);
+    QFETCH(QString, summary);
 #ifdef Q_OS_WIN
     if (locale != u"C"_qs)
         QSKIP("a Windows program takes its locale from the user's settings, not from LC_ALL");
@@ -305,20 +346,20 @@ void TestCommandLine::suggest()
     QCOMPARE(answer.status, 0);
     QCOMPARE(answer.err, QString());
     const QJsonObject document = answer.json().object();
-    QCOMPARE(
-        document.value(QStringLiteral("size")).toObject().value(QStringLiteral("bytes")).toDouble(),
-        bytes);
-    const calc::DiskSize diskSize = *calc::sizeFromBytes(bytes).size;
+    QCOMPARE(digitsOfJson(document[u"size"][u"bytes"]), bytes);
+    QCOMPARE(digitsOfJson(document[u"size"][u"leftover_bytes"]), leftover);
+    const calc::DiskSize diskSize
+        = *calc::readSize(size, calc::SizeUnit::Bytes, QLocale(locale)).size;
+    QCOMPARE(calc::bytesText(diskSize), bytes);
     // Counts past what a JSON integer holds exactly are strings of their digits.
-    const QJsonValue sectors = document[u"size"][u"sectors"];
-    QCOMPARE(sectors.isString() ? sectors.toString() : QString::number(sectors.toInteger()),
-             QString::number(diskSize.sectors));
+    QCOMPARE(digitsOfJson(document[u"size"][u"sectors"]), QString::number(diskSize.sectors));
     const auto expected = calc::suggest(diskSize);
     const QJsonArray rules = document.value(QStringLiteral("rules")).toArray();
     QCOMPARE(rules.size(), qsizetype(expected.size()));
     for (qsizetype i = 0; i < rules.size(); ++i) {
         const QJsonObject rule = rules[i].toObject();
-        const auto &geometry = expected[std::size_t(i)].result.geometry;
+        const calc::Suggestion &s = expected[std::size_t(i)];
+        const auto &geometry = s.result.geometry;
         QCOMPARE(rule.value(QStringLiteral("cylinders")).isNull(), !geometry);
         if (!geometry)
             continue;
@@ -326,18 +367,47 @@ void TestCommandLine::suggest()
         QCOMPARE(rule.value(QStringLiteral("heads")).toInteger(), geometry->heads);
         QCOMPARE(rule.value(QStringLiteral("sectors")).toInteger(), geometry->sectors);
         QCOMPARE(rule.value(QStringLiteral("bytes")).toInteger(),
-                 qint64(expected[std::size_t(i)].result.capacitySectors * 512));
+                 qint64(s.result.capacitySectors * 512));
+        // A difference past 2^63 - 1 bytes is a string of its digits, never a rounded number.
         const QJsonValue difference = rule[u"difference"];
-        const bool fewer = difference.isString() ? difference.toString().startsWith(u'-')
-                                                 : difference.toInteger() < 0;
-        QCOMPARE(fewer, expected[std::size_t(i)].unusedSectors > 0);
+        const quint64 differenceSectors = s.unusedSectors > 0 ? s.unusedSectors : s.addedSectors;
+        QCOMPARE(difference.isString(),
+                 differenceSectors > quint64(std::numeric_limits<qint64>::max()) / 512);
+        QCOMPARE(digitsOfJson(difference).startsWith(u'-'), s.unusedSectors > 0);
     }
 
     const Answer text = run({QStringLiteral("suggest"), size}, locale);
     QCOMPARE(text.status, 0);
     QVERIFY(text.out.startsWith(QStringLiteral("Größe: ")));
+    if (!summary.isEmpty())
+        QCOMPARE(text.outLines().front(), summary);
     QVERIFY(text.outLines().contains(
         QStringLiteral("ATA-Geometrie (16 Köpfe, 63 Sektoren, höchstens 16383 Zylinder)")));
+}
+
+// Each example suggest --help names reads in the locale it is given for.
+void TestCommandLine::suggestHelpExamplesRead_data()
+{
+    QTest::addColumn<QString>("example");
+    QTest::addColumn<QString>("locale");
+    for (const QString &locale : {u"C"_qs, u"de_DE"_qs}) {
+        for (const QString &example : {u"40GB"_qs, u"40 GB"_qs, u"78165360s"_qs, u"2TiB"_qs})
+            QTest::addRow("%s in %s", qPrintable(example), qPrintable(locale)) << example << locale;
+    }
+    QTest::newRow("1.5TiB in C") << u"1.5TiB"_qs << u"C"_qs;
+    QTest::newRow("1,5TiB in German") << u"1,5TiB"_qs << u"de_DE"_qs;
+}
+
+void TestCommandLine::suggestHelpExamplesRead()
+{
+    QFETCH(QString, example);
+    QFETCH(QString, locale);
+    const Answer help = run({u"suggest"_qs, u"--help"_qs}, locale);
+    QCOMPARE(help.status, 0);
+    QVERIFY2(help.out.simplified().contains(example), qPrintable(help.out));
+    const Answer answer = run({u"suggest"_qs, example}, locale);
+    QCOMPARE(answer.err, QString());
+    QCOMPARE(answer.status, 0);
 }
 
 // The search as the box reads it; 0 with rows, 1 without, the JSON's rows

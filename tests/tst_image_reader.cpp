@@ -468,6 +468,7 @@ private Q_SLOTS:
     void namesShownVisibly_data();
     void namesShownVisibly();
     void figuresExactAtAnySize();
+    void namedFormatReportRows_data();
     void namedFormatReportRows();
     void qemuTakesTheVhdSizeOf_data();
     void qemuTakesTheVhdSizeOf();
@@ -1385,6 +1386,9 @@ void TestImageReader::peerContainers_data()
                          << QList<int>();
     QTest::newRow("ISO 9660") << isoImage() << QString() << none << int(Format::Iso9660)
                               << QStringList() << named;
+    QTest::newRow("qcow, version 1: named, not taken for qcow2")
+        << convert({QStringLiteral("-O"), QStringLiteral("qcow")}) << QString() << none
+        << int(Format::Qcow) << QStringList() << named;
 }
 
 void TestImageReader::peerContainers()
@@ -1855,26 +1859,49 @@ void TestImageReader::bytesLeftOver()
 }
 
 // A format only recognised: named, its size not made up from the file's.
+void TestImageReader::namedFormatReportRows_data()
+{
+    QTest::addColumn<Make>("make");
+    QTest::addColumn<QStringList>("expected");
+
+    QTest::newRow("LUKS") << qemuCreateEncrypted(
+        secret
+            + QStringList{QStringLiteral("-f"), QStringLiteral("luks"), QStringLiteral("-o"),
+                          QStringLiteral("key-secret=s0,hash-alg=sha512")},
+        QStringLiteral("16M"))
+                          << QStringList{
+                                 QStringLiteral("Format|LUKS, verschlüsselt"),
+                                 QStringLiteral("Größe der Platte|nicht gelesen"),
+                                 QStringLiteral("Hinweis|Die Datei ist ein mit LUKS "
+                                                "verschlüsselter Datenträger; ohne Schlüssel "
+                                                "bleiben Partitionstabelle und Geometrie "
+                                                "ungelesen."),
+                             };
+    QTest::newRow("qcow, version 1")
+        << qemuCreate({QStringLiteral("-f"), QStringLiteral("qcow")}, QStringLiteral("16M"))
+        << QStringList{
+               QStringLiteral("Format|qcow (Version 1)"),
+               QStringLiteral("Größe der Platte|nicht gelesen"),
+               QStringLiteral("Hinweis|Die Datei ist ein Abbild im alten Format qcow (Version 1), "
+                              "das qcow2 abgelöst hat; dieses Programm liest es nicht. qemu-img "
+                              "convert -O qcow2 macht daraus ein lesbares Abbild."),
+           };
+}
+
 void TestImageReader::namedFormatReportRows()
 {
-    const QString file = path(QStringLiteral("named.luks"));
-    QVERIFY(qemuCreateEncrypted(secret
-                                    + QStringList{QStringLiteral("-f"), QStringLiteral("luks"),
-                                                  QStringLiteral("-o"),
-                                                  QStringLiteral("key-secret=s0,hash-alg=sha512")},
-                                QStringLiteral("16M"))(file));
+    QFETCH(Make, make);
+    QFETCH(QStringList, expected);
+    const QString file = path(QStringLiteral("named.img"));
+    QVERIFY(make(file));
     const image::Inspection inspection = *image::inspectFile(file).inspection;
     const QLocale german(QLocale::German, QLocale::Germany);
 
     const QStringList rows = reportLines(file, inspection, german);
-    const QStringList expected{
-        QStringLiteral("Format|LUKS, verschlüsselt"),
-        QStringLiteral("Größe der Platte|nicht gelesen"),
-        QStringLiteral("Hinweis|Die Datei ist ein mit LUKS verschlüsselter Datenträger; ohne "
-                       "Schlüssel bleiben Partitionstabelle und Geometrie ungelesen."),
-    };
     for (const QString &row : expected)
         QVERIFY2(rows.contains(row), qPrintable(rows.join(u'\n')));
+    QVERIFY2(!rows.join(u'\n').contains(QStringLiteral("qcow2, Version")),
+             qPrintable(rows.join(u'\n')));
 }
 
 QTEST_GUILESS_MAIN(TestImageReader)

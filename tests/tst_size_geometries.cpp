@@ -114,37 +114,55 @@ void TestSizeGeometries::readsSizes_data()
     QTest::addColumn<SizeUnit>("unit");
     QTest::addColumn<bool>("german");
     QTest::addColumn<qulonglong>("sectors");
-    QTest::addColumn<double>("leftover");
+    QTest::addColumn<QString>("leftover"); // bytes, exactly
 
     QTest::newRow("40 GB label in sectors")
-        << u"78165360"_s << SizeUnit::Sectors << false << 78165360ULL << 0.0;
+        << u"78165360"_s << SizeUnit::Sectors << false << 78165360ULL << u"0"_s;
     QTest::newRow("1 GB as makers count")
-        << u"1"_s << SizeUnit::Gigabytes << false << 1953125ULL << 0.0;
+        << u"1"_s << SizeUnit::Gigabytes << false << 1953125ULL << u"0"_s;
     QTest::newRow("1,000,000,000 bytes, grouped")
-        << u"1,000,000,000"_s << SizeUnit::Bytes << false << 1953125ULL << 0.0;
+        << u"1,000,000,000"_s << SizeUnit::Bytes << false << 1953125ULL << u"0"_s;
     QTest::newRow("1.000.000.000 Byte, German grouping")
-        << u"1.000.000.000"_s << SizeUnit::Bytes << true << 1953125ULL << 0.0;
-    QTest::newRow("1.5 GiB") << u"1.5"_s << SizeUnit::Gibibytes << false << 3145728ULL << 0.0;
+        << u"1.000.000.000"_s << SizeUnit::Bytes << true << 1953125ULL << u"0"_s;
+    QTest::newRow("1.5 GiB") << u"1.5"_s << SizeUnit::Gibibytes << false << 3145728ULL << u"0"_s;
     QTest::newRow("1,5 GiB in German")
-        << u"1,5"_s << SizeUnit::Gibibytes << true << 3145728ULL << 0.0;
-    QTest::newRow("504 MiB") << u"504"_s << SizeUnit::Mebibytes << false << 1032192ULL << 0.0;
+        << u"1,5"_s << SizeUnit::Gibibytes << true << 3145728ULL << u"0"_s;
+    QTest::newRow("504 MiB") << u"504"_s << SizeUnit::Mebibytes << false << 1032192ULL << u"0"_s;
     QTest::newRow("40 MB, blanks around")
-        << u" 40 "_s << SizeUnit::Megabytes << true << 78125ULL << 0.0;
+        << u" 40 "_s << SizeUnit::Megabytes << true << 78125ULL << u"0"_s;
     QTest::newRow("one byte past a sector")
-        << u"1000000001"_s << SizeUnit::Bytes << false << 1953125ULL << 1.0;
+        << u"1000000001"_s << SizeUnit::Bytes << false << 1953125ULL << u"1"_s;
     QTest::newRow("1,5E3 Byte: bytes left over")
-        << u"1,5E3"_s << SizeUnit::Bytes << true << 2ULL << 476.0;
+        << u"1,5E3"_s << SizeUnit::Bytes << true << 2ULL << u"476"_s;
     QTest::newRow("LBA before the number, as a drive label prints it")
-        << u"LBA 78165360"_s << SizeUnit::Gigabytes << false << 78165360ULL << 0.0;
+        << u"LBA 78165360"_s << SizeUnit::Gigabytes << false << 78165360ULL << u"0"_s;
     QTest::newRow("LBA: with a colon")
-        << u"lba: 78165360"_s << SizeUnit::Gigabytes << false << 78165360ULL << 0.0;
+        << u"lba: 78165360"_s << SizeUnit::Gigabytes << false << 78165360ULL << u"0"_s;
     QTest::newRow("N Sektoren") << u"78165360 Sektoren"_s << SizeUnit::Gigabytes << true
-                                << 78165360ULL << 0.0;
+                                << 78165360ULL << u"0"_s;
     QTest::newRow("N sectors") << u"78165360 sectors"_s << SizeUnit::Gigabytes << false
-                               << 78165360ULL << 0.0;
+                               << 78165360ULL << u"0"_s;
     QTest::newRow("largest double below 2^64 sectors")
         << u"18446744073709549568"_s << SizeUnit::Sectors << false << 18446744073709549568ULL
-        << 0.0;
+        << u"0"_s;
+    QTest::newRow("2^53 + 1 bytes: one byte past the sectors, exactly")
+        << u"9007199254740993"_s << SizeUnit::Bytes << false << 17592186044416ULL << u"1"_s;
+    QTest::newRow("37.27 GiB: an exact fraction of a byte left over")
+        << u"37.27 GiB"_s << SizeUnit::Bytes << false << 78160855ULL << u"20.48"_s;
+    QTest::newRow("99999 TB") << u"99999 TB"_s << SizeUnit::Bytes << false << 195310546875000ULL
+                              << u"0"_s;
+    QTest::newRow("20000000 TB: bytes past 2^64")
+        << u"20000000 TB"_s << SizeUnit::Bytes << false << 39062500000000000ULL << u"0"_s;
+    QTest::newRow("40020664320 bytes")
+        << u"40020664320 bytes"_s << SizeUnit::Gigabytes << false << 78165360ULL << u"0"_s;
+    QTest::newRow("40020664320 Byte")
+        << u"40020664320 Byte"_s << SizeUnit::Gigabytes << true << 78165360ULL << u"0"_s;
+    QTest::newRow("78165360 LBA, unit after")
+        << u"78165360 LBA"_s << SizeUnit::Gigabytes << false << 78165360ULL << u"0"_s;
+    QTest::newRow("a thousandth of a byte past a sector")
+        << u"0.512001"_s << SizeUnit::Kilobytes << false << 1ULL << u"0.001"_s;
+    QTest::newRow("exponent with a fraction")
+        << u"1.5e-3 GB"_s << SizeUnit::Bytes << false << 2929ULL << u"352"_s;
 }
 
 void TestSizeGeometries::readsSizes()
@@ -155,7 +173,7 @@ void TestSizeGeometries::readsSizes()
     const calc::SizeReading reading = calc::readSize(text, unit, german ? German : QLocale::c());
     QVERIFY(reading.size);
     QTEST(qulonglong(reading.size->sectors), "sectors");
-    QTEST(reading.size->leftoverBytes, "leftover");
+    QTEST(calc::leftoverText(*reading.size), "leftover");
 }
 
 void TestSizeGeometries::refusesBadSizes_data()
@@ -193,8 +211,14 @@ void TestSizeGeometries::refusesBadSizes_data()
                                            << false << SizeProblem::BeyondSectorCount;
     QTest::newRow("beyond a double")
         << u"1e400"_s << SizeUnit::Bytes << false << SizeProblem::BeyondDouble;
-    QTest::newRow("bytes beyond a double")
-        << u"1e300"_s << SizeUnit::Gigabytes << false << SizeProblem::BeyondDouble;
+    QTest::newRow("bytes beyond a double: read exactly, beyond 2^64 sectors")
+        << u"1e300"_s << SizeUnit::Gigabytes << false << SizeProblem::BeyondSectorCount;
+    QTest::newRow("a fraction of a byte finer than 10^-16")
+        << u"1.00000000000000001 KiB"_s << SizeUnit::Gigabytes << false
+        << SizeProblem::TooManyDigits;
+    QTest::newRow("a fraction of a sector, read exactly")
+        << u"1.0000000000000000001"_s << SizeUnit::Sectors << false
+        << SizeProblem::FractionalSectors;
 }
 
 void TestSizeGeometries::refusesBadSizes()
@@ -215,7 +239,7 @@ void TestSizeGeometries::bareNumberNeedsAUnit()
     QCOMPARE(calc::readSize(u" "_s, std::nullopt, QLocale::c()).problem, SizeProblem::Empty);
     const calc::SizeReading typed = calc::readSize(u"40 GB"_s, std::nullopt, QLocale::c());
     QVERIFY(typed.size);
-    QCOMPARE(typed.size->bytes, 40e9);
+    QCOMPARE(calc::bytesText(*typed.size), u"40000000000"_s);
     QCOMPARE(typed.typedUnit, SizeUnit::Gigabytes);
 }
 
@@ -389,9 +413,9 @@ void TestSizeGeometries::problemsAreSaid()
     for (SizeProblem problem :
          {SizeProblem::Empty, SizeProblem::NotANumber, SizeProblem::NotPositive,
           SizeProblem::FractionalSectors, SizeProblem::BelowOneSector, SizeProblem::BeyondDouble,
-          SizeProblem::BeyondSectorCount})
+          SizeProblem::BeyondSectorCount, SizeProblem::NoUnit, SizeProblem::TooManyDigits})
         texts.insert(calc::problemText(problem));
-    QCOMPARE(texts.size(), 7);
+    QCOMPARE(texts.size(), 9);
     QVERIFY(!texts.contains(QString()));
 }
 

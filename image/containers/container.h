@@ -33,6 +33,7 @@ enum class Format {
     VhdDynamic,
     VhdDifferencing,
     Qcow2,
+    Qcow, // version 1, which qcow2 replaced
     Vmdk,
     Vdi,
     Vhdx,

@@ -25,6 +25,7 @@ bool isBareHdf(const ByteSource &file, const QString &suffix);
 
 // Recognised, named, not read (unread_formats.cpp).
 ContainerImage readLuks(const ByteSource &file, const OpenBeside &beside);
+ContainerImage readQcow(const ByteSource &file, const OpenBeside &beside);
 ContainerImage readIso9660(const ByteSource &file, const OpenBeside &beside);
 
 } // namespace image

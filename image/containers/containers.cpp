@@ -12,6 +12,8 @@ using namespace std::string_view_literals;
 namespace {
 
 // Which signature is whose, from the formats' published layouts.
+// qcow and qcow2 share their magic; the version after it tells them apart.
+constexpr Signature QcowMagic[] = {{0, "QFI\xfb\0\0\0\x01"sv}};
 constexpr Signature Qcow2Magic[] = {{0, "QFI\xfb"sv}};
 constexpr Signature VmdkMagic[] = {
     {0, "KDMV"sv},                  // a sparse extent
@@ -47,6 +49,7 @@ constexpr Signature RdbMagic[] = {
 // data may take, after those; then the Amiga's RDB, which a disk's data may
 // hold too, and last the formats without a signature.
 constexpr ContainerFormat Formats[] = {
+    {"qcow"sv, QcowMagic, readQcow}, // tried before qcow2
     {"qcow2"sv, Qcow2Magic, readQcow2},
     {"VMDK"sv, VmdkMagic, readVmdk},
     {"VDI"sv, VdiMagic, readVdi},

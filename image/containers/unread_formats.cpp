@@ -22,6 +22,11 @@ ContainerImage readLuks(const ByteSource &, const OpenBeside &)
     return named(Format::Luks);
 }
 
+ContainerImage readQcow(const ByteSource &, const OpenBeside &)
+{
+    return named(Format::Qcow);
+}
+
 // A CD image's sectors hold 2048 bytes and no CHS; a hybrid image for USB
 // sticks starts with an MBR, which is read through the file as it is.
 ContainerImage readIso9660(const ByteSource &file, const OpenBeside &)

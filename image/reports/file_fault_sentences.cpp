@@ -70,6 +70,10 @@ QString notReadSentence(Format format)
         return german("Die Datei ist ein CD- oder DVD-Abbild (ISO 9660) mit Sektoren zu 2048 Byte; "
                       "eine Geometrie verzeichnet es nur in einem vorangestellten MBR, wie ihn "
                       "Hybrid-Abbilder für USB-Sticks tragen.");
+    case Format::Qcow:
+        return german("Die Datei ist ein Abbild im alten Format qcow (Version 1), das qcow2 "
+                      "abgelöst hat; dieses Programm liest es nicht. qemu-img convert -O qcow2 "
+                      "macht daraus ein lesbares Abbild.");
     case Format::Raw:
     case Format::VhdFixed:
     case Format::VhdDynamic:

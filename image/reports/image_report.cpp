@@ -335,6 +335,7 @@ QString formatText(const Inspection &inspection)
     case Format::VhdDynamic: return german("VHD, dynamisch");
     case Format::VhdDifferencing: return german("VHD, differenzierend");
     case Format::Qcow2: return german("qcow2, Version %1").arg(inspection.formatVersion);
+    case Format::Qcow: return german("qcow (Version 1)");
     // the containers of emulators
     case Format::Vmdk: return german("VMDK (%1)").arg(inspection.formatVariant);
     case Format::Vdi:

@@ -27,6 +27,7 @@ QString containerName(Format format)
     case Format::VhdDynamic:
     case Format::VhdDifferencing: return german("VHD");
     case Format::Qcow2: return german("qcow2");
+    case Format::Qcow: return german("qcow");
     case Format::Luks: return german("LUKS");
     case Format::Iso9660: return german("ISO-9660");
     case Format::Vmdk: return german("VMDK");

@@ -84,6 +84,7 @@ QString sourceFormatName(Format format)
     case Format::VhdDynamic: return german("dynamische VHD");
     case Format::VhdDifferencing: return german("differenzierende VHD");
     case Format::Qcow2: return german("qcow2-Abbild");
+    case Format::Qcow: return german("qcow-Abbild (Version 1)");
     case Format::Vmdk: return german("VMDK-Abbild");
     case Format::Vdi: return german("VDI-Abbild");
     case Format::Vhdx: return german("VHDX-Abbild");

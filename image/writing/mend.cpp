@@ -152,6 +152,7 @@ bool Planner::checkGeometry()
     case Format::VhdDynamic: break;
     case Format::VhdDifferencing:
     case Format::Qcow2:
+    case Format::Qcow:
     case Format::Vmdk:
     case Format::Vdi:
     case Format::Vhdx:
