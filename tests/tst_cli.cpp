@@ -483,6 +483,7 @@ void TestCommandLine::emulators_data()
     QTest::newRow("no image named") << QStringLiteral("1024/16/63") << qint64(-1);
     QTest::newRow("a file not yet there") << QStringLiteral("1024/16/63") << qint64(0);
     QTest::newRow("past several limits") << QStringLiteral("65535/255/255") << qint64(-1);
+    QTest::newRow("64 heads: QEMU and Bochs refuse") << QStringLiteral("2000/64/63") << qint64(-1);
     QTest::newRow("a raw image larger than the geometry")
         << QStringLiteral("20/16/63") << qint64(10 << 20);
 }
@@ -519,6 +520,8 @@ void TestCommandLine::emulators()
     for (qsizetype i = 0; i < emulators.size(); ++i) {
         const QJsonObject row = emulators[i].toObject();
         QCOMPARE(row[QStringLiteral("lines")].toVariant().toStringList(),
+                 expected[std::size_t(i)].linesToUse());
+        QCOMPARE(row[QStringLiteral("given_lines")].toVariant().toStringList(),
                  expected[std::size_t(i)].lines);
         QCOMPARE(row[QStringLiteral("nearest")].isNull(), !expected[std::size_t(i)].nearest);
         QVERIFY(!row[QStringLiteral("verdict")].toString().isEmpty());
@@ -527,8 +530,10 @@ void TestCommandLine::emulators()
     arguments.removeAll(QStringLiteral("--json"));
     const Answer text = run(arguments);
     QCOMPARE(text.status, 0);
-    for (const QString &line : expected.front().linesToUse())
-        QVERIFY(text.outLines().contains(QStringLiteral("    ") + line));
+    for (const calc::EmulatorRow &row : expected) {
+        for (const QString &line : row.linesToUse())
+            QVERIFY2(text.outLines().contains(QStringLiteral("    ") + line), qPrintable(line));
+    }
 }
 
 void TestCommandLine::emulatorsConvertBesideTheImage_data()
