@@ -129,8 +129,34 @@ bool isPlain(QChar c, Shell shell)
     return c.isLetterOrNumber() || plain.contains(c);
 }
 
+// A byte of a name that is no UTF-8, carried as U+DC80 + byte.
+bool isRawByte(QChar c)
+{
+    return c.unicode() >= 0xdc80 && c.unicode() <= 0xdcff;
+}
+
+// A word with such a byte for POSIX sh: printf writes it from its octal
+// escape ($'...' is bash's, not dash's).
+QString printfWord(const QString &word)
+{
+    QString format;
+    for (QChar c : word) {
+        if (isRawByte(c))
+            format += QStringLiteral("\\%1").arg(c.unicode() - 0xdc00, 3, 8, QChar(u'0'));
+        else if (c == u'\\' || c == u'%')
+            format += QString(2, c);
+        else if (c == u'\'')
+            format += QStringLiteral("'\\''");
+        else
+            format += c;
+    }
+    return QStringLiteral("\"$(printf '") + format + QStringLiteral("')\"");
+}
+
 QString quotedWord(const QString &word, Shell shell)
 {
+    if (shell == Shell::Posix && std::any_of(word.begin(), word.end(), isRawByte))
+        return printfWord(word);
     if (!word.isEmpty()
         && std::all_of(word.begin(), word.end(), [&](QChar c) { return isPlain(c, shell); }))
         return word;
@@ -381,6 +407,13 @@ std::pair<WholeGeometry, NearestBound> nearestGeometry(const EmulatorFacts &fact
     return {nearest, bound};
 }
 
+// A name with a byte that is no UTF-8 goes only into a shell's words.
+bool pathNotText(const EmulatorFacts &facts, const QString &path)
+{
+    return facts.quoting != PathQuoting::ShellWords && facts.quoting != PathQuoting::ShellQemuOption
+           && std::any_of(path.begin(), path.end(), isRawByte);
+}
+
 // Bochs's path="..." ends at a double quote; DOSBox's quotes, needed for a
 // blank, too.
 bool pathUnwritable(const EmulatorFacts &facts, const QString &path)
@@ -552,12 +585,15 @@ EmulatorRow emulatorRow(Emulator emulator, const WholeGeometry &geometry,
     row.verdict = sizeVerdict(facts, geometry, image);
     EmulatorVerdict &verdict = row.verdict;
     verdict.pathUnwritable = pathUnwritable(facts, image.path);
+    verdict.pathNotText = pathNotText(facts, image.path);
     const std::uint64_t sectors
         = image.diskBytes ? *image.diskBytes / SectorBytes : geometry.sectorCount();
     const auto value = valuePastLimit(facts, geometry);
     const bool footer = facts.vhdFooterGeometry && image.format == ImageFileFormat::Vhd;
-    const WholeGeometry device
-        = footer && !value && image.footerGeometry ? *image.footerGeometry : geometry;
+    // With mode=vpc the footer's geometry reaches the BIOS, whatever the line's numbers.
+    const std::optional<WholeGeometry> footerDevice
+        = footer ? image.footerGeometry : std::optional<WholeGeometry>{};
+    const WholeGeometry device = footerDevice.value_or(geometry);
     if (!value)
         row.guest = guestChoice(facts, geometry, device, sectors);
     row.lines
@@ -578,7 +614,8 @@ EmulatorRow emulatorRow(Emulator emulator, const WholeGeometry &geometry,
     if (verdict.kind == VerdictKind::Refuses || verdict.kind == VerdictKind::RefusesLarger
         || verdict.kind == VerdictKind::Wraps) {
         std::tie(row.nearest, row.nearestBound) = nearestGeometry(facts, geometry, image);
-        row.guest = guestChoice(facts, geometry, *row.nearest, sectors);
+        row.guest = guestChoice(facts, geometry, footerDevice.value_or(*row.nearest), sectors);
+        verdict.footer = footerDevice;
         row.nearestLines = linesOf(facts, *row.nearest, image, row.guest ? &*row.guest : nullptr,
                                    image.path, shell);
     }

@@ -159,6 +159,10 @@ struct EmulatorVerdict
     ImageFileFormat format = ImageFileFormat::Raw;
     // A path its line cannot carry: a double quote where the line's own quotes end at it.
     bool pathUnwritable = false;
+    // A path with a byte that is no UTF-8, which its line (no shell's) cannot carry.
+    bool pathNotText = false;
+    // The VHD footer's geometry the emulator takes instead of the nearest lines' numbers.
+    std::optional<WholeGeometry> footer{};
 };
 
 // Why the nearest geometry holds fewer cylinders than the given one's sectors fill.

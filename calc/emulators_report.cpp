@@ -121,12 +121,19 @@ QString boundClause(const EmulatorRow &row)
 QString refusesSentence(const EmulatorRow &row, const QString &name)
 {
     const EmulatorVerdict &v = row.verdict;
-    return QStringLiteral("%1 nimmt höchstens %2 und bricht bei %3 mit „%4“ ab; die Zeilen nennen "
-                          "stattdessen die nächste Geometrie, die es nimmt: %5%6%7.")
-        .arg(name, valueCount(v.value, v.limit), QString::number(v.given),
-             refusalMessage(row.emulator, v.value, v.given),
-             geometryText(row.nearest.value_or(WholeGeometry{})), biosClause(row),
-             boundClause(row));
+    const QString sentence
+        = QStringLiteral("%1 nimmt höchstens %2 und bricht bei %3 mit „%4“ ab; die Zeilen nennen "
+                         "stattdessen die nächste Geometrie, die es nimmt: %5%6%7.")
+              .arg(name, valueCount(v.value, v.limit), QString::number(v.given),
+                   refusalMessage(row.emulator, v.value, v.given),
+                   geometryText(row.nearest.value_or(WholeGeometry{})), biosClause(row),
+                   boundClause(row));
+    if (!v.footer)
+        return sentence;
+    return sentence
+           + QStringLiteral(" Bei mode=vpc nimmt es dann die Geometrie aus dem Fuß des VHD (%1) "
+                            "und übergeht cylinders, heads und spt.")
+                 .arg(geometryText(*v.footer));
 }
 
 QString refusesLargerSentence(const EmulatorRow &row, const QString &name, const QLocale &locale)
@@ -326,6 +333,11 @@ QString verdictSentence(const EmulatorRow &row, const QLocale &locale)
         verdict += QStringLiteral(" Den Pfad liest %1 nicht: seine Anführungszeichen enden am "
                                   "„\"“ darin. Ein Verweis auf das Abbild unter einem Namen ohne "
                                   "„\"“ hilft.")
+                       .arg(emulatorTitle(row.emulator));
+    if (row.verdict.pathNotText)
+        verdict += QStringLiteral(" Den Pfad kann diese Zeile nicht tragen: ein Byte darin ist "
+                                  "kein UTF-8, und %1 liest den Namen nur als Text. Ein Verweis "
+                                  "auf das Abbild unter einem Namen aus Text hilft.")
                        .arg(emulatorTitle(row.emulator));
     return verdict;
 }

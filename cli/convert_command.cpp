@@ -7,6 +7,8 @@
 #include "image/reports/write_report.h"
 #include "image/writing/convert.h"
 
+#include <QFileInfo>
+
 namespace cli {
 namespace {
 
@@ -74,6 +76,9 @@ Status run(const Invocation &call)
     return runCopy(
         call,
         [&](const image::FileSource &source) {
+            const QString path = call.arguments().first(); // its extents lie beside it
+            request.beside = image::besideImage(path);
+            request.fileName = QFileInfo(path).fileName();
             plan = image::planConversion(source, request);
             return planned(plan);
         },

@@ -68,7 +68,7 @@ Status runCopy(
     image::WriteRequest request;
     request.path = arguments[1];
     request.source = path;
-    if (const auto refused = refuseTarget(call, request))
+    if (const auto refused = refuseTarget(call, request, json))
         return *refused;
     if (call.isSet(QStringLiteral("dry-run"))) { // the plan, and the target as it would be met
         printWritten(call, planText(plan).chopped(1), json);

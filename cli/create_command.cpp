@@ -22,6 +22,13 @@ image::ImageFormat formatOfName(const QString &path)
                : image::ImageFormat::Raw;
 }
 
+// What QEMU reads of it, where it reads less than the disk.
+QJsonArray notesArray(const image::WriteRequest &request, const image::WriteResult &result)
+{
+    const QString note = image::qemuReadingNote(request, result);
+    return note.isEmpty() ? QJsonArray() : QJsonArray{note};
+}
+
 QJsonObject writtenObject(const image::WriteRequest &request, const image::WriteResult &result)
 {
     return {{QStringLiteral("path"), calc::shownPath(request.path)},
@@ -35,6 +42,7 @@ QJsonObject writtenObject(const image::WriteRequest &request, const image::Write
                                                     ? QJsonValue()
                                                     : jsonGeometry(result.footerGeometry)},
             {QStringLiteral("sparse"), result.sparse},
+            {QStringLiteral("notes"), notesArray(request, result)},
             {QStringLiteral("changes"), QJsonArray()}};
 }
 
@@ -88,20 +96,20 @@ Status run(const Invocation &call)
         return *status;
     image::WriteRequest &request = std::get<image::WriteRequest>(made);
     const image::WriteResult checked = image::checkImage(request);
-    if (checked.error == image::WriteError::NeedsDerivedGeometry) {
-        call.error(image::writeErrorText(request, checked)
-                   + QStringLiteral(" Es wurde nichts angelegt; mit --footer-from-size trägt sie "
-                                    "die abgeleitete."));
-        return Status::Objection;
-    }
-    if (checked.error != image::WriteError::None) {
-        call.error(image::writeErrorText(request, checked));
-        return checked.error == image::WriteError::FileSystemLimit
-                       || checked.error == image::WriteError::FileSizeLimit
-                   ? Status::FileError
-                   : Status::Objection;
-    }
-    if (const auto refused = refuseTarget(call, request))
+    if (checked.error == image::WriteError::NeedsDerivedGeometry)
+        return refuse(call,
+                      image::writeErrorText(request, checked)
+                          + QStringLiteral(" Es wurde nichts angelegt; mit --footer-from-size "
+                                           "trägt sie die abgeleitete."),
+                      writtenObject(request, checked), Status::Objection);
+    if (checked.error != image::WriteError::None)
+        return refuse(call, image::writeErrorText(request, checked),
+                      writtenObject(request, checked),
+                      checked.error == image::WriteError::FileSystemLimit
+                              || checked.error == image::WriteError::FileSizeLimit
+                          ? Status::FileError
+                          : Status::Objection);
+    if (const auto refused = refuseTarget(call, request, writtenObject(request, checked)))
         return *refused;
     if (call.isSet(QStringLiteral("dry-run"))) {
         printWritten(call, image::plannedSentence(request, checked),

@@ -117,7 +117,9 @@ QJsonObject emulatorObject(const calc::EmulatorRow &row)
     return {{QStringLiteral("emulator"), emulatorId(row.emulator)},
             {QStringLiteral("name"), calc::emulatorTitle(row.emulator)},
             {QStringLiteral("version"), QString::fromUtf8(facts.version)},
-            {QStringLiteral("lines"), QJsonArray::fromStringList(row.lines)},
+            // What to type; the lines for the geometry as given, where it refuses them, apart.
+            {QStringLiteral("lines"), QJsonArray::fromStringList(row.linesToUse())},
+            {QStringLiteral("given_lines"), QJsonArray::fromStringList(row.lines)},
             {QStringLiteral("verdict"), verdictId(row.verdict.kind)},
             {QStringLiteral("nearest"), row.nearest ? jsonGeometry(*row.nearest) : QJsonValue()},
             {QStringLiteral("nearest_lines"), QJsonArray::fromStringList(row.nearestLines)},

@@ -33,6 +33,18 @@ void mentionLeftovers(const Invocation &call, const image::TargetFile &target)
 
 } // namespace
 
+Status refuse(const Invocation &call, const QString &sentence, QJsonObject json, Status status)
+{
+    call.error(sentence);
+    if (call.json()) { // the document a refusal while planning prints, too
+        QJsonArray refusals = json.value(QStringLiteral("refusals")).toArray();
+        refusals.append(sentence);
+        json.insert(QStringLiteral("refusals"), refusals);
+        printWritten(call, sentence, json);
+    }
+    return status;
+}
+
 std::optional<image::ImageFormat> formatNamed(const QString &name)
 {
     for (const NamedFormat &format : Formats) {
@@ -60,26 +72,27 @@ void describeWriting(QCommandLineParser &parser)
                       QStringLiteral("Zeigt nur, was geschrieben würde; schreibt nichts.")});
 }
 
-std::optional<Status> refuseTarget(const Invocation &call, image::WriteRequest &request)
+std::optional<Status> refuseTarget(const Invocation &call, image::WriteRequest &request,
+                                   const QJsonObject &json)
 {
     const image::TargetFile target = image::inspectTarget(request.path);
     const image::WriteResult refused = image::checkTarget(target, request);
     if (refused.error != image::WriteError::None
-        && refused.error != image::WriteError::WriteProtected) {
-        call.error(image::writeErrorText(request, refused));
-        return Status::FileError;
-    }
+        && refused.error != image::WriteError::WriteProtected)
+        return refuse(call, image::writeErrorText(request, refused), json, Status::FileError);
     const bool forced = call.isSet(QStringLiteral("force"));
-    if (target.dangling() && !forced) {
-        call.error(image::danglingLinkFacts(target)
-                   + QStringLiteral(" Es wurde nichts angelegt; mit --force wird es angelegt."));
-        return Status::Objection;
-    }
-    if (target.exists && !forced) {
-        call.error(image::replaceFacts(target)
-                   + QStringLiteral(" Es wurde nichts ersetzt; mit --force wird sie ersetzt."));
-        return Status::Objection;
-    }
+    if (target.dangling() && !forced)
+        return refuse(call,
+                      image::danglingLinkFacts(target)
+                          + QStringLiteral(" Es wurde nichts angelegt; mit --force wird es "
+                                           "angelegt."),
+                      json, Status::Objection);
+    if (target.exists && !forced)
+        return refuse(call,
+                      image::replaceFacts(target)
+                          + QStringLiteral(" Es wurde nichts ersetzt; mit --force wird sie "
+                                           "ersetzt."),
+                      json, Status::Objection);
     request.replaceWriteProtected = target.exists && target.writeProtected;
     mentionLeftovers(call, target);
     return std::nullopt;

@@ -19,10 +19,15 @@ inline constexpr const char *FormatNames = "raw, vhd, vhd-dynamic";
 // The common options: --force, --dry-run.
 void describeWriting(QCommandLineParser &parser);
 
+// A refusal: its sentence on standard error and, with --json, json (the
+// command's document) with the sentence among its "refusals"; status back.
+Status refuse(const Invocation &call, const QString &sentence, QJsonObject json, Status status);
+
 // Whether request's target may be written: nothing when it may (request then
 // knows whether a write-protected file is replaced), else the status after
-// saying why on standard error. Never touches the target.
-std::optional<Status> refuseTarget(const Invocation &call, image::WriteRequest &request);
+// saying why as refuse() says it, in json. Never touches the target.
+std::optional<Status> refuseTarget(const Invocation &call, image::WriteRequest &request,
+                                   const QJsonObject &json);
 
 // The answer of a writing command: its text on standard output, or its JSON.
 void printWritten(const Invocation &call, const QString &text, QJsonObject json);

@@ -577,8 +577,18 @@ FileInspection inspectFile(const QString &path)
     FileSource::Opened opened = FileSource::open(path);
     if (!opened.source)
         return {opened.error, opened.systemError, std::nullopt};
-    const QDir folder = QFileInfo(path).dir();
-    const OpenBeside beside = [&folder](const QString &name) -> BesideFile {
+    const OpenBeside beside = besideImage(path);
+    Inspection inspection
+        = inspect(*opened.source, opened.source->kind(), opened.source->deviceSectorBytes(), beside,
+                  QFileInfo(path).fileName());
+    if (const auto &reported = opened.source->reportedGeometry())
+        addSystemGeometry(inspection, *reported);
+    return {OpenError::None, 0, std::move(inspection)};
+}
+
+OpenBeside besideImage(const QString &path)
+{
+    return [folder = QFileInfo(path).dir()](const QString &name) -> BesideFile {
         const QString fileName = QFileInfo(name).fileName();
         if (fileName.isEmpty() || fileName == u"." || fileName == u"..")
             return {};
@@ -587,12 +597,6 @@ FileInspection inspectFile(const QString &path)
             return {opened.error, opened.systemError};
         return std::move(opened.source);
     };
-    Inspection inspection
-        = inspect(*opened.source, opened.source->kind(), opened.source->deviceSectorBytes(), beside,
-                  QFileInfo(path).fileName());
-    if (const auto &reported = opened.source->reportedGeometry())
-        addSystemGeometry(inspection, *reported);
-    return {OpenError::None, 0, std::move(inspection)};
 }
 
 } // namespace image

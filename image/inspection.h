@@ -121,4 +121,8 @@ struct FileInspection
 // Opens the file or device read-only, inspects it and closes it again.
 FileInspection inspectFile(const QString &path);
 
+// The files a container names, opened read-only from the folder of the image
+// at path: a name's last part only, so nothing outside that folder.
+OpenBeside besideImage(const QString &path);
+
 } // namespace image

@@ -115,6 +115,13 @@ private Q_SLOTS:
     void convert();
     void largerFooterGeometryJson_data();
     void largerFooterGeometryJson();
+    void refusalsInJson_data();
+    void refusalsInJson();
+    void convertVmdkWithExtents_data();
+    void convertVmdkWithExtents();
+    void convertShowsTheSourceFooter();
+    void createSaysWhatQemuReads_data();
+    void createSaysWhatQemuReads();
 };
 
 void TestCommandLine::usage_data()
@@ -486,6 +493,7 @@ void TestCommandLine::emulators_data()
     QTest::newRow("no image named") << QStringLiteral("1024/16/63") << qint64(-1);
     QTest::newRow("a file not yet there") << QStringLiteral("1024/16/63") << qint64(0);
     QTest::newRow("past several limits") << QStringLiteral("65535/255/255") << qint64(-1);
+    QTest::newRow("64 heads: QEMU and Bochs refuse") << QStringLiteral("2000/64/63") << qint64(-1);
     QTest::newRow("a raw image larger than the geometry")
         << QStringLiteral("20/16/63") << qint64(10 << 20);
 }
@@ -522,6 +530,8 @@ void TestCommandLine::emulators()
     for (qsizetype i = 0; i < emulators.size(); ++i) {
         const QJsonObject row = emulators[i].toObject();
         QCOMPARE(row[QStringLiteral("lines")].toVariant().toStringList(),
+                 expected[std::size_t(i)].linesToUse());
+        QCOMPARE(row[QStringLiteral("given_lines")].toVariant().toStringList(),
                  expected[std::size_t(i)].lines);
         QCOMPARE(row[QStringLiteral("nearest")].isNull(), !expected[std::size_t(i)].nearest);
         QVERIFY(!row[QStringLiteral("verdict")].toString().isEmpty());
@@ -530,8 +540,10 @@ void TestCommandLine::emulators()
     arguments.removeAll(QStringLiteral("--json"));
     const Answer text = run(arguments);
     QCOMPARE(text.status, 0);
-    for (const QString &line : expected.front().linesToUse())
-        QVERIFY(text.outLines().contains(QStringLiteral("    ") + line));
+    for (const calc::EmulatorRow &row : expected) {
+        for (const QString &line : row.linesToUse())
+            QVERIFY2(text.outLines().contains(QStringLiteral("    ") + line), qPrintable(line));
+    }
 }
 
 void TestCommandLine::emulatorsConvertBesideTheImage_data()
@@ -1312,6 +1324,154 @@ void TestCommandLine::numbersInTheLocale()
     QVERIFY2(answer.status == 0 || answer.status == 1, qPrintable(answer.err));
     QFETCH(QString, line);
     QVERIFY2(answer.outLines().contains(line), qPrintable(answer.out));
+}
+
+// Every refusal, while planning or at the target, answers --json with the
+// document, its sentence among "refusals", and writes nothing.
+void TestCommandLine::refusalsInJson_data()
+{
+    QTest::addColumn<QStringList>("arguments"); // %2 the image, %1 the new file
+    QTest::addColumn<bool>("gpt");              // the image partitioned by sfdisk as GPT
+    QTest::addColumn<bool>("existing");         // the new file there already
+    QTest::addColumn<QString>("refusal");
+
+    QTest::newRow("create: the file exists")
+        << words("create %1 -g 100/16/63") << false << true << u"gibt es schon"_qs;
+    QTest::newRow("create: a footer that cannot hold the geometry")
+        << words("create %1.vhd -g 100/300/63") << false << false << u"passt nicht"_qs;
+    QTest::newRow("write-geometry: the copy exists")
+        << words("write-geometry %2 %1 -g 255/63") << false << true << u"gibt es schon"_qs;
+    QTest::newRow("convert: the new file exists")
+        << words("convert %2 %1 --format raw") << false << true << u"gibt es schon"_qs;
+    // A protective MBR and a GPT record no geometry: nothing is "the same already".
+    QTest::newRow("write-geometry on a GPT disk: nothing records a geometry")
+        << words("write-geometry %2 %1 -g 255/63") << true << false
+        << u"Nichts im Abbild verzeichnet eine Geometrie"_qs;
+}
+
+void TestCommandLine::refusalsInJson()
+{
+    SKIP_WITHOUT_LINUX_PEER("sfdisk");
+    QFETCH(QStringList, arguments);
+    QFETCH(bool, gpt);
+    QFETCH(bool, existing);
+    QFETCH(QString, refusal);
+
+    QTemporaryDir folder;
+    const QString image = folder.filePath(u"platte.img"_qs);
+    const QString target = folder.filePath(u"neu.img"_qs);
+    QVERIFY(tools::makeSparse(image, 64 << 20));
+    QVERIFY(gpt ? tools::partitionGpt(image) : tools::partition(image, 16, 63));
+    if (existing)
+        QVERIFY(tools::patch(target, 0, OldContent));
+    const QByteArray before = checksum(target);
+    const Answer answer = run(withPaths(arguments, target, image) << u"--json"_qs);
+    QCOMPARE(answer.status, 1);
+    const QJsonArray refusals = answer.json().object()[u"refusals"].toArray();
+    QVERIFY2(!refusals.isEmpty() && refusals.last().toString().contains(refusal),
+             qPrintable(answer.out));
+    QCOMPARE(checksum(target), before);
+    QCOMPARE(QFileInfo::exists(target), existing);
+}
+
+// A VMDK whose disk lies in extents beside its descriptor (flat, split in
+// 2 GiB pieces) is converted as info reads it: byte for byte, the last
+// sector too, as qemu-img compares the copy with the raw source.
+void TestCommandLine::convertVmdkWithExtents_data()
+{
+    QTest::addColumn<QString>("subformat");
+    QTest::addColumn<QString>("format");
+    QTest::addColumn<QString>("qemuFormat");
+
+    for (const char *subformat :
+         {"monolithicSparse", "monolithicFlat", "twoGbMaxExtentSparse", "twoGbMaxExtentFlat"}) {
+        QTest::addRow("%s to raw", subformat)
+            << QString::fromLatin1(subformat) << u"raw"_qs << u"raw"_qs;
+        QTest::addRow("%s to a dynamic VHD", subformat)
+            << QString::fromLatin1(subformat) << u"vhd-dynamic"_qs << u"vpc"_qs;
+    }
+}
+
+void TestCommandLine::convertVmdkWithExtents()
+{
+    SKIP_WITHOUT_LINUX_PEER("qemu-img");
+    QFETCH(QString, subformat);
+    QFETCH(QString, format);
+    QFETCH(QString, qemuFormat);
+
+    QTemporaryDir folder;
+    const QString source = folder.filePath(u"quelle.img"_qs);
+    constexpr qint64 Bytes = 520 * 16 * 63 * 512; // whole cylinders: no padding
+    QVERIFY(tools::makeSparse(source, Bytes) && tools::partition(source, 16, 63));
+    QVERIFY(tools::patch(source, Bytes - 3, QByteArray("END")));
+    const QString vmdk = folder.filePath(u"platte.vmdk"_qs);
+    QVERIFY(tools::qemuImg({u"convert"_qs, u"-q"_qs, u"-f"_qs, u"raw"_qs, u"-O"_qs, u"vmdk"_qs,
+                            u"-o"_qs, u"subformat="_qs + subformat, source, vmdk}));
+    const QString copy = folder.filePath(u"kopie"_qs);
+    const Answer answer = run({u"convert"_qs, vmdk, copy, u"--format"_qs, format});
+    QCOMPARE(answer.err, QString());
+    QCOMPARE(answer.status, 0);
+    QCOMPARE(tools::qemuVirtualSize(copy, qemuFormat), Bytes);
+    QVERIFY(tools::qemuImg(
+        {u"compare"_qs, u"-q"_qs, u"-f"_qs, u"raw"_qs, u"-F"_qs, qemuFormat, source, copy}));
+}
+
+// A VHD converted to a VHD: its footer's geometry and size stand on the
+// left of the plan, the new footer's (here the same) on the right.
+void TestCommandLine::convertShowsTheSourceFooter()
+{
+    SKIP_WITHOUT_LINUX_PEER("qemu-img");
+    QTemporaryDir folder;
+    const QString source = folder.filePath(u"quelle.vhd"_qs);
+    QVERIFY(tools::qemuImg({u"create"_qs, u"-q"_qs, u"-f"_qs, u"vpc"_qs, source, u"64M"_qs}));
+    const Answer answer = run({u"convert"_qs, source, folder.filePath(u"neu.vhd"_qs),
+                               u"--format"_qs, u"vhd"_qs, u"--dry-run"_qs, u"--json"_qs});
+    QCOMPARE(answer.status, 0);
+    QMap<QString, QJsonObject> rows;
+    for (const QJsonValue &row : answer.json().object()[u"changes"].toArray())
+        rows.insert(row[u"field"].toString(), row.toObject());
+    const QJsonObject geometry = rows.value(u"Geometrie in der VHD-Fußzeile"_qs);
+    const QJsonObject sizes = rows.value(u"Aktuelle und ursprüngliche Größe"_qs);
+    const QString recorded = geometry[u"before"].toString();
+    QVERIFY2(recorded.count(u'/') == 2, qPrintable(answer.out));
+    QVERIFY2(geometry[u"after"].toString().startsWith(recorded + u" (die des Abbilds"_qs),
+             qPrintable(answer.out));
+    QCOMPARE(sizes[u"before"].toString(), sizes[u"after"].toString());
+    QVERIFY2(sizes[u"before"].toString().startsWith(
+                 QString::number(tools::qemuVirtualSize(source, u"vpc"_qs))),
+             qPrintable(answer.out));
+}
+
+// A footer geometry derived from the size gives QEMU less than the disk:
+// said in the plan, after writing and among the notes, with the bytes qemu-img reads.
+void TestCommandLine::createSaysWhatQemuReads_data()
+{
+    QTest::addColumn<QString>("option");
+    QTest::newRow("dry run") << u"--dry-run"_qs;
+    QTest::newRow("written") << QString();
+}
+
+void TestCommandLine::createSaysWhatQemuReads()
+{
+    SKIP_WITHOUT_LINUX_PEER("qemu-img");
+    QFETCH(QString, option);
+    QTemporaryDir folder;
+    const QString target = folder.filePath(u"gross.vhd"_qs);
+    QStringList arguments = words("create %1 -g 100000/16/63 --format vhd-dynamic "
+                                  "--footer-from-size --json");
+    if (!option.isEmpty())
+        arguments << option;
+    const Answer answer = run(withPaths(arguments, target));
+    QCOMPARE(answer.status, 0);
+    constexpr qint64 Qemu = qint64(24705) * 16 * 255 * 512; // 24705/16/255
+    const QString note = u"QEMU liest sie nach der Geometrie 24705/16/255 der Fußzeile als "
+                         u"51607756800 Byte, 1843200 Byte weniger"_qs;
+    const QJsonObject json = answer.json().object();
+    QVERIFY2(json[u"text"].toString().contains(note), qPrintable(answer.out));
+    const QJsonArray notes = json[u"notes"].toArray();
+    QVERIFY2(notes.size() == 1 && notes[0].toString().startsWith(note), qPrintable(answer.out));
+    if (option.isEmpty())
+        QCOMPARE(tools::qemuVirtualSize(target, u"vpc"_qs), Qemu);
 }
 
 QTEST_APPLESS_MAIN(TestCommandLine)

@@ -10,6 +10,7 @@
 #include "image/emulator_check/emulator_check.h"
 #include "image/emulator_check/probe_sector.h"
 #include "image/emulator_check/process_runner.h"
+#include "image/platform/platform.h"
 #include "image_tools.h"
 
 #include <QCryptographicHash>
@@ -19,6 +20,10 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 using calc::CheckOutcome;
@@ -69,6 +74,57 @@ bool markSectors(const QString &path)
     return file.write(first) == 512 && file.seek(file.size() - 512) && file.write(last) == 512;
 }
 
+// A dynamic VHD of footer's bytes whose footer and its copy say footer: a
+// geometry qemu-img does not write itself (it keeps 16 heads).
+bool makeVhd(const QString &path, const WholeGeometry &footer)
+{
+    const qint64 bytes = qint64(footer.sectorCount() * calc::SectorBytes);
+    if (!tools::qemuImg({u"create"_s, u"-q"_s, u"-f"_s, u"vpc"_s, u"-o"_s, u"force_size=on"_s, path,
+                         QString::number(bytes)}))
+        return false;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadWrite))
+        return false;
+    for (const qint64 at : {qint64(0), file.size() - 512}) {
+        file.seek(at);
+        QByteArray sector = file.read(512);
+        sector[56] = char(footer.cylinders >> 8);
+        sector[57] = char(footer.cylinders & 0xff);
+        sector[58] = char(footer.heads);
+        sector[59] = char(footer.sectors);
+        quint32 sum = 0;
+        for (int i = 0; i < 512; ++i)
+            sum += (i >= 64 && i < 68) ? 0 : quint8(sector[i]);
+        sum = ~sum;
+        for (int i = 0; i < 4; ++i)
+            sector[64 + i] = char(sum >> (24 - 8 * i));
+        if (!file.seek(at) || file.write(sector) != 512)
+            return false;
+    }
+    return file.flush();
+}
+
+// A sparse file and its folder at a name that may hold bytes that are no UTF-8.
+bool makeNamed(const QString &path, qint64 bytes)
+{
+    const QByteArray name = image::platform::nameForSystem(path);
+    const QByteArray folder = name.left(name.lastIndexOf('/'));
+    ::mkdir(folder.constData(), 0755);
+    const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (fd < 0)
+        return false;
+    const bool sized = ::ftruncate(fd, bytes) == 0;
+    return ::close(fd) == 0 && sized;
+}
+
+// Removes what makeNamed made: QTemporaryDir cannot name such bytes.
+void removeNamed(const QString &path)
+{
+    const QByteArray name = image::platform::nameForSystem(path);
+    ::unlink(name.constData());
+    ::rmdir(name.left(name.lastIndexOf('/')).constData());
+}
+
 // A stand-in for an emulator: a shell script.
 QString script(const QTemporaryDir &dir, const QString &name, const QByteArray &body)
 {
@@ -102,7 +158,11 @@ private Q_SLOTS:
     void containersTakeAGuestsWrites();
     void pathsOpenAsPrinted_data();
     void pathsOpenAsPrinted();
+    void qemuLinesPasteIntoSh_data();
     void qemuLinesPasteIntoSh();
+    void aByteThatIsNoUtf8_data();
+    void aByteThatIsNoUtf8();
+    void aQuoteBochsCannotRead_data();
     void aQuoteBochsCannotRead();
     void sentencesWhenItCannot_data();
     void sentencesWhenItCannot();
@@ -149,6 +209,7 @@ void TestEmulatorCheck::guestSeesWhatTheRowSays_data()
     QTest::addColumn<Emulator>("emulator");
     QTest::addColumn<WholeGeometry>("geometry");
     QTest::addColumn<WholeGeometry>("image");
+    QTest::addColumn<bool>("vhd"); // the image a VHD whose footer says its geometry
     const std::initializer_list<std::pair<const char *, std::pair<WholeGeometry, WholeGeometry>>>
         cases{
             {"1024/16/63", {{1024, 16, 63}, {1024, 16, 63}}},
@@ -168,7 +229,22 @@ void TestEmulatorCheck::guestSeesWhatTheRowSays_data()
     for (const auto &[name, geometries] : cases) {
         for (Emulator emulator : {Emulator::Qemu, Emulator::Bochs, Emulator::DosBox}) {
             QTest::addRow("%s %s", qPrintable(calc::emulatorTitle(emulator)), name)
-                << emulator << geometries.first << geometries.second;
+                << emulator << geometries.first << geometries.second << false;
+        }
+    }
+    // Bochs takes the footer's geometry at mode=vpc, even under the nearest lines.
+    const std::initializer_list<std::pair<const char *, std::pair<WholeGeometry, WholeGeometry>>>
+        footers{
+            {"66/255/63 on a VHD whose footer says so", {{66, 255, 63}, {66, 255, 63}}},
+            {"1051/16/63 on a VHD whose footer says 66/255/63", {{1051, 16, 63}, {66, 255, 63}}},
+            {"1000/128/63 on a VHD whose footer says 500/128/63",
+             {{1000, 128, 63}, {500, 128, 63}}},
+            {"2000/255/63 on a VHD whose footer says so", {{2000, 255, 63}, {2000, 255, 63}}},
+        };
+    for (const auto &[name, geometries] : footers) {
+        for (Emulator emulator : {Emulator::Qemu, Emulator::Bochs}) {
+            QTest::addRow("%s %s", qPrintable(calc::emulatorTitle(emulator)), name)
+                << emulator << geometries.first << geometries.second << true;
         }
     }
 }
@@ -179,13 +255,20 @@ void TestEmulatorCheck::guestSeesWhatTheRowSays()
     QFETCH(Emulator, emulator);
     QFETCH(WholeGeometry, geometry);
     QFETCH(WholeGeometry, image);
-    const QString path = m_dir.filePath(u"platte.img"_s);
+    QFETCH(bool, vhd);
+    const QString path = m_dir.filePath(vhd ? u"platte.vhd"_s : u"platte.img"_s);
     QFile::remove(path);
-    QVERIFY(tools::makeSparse(path, qint64(image.sectorCount() * calc::SectorBytes)));
-    QVERIFY(markSectors(path));
+    if (vhd) {
+        QVERIFY(makeVhd(path, image));
+    } else {
+        QVERIFY(tools::makeSparse(path, qint64(image.sectorCount() * calc::SectorBytes)));
+        QVERIFY(markSectors(path));
+    }
     const QByteArray before = fingerprint(path);
-    const calc::EmulatorImage disk{path, calc::ImageFileFormat::Raw,
-                                   image.sectorCount() * calc::SectorBytes};
+    calc::EmulatorImage disk{path, vhd ? calc::ImageFileFormat::Vhd : calc::ImageFileFormat::Raw,
+                             image.sectorCount() * calc::SectorBytes};
+    if (vhd)
+        disk.footerGeometry = image;
     const calc::GuestCheck check
         = image::checkEmulator(emulator, geometry, disk, {.timeoutMs = CheckTimeout});
     const calc::EmulatorRow row = calc::emulatorRow(emulator, geometry, disk);
@@ -350,11 +433,19 @@ void TestEmulatorCheck::pathsOpenAsPrinted_data()
 
 // Bochs's path="..." cannot hold a double quote: the check sees the guest
 // without a disk, and the verdict says so beforehand.
+void TestEmulatorCheck::aQuoteBochsCannotRead_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::newRow("in the folder") << u"a\"b/platte.img"_s;
+    QTest::newRow("in the file's name") << u"q/q\"uote.img"_s;
+}
+
 void TestEmulatorCheck::aQuoteBochsCannotRead()
 {
+    QFETCH(QString, name);
     const WholeGeometry geometry{100, 16, 63};
-    QVERIFY(QDir(m_dir.path()).mkpath(u"a\"b"_s));
-    const QString path = m_dir.filePath(u"a\"b/platte.img"_s);
+    const QString path = m_dir.filePath(name);
+    QVERIFY(QDir().mkpath(QFileInfo(path).path()));
     QVERIFY(tools::makeSparse(path, qint64(geometry.sectorCount() * calc::SectorBytes)));
     const calc::EmulatorImage disk{path, calc::ImageFileFormat::Raw,
                                    geometry.sectorCount() * calc::SectorBytes};
@@ -394,23 +485,68 @@ void TestEmulatorCheck::pathsOpenAsPrinted()
 }
 
 // The QEMU lines as printed, pasted into sh: QEMU opens the very file.
+void TestEmulatorCheck::qemuLinesPasteIntoSh_data()
+{
+    QTest::addColumn<QString>("folder");
+    QTest::addColumn<QString>("shell");
+    for (const QString &shell : {u"sh"_s, u"bash"_s}) {
+        QTest::addRow("quotes, a comma, an umlaut; %s", qPrintable(shell))
+            << u"sh's, \"Ordner\" ä"_s << shell;
+        QTest::addRow("a byte that is no UTF-8, a %%; %s", qPrintable(shell))
+            << u"na"_s + QChar(0xdcff) + u"me 100%"_s << shell;
+    }
+}
+
 void TestEmulatorCheck::qemuLinesPasteIntoSh()
 {
+    QFETCH(QString, folder);
+    QFETCH(QString, shell);
     const WholeGeometry geometry{100, 16, 63};
-    QVERIFY(QDir(m_dir.path()).mkpath(u"sh's, \"Ordner\" ä"_s));
-    const QString path = m_dir.filePath(u"sh's, \"Ordner\" ä/platte.img"_s);
-    QVERIFY(tools::makeSparse(path, qint64(geometry.sectorCount() * calc::SectorBytes)));
+    const QString path = m_dir.filePath(folder + u"/platte.img"_s);
+    QVERIFY(makeNamed(path, qint64(geometry.sectorCount() * calc::SectorBytes)));
     const calc::EmulatorImage disk{path, calc::ImageFileFormat::Raw,
                                    geometry.sectorCount() * calc::SectorBytes};
     const QStringList lines
         = calc::emulatorRow(Emulator::Qemu, geometry, disk, calc::Shell::Posix).linesToUse();
     const tools::Run qemu
-        = tools::run(u"sh"_s, {u"-c"_s, u"printf 'info block\\nquit\\n' | qemu-system-i386 -S "
-                                        "-nodefaults -display none -monitor stdio "_s
-                                            + lines.join(u'\n')});
+        = tools::run(shell, {u"-c"_s, u"printf 'info block\\nquit\\n' | qemu-system-i386 -S "
+                                      "-nodefaults -display none -monitor stdio "_s
+                                          + lines.join(u'\n')});
+    removeNamed(path);
     QVERIFY2(qemu.ok, qemu.output.constData());
-    QVERIFY2(QString::fromUtf8(qemu.output).contains(u"): "_s + path + u" (raw)"_s),
+    QVERIFY2(qemu.output.contains("): " + image::platform::nameForSystem(path) + " (raw)"),
              qemu.output.constData());
+}
+
+void TestEmulatorCheck::aByteThatIsNoUtf8_data()
+{
+    QTest::addColumn<Emulator>("emulator");
+    QTest::addColumn<CheckOutcome>("outcome");
+    QTest::newRow("QEMU: sh's printf writes the byte")
+        << Emulator::Qemu << CheckOutcome::AsPromised;
+    QTest::newRow("Bochs: its line cannot") << Emulator::Bochs << CheckOutcome::NotChecked;
+    QTest::newRow("DOSBox: its line cannot") << Emulator::DosBox << CheckOutcome::NotChecked;
+}
+
+// A file whose name holds a byte that is no UTF-8: found, and opened by the
+// very bytes, or the verdict says the line cannot name it.
+void TestEmulatorCheck::aByteThatIsNoUtf8()
+{
+    QFETCH(Emulator, emulator);
+    QFETCH(CheckOutcome, outcome);
+    const WholeGeometry geometry{100, 16, 63};
+    const QString path = m_dir.filePath(u"na"_s + QChar(0xdcff) + u"me.img"_s);
+    QVERIFY(makeNamed(path, qint64(geometry.sectorCount() * calc::SectorBytes)));
+    const calc::EmulatorImage disk{path, calc::ImageFileFormat::Raw,
+                                   geometry.sectorCount() * calc::SectorBytes};
+    const calc::EmulatorRow row = calc::emulatorRow(emulator, geometry, disk, calc::Shell::Posix);
+    QCOMPARE(row.verdict.pathNotText, outcome == CheckOutcome::NotChecked);
+    QCOMPARE(calc::verdictSentence(row).contains(u"Den Pfad kann diese Zeile nicht tragen"_s),
+             outcome == CheckOutcome::NotChecked);
+    const calc::GuestCheck check
+        = image::checkEmulator(emulator, geometry, disk, {.timeoutMs = CheckTimeout});
+    removeNamed(path);
+    QVERIFY2(check.outcome == outcome, qPrintable(calc::checkSentence(check)));
 }
 
 void TestEmulatorCheck::sentencesWhenItCannot_data()

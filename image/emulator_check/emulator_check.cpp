@@ -3,6 +3,7 @@
 
 #include "image/emulator_check/probe_sector.h"
 #include "image/emulator_check/process_runner.h"
+#include "image/platform/platform.h"
 
 #include <QDir>
 #include <QFile>
@@ -130,29 +131,42 @@ struct Boot
     qint64 answerOffset = 0;
 };
 
-// QEMU: the row's own words, the disk under snapshot=on, the line from COM1.
+// The row's lines as sh reads them after QEMU's own options ("$@"), the
+// disk under snapshot=on: sh, not we, turns their quoting into the name's bytes.
+QString qemuScript(const calc::EmulatorRow &row)
+{
+    QStringList lines = row.linesToUse();
+    for (QString &line : lines) {
+        if (!line.startsWith(QStringLiteral("-drive ")))
+            continue;
+        const bool continued = line.endsWith(QStringLiteral(" \\"));
+        if (continued)
+            line.chop(2);
+        line += QStringLiteral(",snapshot=on") + (continued ? QStringLiteral(" \\") : QString());
+    }
+    return QStringLiteral("exec \"$0\" \"$@\" ") + lines.join(u'\n');
+}
+
+// QEMU: the row's own lines, run by sh, the disk under snapshot=on, the line from COM1.
 Boot qemuBoot(const calc::EmulatorRow &row, const QTemporaryDir &dir, const QString &floppy)
 {
-    QStringList words = posixWords(row.linesToUse());
-    const qsizetype drive = words.indexOf(QStringLiteral("-drive"));
-    if (drive >= 0 && drive + 1 < words.size())
-        words[drive + 1] += QStringLiteral(",snapshot=on");
+    const QStringList words{QStringLiteral("-c"), qemuScript(row)};
     const QString serial = dir.filePath(QStringLiteral("com1.txt"));
     Boot boot{{}, serial, 0};
-    boot.request.arguments = QStringList{QStringLiteral("-nodefaults"),
-                                         QStringLiteral("-display"),
-                                         QStringLiteral("none"),
-                                         QStringLiteral("-no-reboot"),
-                                         QStringLiteral("-serial"),
-                                         QStringLiteral("file:") + serial,
-                                         QStringLiteral("-device"),
-                                         QStringLiteral("isa-debug-exit,iobase=0xf4,iosize=0x04"),
-                                         QStringLiteral("-drive"),
-                                         QStringLiteral("file=%1,if=floppy,format=raw")
-                                             .arg(QString(floppy).replace(u',', u",,"_qs)),
-                                         QStringLiteral("-boot"),
-                                         QStringLiteral("a")}
-                             + words;
+    boot.request.arguments = words
+                             + QStringList{QStringLiteral("-nodefaults"),
+                                           QStringLiteral("-display"),
+                                           QStringLiteral("none"),
+                                           QStringLiteral("-no-reboot"),
+                                           QStringLiteral("-serial"),
+                                           QStringLiteral("file:") + serial,
+                                           QStringLiteral("-device"),
+                                           QStringLiteral("isa-debug-exit,iobase=0xf4,iosize=0x04"),
+                                           QStringLiteral("-drive"),
+                                           QStringLiteral("file=%1,if=floppy,format=raw")
+                                               .arg(QString(floppy).replace(u',', u",,"_qs)),
+                                           QStringLiteral("-boot"),
+                                           QStringLiteral("a")};
     return boot;
 }
 
@@ -317,9 +331,12 @@ GuestCheck checkEmulator(Emulator emulator, const calc::WholeGeometry &geometry,
     if (program.isEmpty())
         return notChecked(emulator, CheckOutcome::NotInstalled);
     calc::EmulatorRow row = calc::emulatorRow(emulator, geometry, image, calc::Shell::Posix);
-    if (!QFileInfo::exists(image.path))
+    if (!platform::exists(image.path))
         return notChecked(emulator, CheckOutcome::NotChecked,
                           QStringLiteral("das Abbild gibt es nicht"));
+    if (row.verdict.pathNotText || (row.converted && row.converted->verdict.pathNotText))
+        return notChecked(emulator, CheckOutcome::NotChecked,
+                          QStringLiteral("den Pfad kann seine Zeile nicht tragen"));
     QTemporaryDir dir(QDir::temp().filePath(QStringLiteral("orbek-prk-check-XXXXXX")));
     const QString floppy = dir.filePath(QStringLiteral("probe.img"));
     if (!dir.isValid() || !writeFloppy(floppy))
@@ -333,6 +350,10 @@ GuestCheck checkEmulator(Emulator emulator, const calc::WholeGeometry &geometry,
                 : emulator == Emulator::Bochs ? bochsBoot(row, dir, floppy)
                                               : dosBoxBoot(row, dir, floppy);
     boot.request.program = program;
+    if (emulator == Emulator::Qemu) { // sh runs the lines, QEMU is its $0
+        boot.request.arguments.insert(2, program);
+        boot.request.program = QStandardPaths::findExecutable(QStringLiteral("sh"));
+    }
     boot.request.workingDirectory = dir.path();
     boot.request.timeoutMs = options.timeoutMs;
     boot.request.done = [&] { return answered(boot.answerFile, boot.answerOffset); };

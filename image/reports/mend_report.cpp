@@ -193,6 +193,10 @@ QString mendRefusalSentence(const MendRefusal &r, const MendPlan &plan, const QL
         return german("Die Kette der logischen Laufwerke in Partition %1 %2 bei Sektor %3; ohne "
                       "die ganze Kette wäre jede Änderung an ihr geraten.")
             .arg(partition, chainEndText(ChainEnd(r.other)), grouped(r.value, locale));
+    case MendRefusalKind::NothingRecorded:
+        return german("Nichts im Abbild verzeichnet eine Geometrie: keine DOS-Partitionstabelle "
+                      "(die schützende einer GPT-Platte verzeichnet keine), kein Bootsektor, "
+                      "keine VHD-Fußzeile; es gibt nichts, wohin sie geschrieben würde.");
     case MendRefusalKind::WholeNotPossible:
         if (r.value > r.other)
             return german("QEMU läse von dieser VHD mit der neuen Geometrie %1, mehr als ihre "
@@ -260,6 +264,15 @@ QString footerSourceText(const ConvertPlan &plan)
     return {};
 }
 
+// A footer's current size, and its original size where that differs.
+QString footerSizesText(const VhdFooter &footer, const QLocale &locale)
+{
+    if (footer.currentSize == footer.originalSize)
+        return bytesText(footer.currentSize, locale);
+    return german("%1 / %2").arg(bytesText(footer.currentSize, locale),
+                                 bytesText(footer.originalSize, locale));
+}
+
 } // namespace
 
 std::vector<PlanRow> conversionRows(const ConvertPlan &plan, const QLocale &locale)
@@ -277,13 +290,14 @@ std::vector<PlanRow> conversionRows(const ConvertPlan &plan, const QLocale &loca
     rows.push_back({german("Größe der Platte"), {}, bytesText(plan.sourceDiskBytes, locale), size});
     if (plan.footerGeometry) {
         const QString from = footerSourceText(plan);
+        const std::optional<VhdFooter> &was = plan.sourceFooter;
         rows.push_back({german("Geometrie in der VHD-Fußzeile"),
                         {},
-                        german("–"),
+                        was ? geometryText(was->geometry) : german("–"),
                         geometryText(*plan.footerGeometry) + from});
         rows.push_back({german("Aktuelle und ursprüngliche Größe"),
                         {},
-                        german("–"),
+                        was ? footerSizesText(*was, locale) : german("–"),
                         bytesText(plan.diskBytes, locale)});
     }
     return rows;
@@ -524,6 +538,7 @@ QString mendStep(const MendRefusal &refusal)
         return german("Abhilfe: die Kette der logischen Laufwerke mit einem Partitionierprogramm "
                       "berichtigen; das Programm rät hier nicht.");
     case MendRefusalKind::ContainerNotWritable:
+    case MendRefusalKind::NothingRecorded:
     case MendRefusalKind::WholeNotPossible: break; // the sentence names the step
     }
     return {};

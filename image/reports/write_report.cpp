@@ -104,7 +104,24 @@ QString writtenSentence(const WriteRequest &request, const WriteResult &result,
     if (result.fileBytes != result.diskBytes)
         text += german("; die Datei ist %1 groß").arg(bytesText(result.fileBytes, locale));
     text += QLatin1Char('.') + spaceText(result, locale);
+    if (const QString note = qemuReadingNote(request, result, locale); !note.isEmpty())
+        text += QLatin1Char(' ') + note;
     return text + aftermathText(result.aftermath);
+}
+
+QString qemuReadingNote(const WriteRequest &request, const WriteResult &result,
+                        const QLocale &locale)
+{
+    if (request.format == ImageFormat::Raw)
+        return {};
+    const std::uint64_t qemu
+        = qemuVhdBytes(newVhdFooter(request.format, result.diskBytes, result.footerGeometry));
+    if (qemu >= result.diskBytes)
+        return {};
+    return german("QEMU liest sie nach der Geometrie %1 der Fußzeile als %2, %3 weniger als die "
+                  "Platte hat; die letzten Sektoren fehlen ihm.")
+        .arg(geometryText(result.footerGeometry), bytesText(qemu, locale),
+             bytesText(result.diskBytes - qemu, locale));
 }
 
 QString aftermathText(const Aftermath &aftermath)
@@ -147,7 +164,10 @@ QString plannedSentence(const WriteRequest &request, const WriteResult &checked,
         text += german(", in der Fußzeile %1").arg(geometryText(checked.footerGeometry));
     if (checked.fileBytes != checked.diskBytes)
         text += german("; die Datei wäre %1 groß").arg(bytesText(checked.fileBytes, locale));
-    return text + QLatin1Char('.');
+    text += QLatin1Char('.');
+    if (const QString note = qemuReadingNote(request, checked, locale); !note.isEmpty())
+        text += QLatin1Char(' ') + note;
+    return text;
 }
 
 QString unusableValueText(const QString &caption)

@@ -22,6 +22,10 @@ QString writeErrorText(const WriteRequest &request, const WriteResult &result,
 // What would be written, from checkImage's result: the plan of a dry run.
 QString plannedSentence(const WriteRequest &request, const WriteResult &checked,
                         const QLocale &locale = QLocale());
+// What QEMU reads of a new VHD whose footer carries the geometry derived
+// from the size: fewer bytes than the disk has; empty where it reads all.
+QString qemuReadingNote(const WriteRequest &request, const WriteResult &result,
+                        const QLocale &locale = QLocale());
 // Why a geometry value (named by its field's caption) makes no image.
 QString unusableValueText(const QString &caption);
 // The question the box asks before a VHD gets a footer geometry other than

@@ -63,9 +63,11 @@ private:
 
 void ConversionPlanner::run()
 {
-    const ImageDisk opened = openDisk(m_file);
+    const ImageDisk opened = openDisk(m_file, m_request.beside, m_request.fileName);
     m_plan.source = opened.format;
-    const Inspection inspection = inspect(m_file);
+    m_plan.sourceFooter = opened.footer;
+    const Inspection inspection
+        = inspect(m_file, FileKind::RegularFile, 0, m_request.beside, m_request.fileName);
     if (!inspection.geometries.empty())
         m_plan.recorded = inspection.geometries.front();
     if (!opened.disk || opened.format == Format::VhdDifferencing || !inspection.parent.isEmpty()) {

@@ -38,6 +38,10 @@ struct ConvertRequest
     // less or more; by default the disk is padded to the footer's whole
     // cylinders (the next one, or as many as the footer gives).
     bool exactSize = false;
+    // Where the source's container finds the files it names (a VMDK's
+    // extents): besideImage() of its path and its file name; none for bytes alone.
+    OpenBeside beside;
+    QString fileName;
 };
 
 enum class ConvertRefusalKind {
@@ -77,6 +81,7 @@ struct ConvertPlan
     std::optional<RecordedGeometry> recorded;
     calc::WholeGeometry padGeometry; // where padded: the geometry of whole cylinders
     std::optional<calc::WholeGeometry> footerGeometry;
+    std::optional<VhdFooter> sourceFooter; // a VHD source's, as read
     std::vector<ConvertRefusal> refusals;
     WholePadding whole = WholePadding::None;
     std::uint64_t wholeFrom = 0; // the disk's bytes before that padding

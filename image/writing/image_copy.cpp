@@ -414,7 +414,7 @@ CopyResult writeConverted(const ByteSource &source, const ConvertPlan &plan, con
                           const WriteProgress &progress, bool replaceWriteProtected)
 {
     CopyResult result;
-    const ImageDisk opened = openDisk(source);
+    const ImageDisk opened = openDisk(source, plan.request.beside, plan.request.fileName);
     const bool needsFooter = plan.request.format != ImageFormat::Raw;
     if (!plan.writable() || !opened.disk || (needsFooter && !plan.footerGeometry))
         return finished(result, Unreadable);

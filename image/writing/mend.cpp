@@ -97,6 +97,7 @@ private:
     MendPlan &m_plan;
     ImageDisk m_disk;
     std::optional<VhdHeaderBytes> m_header; // a dynamic VHD's, as read
+    int m_places = 0; // the tables, boot sectors and footers that record a geometry
 };
 
 void Planner::refuse(MendRefusalKind kind, int partition, std::uint64_t value, std::uint64_t other)
@@ -198,6 +199,8 @@ void Planner::run()
             readTables(*first);
     }
     planFooter();
+    if (m_places == 0) // a GPT disk's protective entry records none: nothing is the same already
+        refuse(MendRefusalKind::NothingRecorded);
     if (!m_plan.refusals.empty())
         m_plan.changes.clear();
 }
@@ -301,6 +304,7 @@ void Planner::readChain(const Entry &extended, int &number)
 void Planner::planEntry(const Entry &entry, const Sector &table,
                         const std::vector<HeadsAndSectors> &recorded)
 {
+    ++m_places;
     const std::uint64_t end = entry.firstSector + entry.sectorCount;
     if (end > m_disk.disk->size() / SectorSize) {
         refuse(MendRefusalKind::PartitionPastEnd, entry.number, end * SectorSize,
@@ -362,6 +366,7 @@ std::optional<std::uint64_t> Planner::backupSector(const Entry &entry, const Sec
 void Planner::planBootFields(MendPlace place, int partition, std::uint64_t sector,
                              const Sector &bytes)
 {
+    ++m_places;
     std::array<std::uint8_t, 2> value = {};
     const std::uint64_t base = sector * SectorSize;
     const std::span<const std::uint8_t> all(bytes);
@@ -391,6 +396,7 @@ void Planner::planFooter()
 {
     if (!m_disk.footer)
         return;
+    ++m_places;
     VhdFooter footer = *m_disk.footer;
     footer.geometry = m_geometry;
     if (!padForQemu(footer))
@@ -541,15 +547,15 @@ void Planner::checkDynamicTable(const VhdFooter &footer)
 
 // The container the file's signature names (see containers.cpp), or the
 // file itself as a raw disk.
-ImageDisk openDisk(const ByteSource &file)
+ImageDisk openDisk(const ByteSource &file, const OpenBeside &beside, const QString &fileName)
 {
     ImageDisk opened;
-    const ContainerFormat *format = probeContainer(file);
+    const ContainerFormat *format = probeContainer(file, fileName);
     if (!format) {
         opened.disk = &file;
         return opened;
     }
-    ContainerImage image = format->read(file, {});
+    ContainerImage image = format->read(file, beside);
     opened.format = image.format;
     opened.footer = image.vhdFooter;
     opened.footerPlaces = image.vhdFooterPlaces;

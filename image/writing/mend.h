@@ -28,7 +28,9 @@ struct ImageDisk
     const ByteSource *disk = nullptr;         // null where the container's disk cannot be read
     std::vector<VhdFooterPlace> footerPlaces; // the copies of the footer the reader used
 };
-ImageDisk openDisk(const ByteSource &file);
+// beside and fileName as for inspect(): the files a container names.
+ImageDisk openDisk(const ByteSource &file, const OpenBeside &beside = {},
+                   const QString &fileName = {});
 
 enum class MendPlace {
     PartitionTable, // an entry of the MBR or of a logical partition's EBR
@@ -73,6 +75,7 @@ enum class MendRefusalKind {
     DynamicTableTooSmall, // value: the bytes QEMU takes from the footer, other: the table's
     ExtendedChainBroken,  // partition: the extended one; value: the EBR's sector, other: ChainEnd
     WholeNotPossible,     // value: the bytes QEMU would read, other: the disk's bytes
+    NothingRecorded,      // no DOS partition, boot sector or VHD footer holds a geometry
 };
 
 struct MendRefusal

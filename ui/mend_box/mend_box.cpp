@@ -11,6 +11,7 @@
 
 #include <QButtonGroup>
 #include <QCheckBox>
+#include <QFileInfo>
 #include <QHeaderView>
 
 MendBox::MendBox(Task task, const QString &path, const image::ByteSource &file,
@@ -19,6 +20,7 @@ MendBox::MendBox(Task task, const QString &path, const image::ByteSource &file,
                           | Qt::WindowCloseButtonHint)
     , m_ui(std::make_unique<Ui::MendBox>())
     , m_task(task)
+    , m_path(path)
     , m_file(file)
     , m_fields(fields)
 {
@@ -35,7 +37,7 @@ MendBox::MendBox(Task task, const QString &path, const image::ByteSource &file,
         m_ui->fieldPadOption->setText(m_ui->fieldPadOption->text()
                                       + QStringLiteral(" (%1)").arg(image::geometryText(fields)));
     // Fields of another disk (or none): the image's own geometry is preselected.
-    if (converting && !fitsTheDisk(fields, image::planConversion(file, {}).sourceDiskBytes))
+    if (converting && !fitsTheDisk(fields, image::planConversion(file, located()).sourceDiskBytes))
         m_ui->imageFooterOption->setChecked(true);
     groupOptions();
     toolkit::tabToSelectedOptions(this);
@@ -87,9 +89,18 @@ QString MendBox::withStep(const QString &sentence, const QString &step)
     return step.isEmpty() ? sentence : sentence + QLatin1Char(' ') + step;
 }
 
-image::ConvertRequest MendBox::request() const
+// A request that finds the files the image's container names beside it.
+image::ConvertRequest MendBox::located() const
 {
     image::ConvertRequest request;
+    request.beside = image::besideImage(m_path);
+    request.fileName = QFileInfo(m_path).fileName();
+    return request;
+}
+
+image::ConvertRequest MendBox::request() const
+{
+    image::ConvertRequest request = located();
     request.format = image::ImageFormat(m_formats->checkedId());
     request.fields = m_fields;
     request.pad = image::PadTo(m_pads->checkedId());

@@ -41,12 +41,14 @@ private:
     static QString withStep(const QString &sentence, const QString &step);
     void groupOptions();
     void replan();
+    image::ConvertRequest located() const;
     image::ConvertRequest request() const;
     void showPlan(const QString &summary, const std::vector<image::PlanRow> &rows,
                   const QStringList &notes, bool writable);
 
     std::unique_ptr<Ui::MendBox> m_ui;
     Task m_task;
+    QString m_path;
     const image::ByteSource &m_file;
     calc::WholeGeometry m_fields;
     QButtonGroup *m_formats = nullptr;
