@@ -74,14 +74,40 @@ inline bool makeSparse(const QString &path, std::int64_t bytes)
     return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.resize(bytes);
 }
 
-// One primary partition over the whole disk, for the geometry fdisk is told.
-inline bool partition(const QString &path, int heads, int sectors)
+// fdisk run with script, for the geometry it is told.
+inline bool fdisk(const QString &path, int heads, int sectors, const QByteArray &script)
 {
     return run(QStringLiteral("fdisk"),
                {QStringLiteral("-H"), QString::number(heads), QStringLiteral("-S"),
                 QString::number(sectors), path},
-               "o\nn\np\n1\n\n\nt\n6\nw\n")
+               script)
         .ok;
+}
+
+// One primary partition over the whole disk, for the geometry fdisk is told.
+inline bool partition(const QString &path, int heads, int sectors)
+{
+    return fdisk(path, heads, sectors, "o\nn\np\n1\n\n\nt\n6\nw\n");
+}
+
+// A disk of bytes that fdisk partitions for 16/63: one NTFS partition from
+// sector 2048 to the end, made by mkntfs in part (recording 16/63) and copied
+// in with its holes.
+inline bool makeNtfsDisk(const QString &path, const QString &part, std::int64_t bytes)
+{
+    const std::int64_t first = 2048;
+    return makeSparse(path, bytes) && fdisk(path, 16, 63, "o\nn\np\n1\n\n\nt\n7\nw\n")
+           && makeSparse(part, bytes - first * 512)
+           && run(QStringLiteral("mkntfs"),
+                  {QStringLiteral("-F"), QStringLiteral("-Q"), QStringLiteral("-q"),
+                   QStringLiteral("-p"), QString::number(first), QStringLiteral("-H"),
+                   QStringLiteral("16"), QStringLiteral("-S"), QStringLiteral("63"), part})
+                  .ok
+           && run(QStringLiteral("dd"),
+                  {QStringLiteral("if=") + part, QStringLiteral("of=") + path,
+                   QStringLiteral("bs=512"), QStringLiteral("seek=") + QString::number(first),
+                   QStringLiteral("conv=sparse,notrunc"), QStringLiteral("status=none")})
+                  .ok;
 }
 
 inline bool partitionGpt(const QString &path)

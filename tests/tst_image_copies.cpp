@@ -37,15 +37,6 @@ std::unique_ptr<image::FileSource> openSource(const QString &path)
     return std::move(image::FileSource::open(path).source);
 }
 
-bool runFdisk(const QString &path, int heads, int sectors, const QByteArray &script)
-{
-    return tools::run(QStringLiteral("fdisk"),
-                      {QStringLiteral("-H"), QString::number(heads), QStringLiteral("-S"),
-                       QString::number(sectors), path},
-                      script)
-        .ok;
-}
-
 bool runSfdisk(const QString &path, const QByteArray &script)
 {
     return tools::run(QStringLiteral("sfdisk"), {QStringLiteral("-q"), path}, script).ok;
@@ -261,7 +252,7 @@ void TestImageCopies::initTestCase()
     QVERIFY(m_folder.isValid());
     m_disk200 = m_folder.filePath(QStringLiteral("disk200.img"));
     QVERIFY(tools::makeSparse(m_disk200, 200 * Mib));
-    QVERIFY(runFdisk(m_disk200, 16, 63, "o\nn\np\n1\n\n\nt\n83\nw\n"));
+    QVERIFY(tools::fdisk(m_disk200, 16, 63, "o\nn\np\n1\n\n\nt\n83\nw\n"));
     QVERIFY(tools::patch(m_disk200, 200 * Mib - 512, Marker));
 }
 
@@ -427,7 +418,7 @@ void TestImageCopies::changingSourceRefused()
     QFETCH(bool, mended);
     const QString plain = m_folder.filePath(QStringLiteral("changing.img"));
     QVERIFY(tools::makeSparse(plain, 8 * Mib));
-    QVERIFY(runFdisk(plain, 16, 63, "o\nn\np\n1\n\n\nt\n83\nw\n"));
+    QVERIFY(tools::fdisk(plain, 16, 63, "o\nn\np\n1\n\n\nt\n83\nw\n"));
     QByteArray bytes = fileBytes(plain);
     bytes.replace(512, 4, "DATA");
     ChangingSource source(bytes, Mib);
@@ -483,7 +474,7 @@ void TestImageCopies::truncatedWhileCopied()
     QTemporaryDir folder;
     const QString path = folder.filePath(QStringLiteral("shrinking.img"));
     QVERIFY(tools::makeSparse(path, 16 * Mib));
-    QVERIFY(runFdisk(path, 16, 63, "o\nn\np\n1\n\n\nt\n83\nw\n"));
+    QVERIFY(tools::fdisk(path, 16, 63, "o\nn\np\n1\n\n\nt\n83\nw\n"));
     QVERIFY(tools::patch(path, 0x10000, QByteArray(3 * Mib, 'x')));
     QVERIFY(tools::patch(path, 16 * Mib - Marker.size(), Marker));
     const auto source = openSource(path);
@@ -750,19 +741,7 @@ void TestImageCopies::dynamicVhdKeepsZeroSectorsHoles()
     const QString part = m_folder.filePath(QStringLiteral("ntfs-part.img"));
     const QString ours = m_folder.filePath(QStringLiteral("ntfs-ours.vhd"));
     const QString theirs = m_folder.filePath(QStringLiteral("ntfs-qemu.vhd"));
-    QVERIFY(tools::makeSparse(raw, 128 * Mib));
-    QVERIFY(runFdisk(raw, 16, 63, "o\nn\np\n1\n\n\nt\n7\nw\n"));
-    QVERIFY(tools::makeSparse(part, (262144 - 2048) * 512));
-    QVERIFY(tools::run(QStringLiteral("mkntfs"),
-                       {QStringLiteral("-F"), QStringLiteral("-Q"), QStringLiteral("-q"),
-                        QStringLiteral("-p"), QStringLiteral("2048"), QStringLiteral("-H"),
-                        QStringLiteral("16"), QStringLiteral("-S"), QStringLiteral("63"), part})
-                .ok);
-    QVERIFY(tools::run(QStringLiteral("dd"),
-                       {QStringLiteral("if=") + part, QStringLiteral("of=") + raw,
-                        QStringLiteral("bs=512"), QStringLiteral("seek=2048"),
-                        QStringLiteral("conv=sparse,notrunc"), QStringLiteral("status=none")})
-                .ok);
+    QVERIFY(tools::makeNtfsDisk(raw, part, 128 * Mib));
     QFile::remove(theirs);
     QVERIFY(tools::qemuImg({QStringLiteral("convert"), QStringLiteral("-f"), QStringLiteral("raw"),
                             QStringLiteral("-O"), QStringLiteral("vpc"), raw, theirs}));

@@ -147,15 +147,6 @@ QString addresses(const Partition &p, std::uint32_t heads, std::uint32_t sectors
            + address(p.first + p.count - 1, heads, sectors);
 }
 
-bool runFdisk(const QString &path, int heads, int sectors, const QByteArray &script)
-{
-    return tools::run(QStringLiteral("fdisk"),
-                      {QStringLiteral("-H"), QString::number(heads), QStringLiteral("-S"),
-                       QString::number(sectors), path},
-                      script)
-        .ok;
-}
-
 // Clusters of a size that gives a partition of about 63 MiB as many as its
 // FAT type allows: FAT12 fewer than 4085, FAT16 fewer than 65525, FAT32 more.
 int sectorsPerCluster(int bits)
@@ -304,7 +295,7 @@ void TestImageMend::fatWrittenForNewGeometry()
     const QString copy = m_folder.filePath(QStringLiteral("disk-%1-255-63.img").arg(bits));
     const Partition p{2048, 131072 - 2048};
     QVERIFY(tools::makeSparse(path, 64 * Mib));
-    QVERIFY(runFdisk(path, 16, 63, OnePartition));
+    QVERIFY(tools::fdisk(path, 16, 63, OnePartition));
     QVERIFY(makeFat(path, bits, p, QStringLiteral("16/63"), std::int64_t(p.first)));
     QVERIFY(putGreeting(m_folder.path(), path, p));
     const QString before = sha256(path);
@@ -339,19 +330,7 @@ void TestImageMend::ntfsWrittenForNewGeometry()
     const QString part = m_folder.filePath(QStringLiteral("ntfs-part.img"));
     const QString copy = m_folder.filePath(QStringLiteral("ntfs-255-63.img"));
     const Partition p{2048, 131072 - 2048};
-    QVERIFY(tools::makeSparse(path, 64 * Mib));
-    QVERIFY(runFdisk(path, 16, 63, "o\nn\np\n1\n\n\nt\n7\nw\n"));
-    QVERIFY(tools::makeSparse(part, std::int64_t(p.count) * 512));
-    QVERIFY(tools::run(QStringLiteral("mkntfs"),
-                       {QStringLiteral("-F"), QStringLiteral("-Q"), QStringLiteral("-q"),
-                        QStringLiteral("-p"), QStringLiteral("2048"), QStringLiteral("-H"),
-                        QStringLiteral("16"), QStringLiteral("-S"), QStringLiteral("63"), part})
-                .ok);
-    QVERIFY(tools::run(QStringLiteral("dd"),
-                       {QStringLiteral("if=") + part, QStringLiteral("of=") + path,
-                        QStringLiteral("bs=512"), QStringLiteral("seek=2048"),
-                        QStringLiteral("conv=sparse,notrunc"), QStringLiteral("status=none")})
-                .ok);
+    QVERIFY(tools::makeNtfsDisk(path, part, 64 * Mib));
     const QString before = sha256(path);
 
     const image::MendPlan plan = planFor(path, 255, 63);
@@ -378,7 +357,8 @@ void TestImageMend::logicalPartitionsWritten()
     const QString path = m_folder.filePath(QStringLiteral("logical.img"));
     const QString copy = m_folder.filePath(QStringLiteral("logical-255-63.img"));
     QVERIFY(tools::makeSparse(path, 64 * Mib));
-    QVERIFY(runFdisk(path, 16, 63,
+    QVERIFY(
+        tools::fdisk(path, 16, 63,
                      "o\nn\np\n1\n\n+16M\nt\n6\nn\ne\n2\n\n\nn\n\n+16M\nt\n5\n6\nn\n\n\nt\n6\n6\n"
                      "w\n"));
     const QList<Partition> partitions{
@@ -415,7 +395,7 @@ void TestImageMend::addressPastCylinder1023Clamped()
     const QString path = m_folder.filePath(QStringLiteral("large.img"));
     const QString copy = m_folder.filePath(QStringLiteral("large-16-63.img"));
     QVERIFY(tools::makeSparse(path, 1200 * Mib));
-    QVERIFY(runFdisk(path, 64, 32, "o\nn\np\n1\n\n+550M\nn\np\n2\n\n\nw\n"));
+    QVERIFY(tools::fdisk(path, 64, 32, "o\nn\np\n1\n\n+550M\nn\np\n2\n\n\nw\n"));
     const QStringList recorded = sfdiskAddresses(path);
     QCOMPARE(recorded.size(), 2);
     QVERIFY(recorded[1].endsWith(QStringLiteral("-1023/63/32")));
@@ -491,7 +471,7 @@ void TestImageMend::dynamicVhdWritten()
     // 60 MiB of partition, within the 8 cylinders of 255/63 that QEMU will read.
     const Partition p{2048, 122880};
     QVERIFY(tools::makeSparse(raw, 64 * Mib));
-    QVERIFY(runFdisk(raw, 16, 63, "o\nn\np\n1\n\n+60M\nt\n6\nw\n"));
+    QVERIFY(tools::fdisk(raw, 16, 63, "o\nn\np\n1\n\n+60M\nt\n6\nw\n"));
     QVERIFY(makeFat(raw, 16, p, QStringLiteral("16/63"), std::int64_t(p.first)));
     QVERIFY(tools::qemuImg({QStringLiteral("convert"), QStringLiteral("-f"), QStringLiteral("raw"),
                             QStringLiteral("-O"), QStringLiteral("vpc"), raw, path}));
@@ -589,7 +569,7 @@ void TestImageMend::nothingToChange()
 {
     const QString path = m_folder.filePath(QStringLiteral("same.img"));
     QVERIFY(tools::makeSparse(path, 64 * Mib));
-    QVERIFY(runFdisk(path, 16, 63, OnePartition));
+    QVERIFY(tools::fdisk(path, 16, 63, OnePartition));
     QVERIFY(makeFat(path, 16, {2048, 129024}, QStringLiteral("16/63"), 2048));
     const image::MendPlan plan = planFor(path, 16, 63);
     QVERIFY(plan.refusals.empty());
@@ -629,9 +609,9 @@ void TestImageMend::refusals()
     QVERIFY(tools::makeSparse(path, 64 * Mib));
     if (make == QStringLiteral("cylinder")) {
         // 3024 starts cylinder 3 of 16/63, and no cylinder of 255/63.
-        QVERIFY(runFdisk(path, 16, 63, "o\nn\np\n1\n3024\n\nt\n6\nw\n"));
+        QVERIFY(tools::fdisk(path, 16, 63, "o\nn\np\n1\n3024\n\nt\n6\nw\n"));
     } else {
-        QVERIFY(runFdisk(path, 16, 63, OnePartition));
+        QVERIFY(tools::fdisk(path, 16, 63, OnePartition));
         QVERIFY(makeFat(path, 16, {2048, 129024}, QStringLiteral("16/63"),
                         make == QStringLiteral("hidden0") ? 0 : 2048));
     }
@@ -680,7 +660,7 @@ void TestImageMend::conversions()
     constexpr std::int64_t Bytes = 65 * 16 * 63 * 512;
     const QString raw = m_folder.filePath(QStringLiteral("source.img"));
     QVERIFY(tools::makeSparse(raw, Bytes));
-    QVERIFY(runFdisk(raw, 16, 63, OnePartition));
+    QVERIFY(tools::fdisk(raw, 16, 63, OnePartition));
     QVERIFY(makeFat(raw, 16, {2048, 65520 - 2048}, QStringLiteral("16/63"), 2048));
     QVERIFY(putGreeting(m_folder.path(), raw, {2048, 65520 - 2048}));
     QString source = raw;
@@ -743,7 +723,7 @@ void TestImageMend::padding()
     QFETCH(qint64, padded);
     const QString source = m_folder.filePath(QStringLiteral("short.img"));
     QVERIFY(tools::makeSparse(source, 508559360));
-    QVERIFY(runFdisk(source, 16, 63, OnePartition));
+    QVERIFY(tools::fdisk(source, 16, 63, OnePartition));
     image::ConvertRequest request;
     request.format = format;
     request.fields = {987, 16, 63};
@@ -771,7 +751,7 @@ void TestImageMend::qemuReadsFooterGeometry()
 {
     const QString source = m_folder.filePath(QStringLiteral("uneven.img"));
     QVERIFY(tools::makeSparse(source, 508559360));
-    QVERIFY(runFdisk(source, 16, 63, OnePartition));
+    QVERIFY(tools::fdisk(source, 16, 63, OnePartition));
     image::ConvertRequest request;
     request.format = ImageFormat::VhdFixed;
     request.footer = image::FooterFrom::Image;
@@ -838,7 +818,7 @@ void TestImageMend::conversionRefusals()
     QFETCH(bool, exactSize);
     const QString source = m_folder.filePath(QStringLiteral("refusing.img"));
     QVERIFY(tools::makeSparse(source, 508559360));
-    QVERIFY(runFdisk(source, 16, 63, OnePartition));
+    QVERIFY(tools::fdisk(source, 16, 63, OnePartition));
     image::ConvertRequest request;
     request.format = format;
     request.fields = fields;
@@ -886,7 +866,7 @@ void TestImageMend::originalIsNeverTheTarget()
     const QString source = folder.filePath(QStringLiteral("disk.img"));
     const QString link = folder.filePath(QStringLiteral("link.img"));
     QVERIFY(tools::makeSparse(source, 64 * Mib));
-    QVERIFY(runFdisk(source, 16, 63, OnePartition));
+    QVERIFY(tools::fdisk(source, 16, 63, OnePartition));
     QVERIFY(QFile::link(source, link));
     const QString before = sha256(source);
     const image::MendPlan plan = planFor(source, 255, 63);

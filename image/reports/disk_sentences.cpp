@@ -212,10 +212,8 @@ QString sayGptHeaderMissing(const Finding &, const Inspection &, const QLocale &
                   "Sektor trägt ihren Kopf.");
 }
 
-QString sayGptHeaderChecksum(const Finding &f, const Inspection &, const QLocale &locale)
+QString sayGptHeaderChecksum(const Finding &f, const Inspection &, const QLocale &)
 {
-    const QString value = grouped(f.value, locale);
-    const QString other = grouped(f.other, locale);
     return german("Die Prüfsumme des GPT-Kopfes stimmt nicht (verzeichnet %1, berechnet %2), "
                   "und keine Sicherungskopie hält; die Einträge werden nicht gelesen.")
         .arg(hexText(f.value), hexText(f.other));
@@ -234,10 +232,8 @@ QString sayGptEntriesInvalid(const Finding &, const Inspection &, const QLocale 
         .arg(grouped(MostGptArrayBytes, locale));
 }
 
-QString sayGptEntriesChecksum(const Finding &f, const Inspection &, const QLocale &locale)
+QString sayGptEntriesChecksum(const Finding &f, const Inspection &, const QLocale &)
 {
-    const QString value = grouped(f.value, locale);
-    const QString other = grouped(f.other, locale);
     return german("Die Prüfsumme der GPT-Einträge stimmt nicht (verzeichnet %1, berechnet %2); "
                   "keiner wird genommen.")
         .arg(hexText(f.value), hexText(f.other));
@@ -270,7 +266,6 @@ QString sayExtendedChainBroken(const Finding &f, const Inspection &, const QLoca
 QString sayPartitionPastEnd(const Finding &f, const Inspection &, const QLocale &locale)
 {
     const QString value = grouped(f.value, locale);
-    const QString other = grouped(f.other, locale);
     return german("Partition %1 endet bei Byte %2, %3 Byte hinter dem Ende des Abbilds.")
         .arg(QString::number(f.partition), value, grouped(f.value - f.other, locale));
 }
@@ -347,7 +342,6 @@ QString sayLargeSectors(const Finding &f, const Inspection &, const QLocale &loc
 
 QString sayNotWholeSectors(const Finding &f, const Inspection &, const QLocale &locale)
 {
-    const QString value = grouped(f.value, locale);
     const QString other = grouped(f.other, locale);
     return german("Die Größe ist kein Vielfaches von %1 Byte: %2.")
         .arg(other, leftOverText(f.value, locale));
@@ -355,7 +349,6 @@ QString sayNotWholeSectors(const Finding &f, const Inspection &, const QLocale &
 
 QString sayNotWholeCylinders(const Finding &f, const Inspection &, const QLocale &locale)
 {
-    const QString value = grouped(f.value, locale);
     const QString other = grouped(f.other, locale);
     return german("Die Größe ist kein ganzes Vielfaches des Zylinders, den die Geometrie %1 "
                   "ergibt (%2 Byte): %3. Das ist bei Platten mit LBA-Adressen üblich.")

@@ -139,9 +139,8 @@ QString sayVhdShortFooter(const Finding &, const Inspection &, const QLocale &)
         .arg(VhdShortFooterSize);
 }
 
-QString sayVhdUnknownType(const Finding &f, const Inspection &, const QLocale &locale)
+QString sayVhdUnknownType(const Finding &f, const Inspection &, const QLocale &)
 {
-    const QString value = grouped(f.value, locale);
     return german("Die VHD-Fußzeile nennt die unbekannte Plattenart %1, die Platte wird nicht "
                   "gelesen.")
         .arg(f.value);
@@ -168,10 +167,8 @@ QString sayVhdHeaderMissing(const Finding &, const Inspection &, const QLocale &
                   "Platte wird nicht gelesen.");
 }
 
-QString sayVhdHeaderChecksum(const Finding &f, const Inspection &, const QLocale &locale)
+QString sayVhdHeaderChecksum(const Finding &f, const Inspection &, const QLocale &)
 {
-    const QString value = grouped(f.value, locale);
-    const QString other = grouped(f.other, locale);
     return german("Die Prüfsumme des Kopfes der dynamischen VHD stimmt nicht (verzeichnet %1, "
                   "berechnet %2): der Kopf ist beschädigt, die Platte wird nicht gelesen.")
         .arg(hexText(f.value), hexText(f.other));
@@ -238,25 +235,22 @@ QString sayQcow2HeaderLength(const Finding &f, const Inspection &, const QLocale
         .arg(value, grouped(Qcow2Version3HeaderBytes, locale), other);
 }
 
-QString sayQcow2Encrypted(const Finding &f, const Inspection &, const QLocale &locale)
+QString sayQcow2Encrypted(const Finding &f, const Inspection &, const QLocale &)
 {
-    const QString value = grouped(f.value, locale);
     return german("Das qcow2-Abbild ist verschlüsselt (%1); ohne Schlüssel bleiben "
                   "Partitionstabelle und Bootsektor ungelesen.")
         .arg(encryptionText(f.value));
 }
 
-QString sayQcow2UnknownFeatures(const Finding &f, const Inspection &, const QLocale &locale)
+QString sayQcow2UnknownFeatures(const Finding &f, const Inspection &, const QLocale &)
 {
-    const QString value = grouped(f.value, locale);
     return german("Das qcow2-Abbild verlangt Merkmale, die hier nicht gelesen werden (%1), die "
                   "Platte wird nicht gelesen.")
         .arg(hexText(f.value));
 }
 
-QString sayQcow2CompressionUnknown(const Finding &f, const Inspection &, const QLocale &locale)
+QString sayQcow2CompressionUnknown(const Finding &f, const Inspection &, const QLocale &)
 {
-    const QString value = grouped(f.value, locale);
     return german("Das qcow2-Abbild nennt die unbekannte Kompressionsart %1, die Platte wird "
                   "nicht gelesen.")
         .arg(f.value);
@@ -310,9 +304,8 @@ QString sayQcow2DataFileOutside(const Finding &f, const Inspection &inspection,
         .arg(visibleName(inspection.dataFile), value, other);
 }
 
-QString sayQcow2EntryInvalid(const Finding &f, const Inspection &, const QLocale &locale)
+QString sayQcow2EntryInvalid(const Finding &f, const Inspection &, const QLocale &)
 {
-    const QString value = grouped(f.value, locale);
     return german("Ein Eintrag der L2-Tabelle des qcow2-Abbilds (%1) ist ungültig: er nennt "
                   "keinen Cluster, oder einen komprimierten in einer externen Datendatei.")
         .arg(hexText(f.value));
@@ -451,10 +444,8 @@ QString sayContainerTableTooSmall(const Finding &f, const Inspection &inspection
         .arg(containerName(inspection.format), value, other);
 }
 
-QString sayContainerCodecUnknown(const Finding &f, const Inspection &inspection,
-                                 const QLocale &locale)
+QString sayContainerCodecUnknown(const Finding &f, const Inspection &inspection, const QLocale &)
 {
-    const QString value = grouped(f.value, locale);
     return german("Ein Block der %1-Datei ist mit „%2“ gepackt, das hier nicht entpackt wird; "
                   "Partitionstabelle und Bootsektor bleiben ungelesen.")
         .arg(containerName(inspection.format), fourCharacterTag(f.value));
@@ -469,9 +460,8 @@ QString sayContainerDataDamaged(const Finding &f, const Inspection &inspection,
         .arg(value, containerName(inspection.format));
 }
 
-QString sayContainerFeatures(const Finding &f, const Inspection &inspection, const QLocale &locale)
+QString sayContainerFeatures(const Finding &f, const Inspection &inspection, const QLocale &)
 {
-    const QString value = grouped(f.value, locale);
     return german("Die %1-Datei verlangt Merkmale, die hier nicht gelesen werden (%2), die "
                   "Platte wird nicht gelesen.")
         .arg(containerName(inspection.format), hexText(f.value));
@@ -507,16 +497,14 @@ QString sayMetadataLoop(const Finding &f, const Inspection &inspection, const QL
         .arg(containerName(inspection.format), value);
 }
 
-QString sayExtentMissing(const Finding &f, const Inspection &inspection, const QLocale &locale)
+QString sayExtentMissing(const Finding &f, const Inspection &inspection, const QLocale &)
 {
-    const QString value = grouped(f.value, locale);
     return german("Den Teil „%1“ der Platte gibt es nicht; die Platte wird nicht gelesen.")
         .arg(namedFileText(inspection, f.value));
 }
 
-QString sayExtentElsewhere(const Finding &f, const Inspection &inspection, const QLocale &locale)
+QString sayExtentElsewhere(const Finding &f, const Inspection &inspection, const QLocale &)
 {
-    const QString value = grouped(f.value, locale);
     return german("Der Teil „%1“ der Platte liegt nicht im Ordner des Abbilds und wird nicht "
                   "geöffnet; die Platte wird nicht gelesen.")
         .arg(namedFileText(inspection, f.value));
@@ -524,7 +512,6 @@ QString sayExtentElsewhere(const Finding &f, const Inspection &inspection, const
 
 QString sayExtentShort(const Finding &f, const Inspection &inspection, const QLocale &locale)
 {
-    const QString value = grouped(f.value, locale);
     const QString other = grouped(f.other, locale);
     return german("Dem Teil „%1“ der Platte fehlen %2 Byte, die die Beschreibung nennt.")
         .arg(namedFileText(inspection, f.value), other);
