@@ -16,7 +16,7 @@ start_xvfb
 
 echo "== Start-up: the program (to its start-up screen, then to its main window) against bare Qt windows"
 build/bin/startup_bench build/bin/bench_first_frame_program build/bin/bench_first_frame_bare \
-    build/bin/bench_first_frame_bare_form "${1:-21}"
+    build/bin/bench_first_frame_bare_form build/bin/bench_first_frame_bare_main_form "${1:-21}"
 echo
 echo "== Start-up of the commands without a window (calc, info on a sparse 2 TiB image)"
 build/bin/command_startup_bench build/bin/orbek-prk "${1:-21}"

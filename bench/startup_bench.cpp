@@ -5,8 +5,9 @@
 // executed (counted by callgrind, which repeats exactly), with the ratios
 // program / bare window. Then the program's peak resident memory up to the
 // first frame of its main window, its second window, against a bare form of
-// labels, line edits and buttons up to its first. Needs a display (DISPLAY).
-// Usage: startup_bench PROGRAM BARE BARE_FORM [RUNS]
+// labels, line edits and buttons and against the main window's own form, bare
+// and of the same size, each up to its first. Needs a display (DISPLAY).
+// Usage: startup_bench PROGRAM BARE BARE_FORM BARE_MAIN_FORM [RUNS]
 #include "process_runs.h"
 
 #include <algorithm>
@@ -20,7 +21,6 @@
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
-#include <utility>
 #include <vector>
 
 namespace {
@@ -29,8 +29,16 @@ using bench::median;
 using bench::monotonicNanoseconds;
 using bench::Run;
 
-// window: the probe's FIRST_FRAME_PROBE_WINDOW, the window whose first frame ends the run.
-std::optional<Run> runOnce(const std::string &program, int window = 1)
+struct FrameRun
+{
+    Run run;
+    std::string windowSize; // as the probe prints it, "390x336"
+};
+
+// window: the probe's FIRST_FRAME_PROBE_WINDOW, the window whose first frame
+// ends the run; formSize: the bare main form's BARE_FORM_SIZE.
+std::optional<FrameRun> runOnce(const std::string &program, int window = 1,
+                                const std::string &formSize = {})
 {
     int pipeFds[2];
     if (pipe(pipeFds) != 0)
@@ -41,6 +49,7 @@ std::optional<Run> runOnce(const std::string &program, int window = 1)
         dup2(pipeFds[1], STDOUT_FILENO);
         close(pipeFds[0]);
         setenv("FIRST_FRAME_PROBE_WINDOW", std::to_string(window).c_str(), 1);
+        setenv("BARE_FORM_SIZE", formSize.c_str(), 1);
         execl(program.c_str(), program.c_str(), static_cast<char *>(nullptr));
         _exit(127);
     }
@@ -55,8 +64,11 @@ std::optional<Run> runOnce(const std::string &program, int window = 1)
     wait4(child, &status, 0, &usage);
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || output.empty())
         return std::nullopt;
-    const long long frame = std::atoll(output.c_str());
-    return Run{(frame - start) / 1e6, usage.ru_maxrss / 1024.0};
+    std::istringstream answer(output);
+    long long frame = 0;
+    std::string windowSize;
+    answer >> frame >> windowSize;
+    return FrameRun{{(frame - start) / 1e6, usage.ru_maxrss / 1024.0}, windowSize};
 }
 
 // Instructions up to the first frame, from callgrind's totals line.
@@ -84,35 +96,47 @@ void printRow(const char *what, double program, double bare, const char *unit, i
                 program / bare);
 }
 
-// The median peak memory of the program up to its main window's first frame
-// and of the bare form up to its own, alternating; nothing if either fails.
-std::optional<std::pair<double, double>> mainWindowMemory(const std::string &program,
-                                                          const std::string &bareForm, int runs)
+struct MainWindowMemory
+{
+    double program, bareForm, bareMainForm;
+};
+
+// The median peak memory of the program up to its main window's first frame,
+// of the bare form and of the bare main form (given the size the main window
+// had) up to their own, alternating; nothing if one fails.
+std::optional<MainWindowMemory> mainWindowMemory(const std::string &program,
+                                                 const std::string &bareForm,
+                                                 const std::string &bareMainForm, int runs)
 {
     constexpr int MainWindow = 2; // after the start-up screen
-    std::vector<double> memory[2];
+    std::vector<double> memory[3];
     for (int i = 0; i < runs; ++i) {
         const auto ofProgram = runOnce(program, MainWindow);
-        const auto ofForm = runOnce(bareForm);
-        if (!ofProgram || !ofForm)
+        if (!ofProgram)
             return std::nullopt;
-        memory[0].push_back(ofProgram->peakMegabytes);
-        memory[1].push_back(ofForm->peakMegabytes);
+        const auto ofForm = runOnce(bareForm);
+        const auto ofMainForm = runOnce(bareMainForm, 1, ofProgram->windowSize);
+        if (!ofForm || !ofMainForm)
+            return std::nullopt;
+        memory[0].push_back(ofProgram->run.peakMegabytes);
+        memory[1].push_back(ofForm->run.peakMegabytes);
+        memory[2].push_back(ofMainForm->run.peakMegabytes);
     }
-    return std::pair{median(memory[0]), median(memory[1])};
+    return MainWindowMemory{median(memory[0]), median(memory[1]), median(memory[2])};
 }
 
 } // namespace
 
 int main(int argc, char *argv[])
 {
-    if (argc < 4) {
-        std::fprintf(stderr, "usage: %s PROGRAM BARE BARE_FORM [RUNS]\n", argv[0]);
+    if (argc < 5) {
+        std::fprintf(stderr, "usage: %s PROGRAM BARE BARE_FORM BARE_MAIN_FORM [RUNS]\n", argv[0]);
         return 2;
     }
     const std::string programs[2] = {argv[1], argv[2]};
     const std::string bareForm = argv[3];
-    const int runs = argc > 4 ? std::atoi(argv[4]) : 21;
+    const std::string bareMainForm = argv[4];
+    const int runs = argc > 5 ? std::atoi(argv[5]) : 21;
 
     std::vector<double> times[2], memory[2];
     runOnce(programs[0]); // warm the caches for both
@@ -124,8 +148,8 @@ int main(int argc, char *argv[])
                 std::fprintf(stderr, "%s did not reach its first frame\n", programs[p].c_str());
                 return 1;
             }
-            times[p].push_back(run->milliseconds);
-            memory[p].push_back(run->peakMegabytes);
+            times[p].push_back(run->run.milliseconds);
+            memory[p].push_back(run->run.peakMegabytes);
         }
     }
 
@@ -140,10 +164,14 @@ int main(int argc, char *argv[])
     else
         std::printf("instructions: valgrind not available\n");
 
+    const auto shown = mainWindowMemory(programs[0], bareForm, bareMainForm, runs);
+    if (!shown) {
+        std::printf("the main window or a bare form did not reach its first frame\n");
+        return 0;
+    }
     std::printf("\n%-34s %12s %12s %-6s %8s\n", "", "program", "bare form", "", "ratio");
-    if (const auto memory = mainWindowMemory(programs[0], bareForm, runs))
-        printRow("peak memory, main window shown", memory->first, memory->second, "MB", 1);
-    else
-        std::printf("the main window or the bare form did not reach its first frame\n");
+    printRow("peak memory, main window shown", shown->program, shown->bareForm, "MB", 1);
+    std::printf("\n%-34s %12s %12s %-6s %8s\n", "", "program", "its form, bare", "", "ratio");
+    printRow("peak memory, main window shown", shown->program, shown->bareMainForm, "MB", 1);
     return 0;
 }

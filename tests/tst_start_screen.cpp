@@ -10,10 +10,12 @@
 #include "window_fixture.h"
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFrame>
 #include <QLabel>
 #include <QPointer>
 #include <QScreen>
+#include <QSet>
 #include <QSignalSpy>
 #include <QWindow>
 
@@ -34,6 +36,23 @@ private Q_SLOTS:
     void stayOnTopKeepsPlace();
 
 private:
+    // The font files the process has mapped (Linux: FreeType maps each face's
+    // file while Qt keeps the face); empty elsewhere.
+    static QSet<QString> mappedFontFiles()
+    {
+        QSet<QString> files;
+        QFile maps(QStringLiteral("/proc/self/maps"));
+        if (!maps.open(QIODevice::ReadOnly))
+            return files;
+        for (const QByteArray &line : maps.readAll().split('\n')) {
+            const QString path = QString::fromLocal8Bit(line.mid(line.indexOf('/')));
+            if (path.endsWith(u".ttf", Qt::CaseInsensitive)
+                || path.endsWith(u".otf", Qt::CaseInsensitive))
+                files.insert(path);
+        }
+        return files;
+    }
+
     static QList<MainWindow *> mainWindows()
     {
         QList<MainWindow *> found;
@@ -128,6 +147,8 @@ void TestStartScreen::realStartHandsOverOnce()
     Program program;
     QPointer<QWidget> start = QApplication::topLevelWidgets().value(0);
     QVERIFY(qobject_cast<StartScreen *>(start));
+    QVERIFY(QTest::qWaitForWindowExposed(start));
+    const QSet<QString> startFonts = mappedFontFiles();
     QTRY_COMPARE_WITH_TIMEOUT(mainWindows().size(), 1, 10000);
     qInfo("main window opened after %lld ms", static_cast<long long>(clock.elapsed()));
     QCOMPARE(program.mainWindow(), mainWindows().first());
@@ -136,6 +157,13 @@ void TestStartScreen::realStartHandsOverOnce()
     // The screen, its timer and its pictures are gone: no further tick can come.
     QVERIFY(start.isNull());
     QCOMPARE(StartZaehler, 3);
+
+    // ... and so is the face of its name, which the main window does not use.
+    QVERIFY(QTest::qWaitForWindowExposed(program.mainWindow()));
+    if (!startFonts.isEmpty()) {
+        QVERIFY2(!(startFonts - mappedFontFiles()).isEmpty(),
+                 qPrintable(QStringList(startFonts.values()).join(u", ")));
+    }
 }
 
 void TestStartScreen::stayOnTopKeepsPlace()
