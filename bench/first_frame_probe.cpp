@@ -3,8 +3,8 @@
 // window (or the Nth window it shows, N from FIRST_FRAME_PROBE_WINDOW) has
 // been exposed and painted, prints the monotonic clock in nanoseconds and the
 // window's size ("12345 390x336") and ends the process at once, so that peak
-// memory and counted instructions stop at that frame too. On Qt's core alone, so that the program's executable, which
-// has no more, can carry it.
+// memory and counted instructions stop at that frame too. On Qt's core alone,
+// so that the program's executable, which has no more, can carry it.
 #include <QCoreApplication>
 #include <QEvent>
 #include <QTimer>
