@@ -2,8 +2,9 @@
 // One call from a script: `PROGRAM info --json` and `qemu-img info
 // --output=json` run alternately on one 100 MiB sparse raw disk, no display in
 // the environment, from process start to exit; prints the median time and peak
-// resident memory of each and the ratios program / qemu-img.
-// Usage: info_against_qemu_img PROGRAM [RUNS] [QEMU_IMG]
+// resident memory of each and the ratios program / qemu-img, and the same of
+// a program that does nothing but load Qt's core (BARE_CORE, when given).
+// Usage: info_against_qemu_img PROGRAM [RUNS] [QEMU_IMG] [BARE_CORE]
 #include "process_runs.h"
 
 #include <cstdio>
@@ -28,11 +29,12 @@ void printRow(const char *what, double program, double peer, const char *unit, i
 int main(int argc, char *argv[])
 {
     if (argc < 2) {
-        std::fprintf(stderr, "usage: %s PROGRAM [RUNS] [QEMU_IMG]\n", argv[0]);
+        std::fprintf(stderr, "usage: %s PROGRAM [RUNS] [QEMU_IMG] [BARE_CORE]\n", argv[0]);
         return 2;
     }
     const int runs = argc > 2 ? std::atoi(argv[2]) : 101;
     const std::string qemuImg = argc > 3 ? argv[3] : "/usr/bin/qemu-img";
+    const std::string bareCore = argc > 4 ? argv[4] : "";
 
     char folder[] = "/tmp/orbek-info-bench.XXXXXX";
     if (!mkdtemp(folder))
@@ -43,15 +45,17 @@ int main(int argc, char *argv[])
         return 1;
     close(fd);
 
-    const std::vector<std::string> commands[2] = {
+    std::vector<std::vector<std::string>> commands = {
         {argv[1], "info", "--json", disk},
         {qemuImg, "info", "--output=json", disk},
     };
-    std::vector<double> times[2], memory[2];
+    if (!bareCore.empty())
+        commands.push_back({bareCore, disk});
+    std::vector<std::vector<double>> times(commands.size()), memory(commands.size());
     for (const auto &command : commands)
-        bench::runCommand(command); // warm the caches for both
+        bench::runCommand(command); // warm the caches for each
     for (int i = 0; i < runs; ++i) {
-        for (int c = 0; c < 2; ++c) {
+        for (std::size_t c = 0; c < commands.size(); ++c) {
             if (const auto run = bench::runCommand(commands[c])) {
                 times[c].push_back(run->milliseconds);
                 memory[c].push_back(run->peakMegabytes);
@@ -60,7 +64,7 @@ int main(int argc, char *argv[])
     }
     unlink(disk.c_str());
     rmdir(folder);
-    for (int c = 0; c < 2; ++c) {
+    for (std::size_t c = 0; c < commands.size(); ++c) {
         if (times[c].empty()) {
             std::printf("%s did not answer\n", commands[c][0].c_str());
             return 0;
@@ -72,5 +76,10 @@ int main(int argc, char *argv[])
     std::printf("%-24s %12s %12s %-3s %8s\n", "", "info --json", "qemu-img", "", "ratio");
     printRow("time per call", median(times[0]), median(times[1]), "ms", 2);
     printRow("peak resident memory", median(memory[0]), median(memory[1]), "MB", 1);
+    if (commands.size() > 2) {
+        std::printf("\n%-24s %12s %12s %-3s %8s\n", "", "Qt core alone", "qemu-img", "", "ratio");
+        printRow("time per call", median(times[2]), median(times[1]), "ms", 2);
+        printRow("peak resident memory", median(memory[2]), median(memory[1]), "MB", 1);
+    }
     return 0;
 }

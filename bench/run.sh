@@ -15,14 +15,15 @@ source scripts/virtual_display.sh
 start_xvfb
 
 echo "== Start-up: the program (to its start-up screen, then to its main window) against bare Qt windows"
-build/bin/startup_bench build/bin/bench_first_frame_program build/bin/bench_first_frame_bare \
+source build/program.env
+build/bin/startup_bench build/bench-program/$ORBEK_COMMAND build/bin/bench_first_frame_bare \
     build/bin/bench_first_frame_bare_form build/bin/bench_first_frame_bare_main_form "${1:-21}"
 echo
 echo "== Start-up of the commands without a window (calc, info on a sparse 2 TiB image)"
 build/bin/command_startup_bench build/bin/orbek-prk "${1:-21}"
 echo
-echo "== One call from a script: info --json against qemu-img on a 100 MiB sparse raw disk"
-build/bin/info_against_qemu_img build/bin/orbek-prk "${1:-101}"
+echo "== One call from a script: info --json against qemu-img on a 100 MiB sparse raw disk, and a program on Qt's core alone"
+build/bin/info_against_qemu_img build/bin/orbek-prk "${1:-101}" /usr/bin/qemu-img build/bin/bench_bare_core
 echo
 echo "== Memory: the About box opened and closed again and again"
 build/bin/bench_about_box_memory

@@ -14,7 +14,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <fcntl.h>
 #include <fstream>
+#include <glob.h>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -71,22 +73,41 @@ std::optional<FrameRun> runOnce(const std::string &program, int window = 1,
     return FrameRun{{(frame - start) / 1e6, usage.ru_maxrss / 1024.0}, windowSize};
 }
 
-// Instructions up to the first frame, from callgrind's totals line.
+// Instructions up to the first frame, from callgrind's totals line. The
+// program replaces itself with its windows' executable, which callgrind
+// follows and counts in the same process; a session bus Qt may start is a
+// process of its own and not counted.
 std::optional<double> instructions(const std::string &program)
 {
     const std::string out = "/tmp/orbek-startup-callgrind." + std::to_string(getpid());
-    const std::string command = "valgrind --tool=callgrind --callgrind-out-file=" + out + " "
-                                + program + " >/dev/null 2>&1";
-    if (std::system(command.c_str()) != 0)
-        return std::nullopt;
-    std::ifstream file(out);
-    std::string line;
-    std::optional<double> total;
-    while (std::getline(file, line)) {
-        if (line.rfind("totals:", 0) == 0 || line.rfind("summary:", 0) == 0)
-            total = std::stod(line.substr(line.find(':') + 1));
+    const pid_t child = fork();
+    if (child == 0) {
+        const int null = open("/dev/null", O_WRONLY);
+        dup2(null, STDOUT_FILENO);
+        dup2(null, STDERR_FILENO);
+        const std::string outFile = "--callgrind-out-file=" + out + ".%p";
+        execlp("valgrind", "valgrind", "--tool=callgrind", "--trace-children=yes",
+               "--trace-children-skip=*/dbus-launch", outFile.c_str(), program.c_str(),
+               static_cast<char *>(nullptr));
+        _exit(127);
     }
-    std::remove(out.c_str());
+    int status = 0;
+    waitpid(child, &status, 0);
+    std::optional<double> total;
+    const std::string ofProgram = out + "." + std::to_string(child);
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 0) {
+        std::ifstream file(ofProgram);
+        for (std::string line; std::getline(file, line);) {
+            if (line.rfind("totals:", 0) == 0 || line.rfind("summary:", 0) == 0)
+                total = std::stod(line.substr(line.find(':') + 1));
+        }
+    }
+    glob_t files{};
+    if (glob((out + ".*").c_str(), 0, nullptr, &files) == 0) {
+        for (std::size_t i = 0; i < files.gl_pathc; ++i)
+            std::remove(files.gl_pathv[i]);
+    }
+    globfree(&files);
     return total;
 }
 

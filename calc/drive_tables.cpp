@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "calc/drive_tables.h"
 
+#include "calc/file_names.h"
 #include "calc/program_info.h"
 
 #include <QCoreApplication>
@@ -339,9 +340,8 @@ QStringList driveTableFolders()
         QDir(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation))
             .filePath(program + u'/' + DrivesFolder),
         programFolder.filePath(DrivesFolder),
-        QDir::cleanPath(programFolder.filePath(QString::fromUtf8(program::DataFromExecutable) + u'/'
-                                               + DrivesFolder)),
     };
+    folders << installedDataFolders(DrivesFolder);
     const auto dataFolders = QStandardPaths::standardLocations(QStandardPaths::GenericDataLocation);
     for (const QString &dataFolder : dataFolders)
         folders << QDir(dataFolder).filePath(program + u'/' + DrivesFolder);

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The command line with no window system at hand: --help and --version answer
 # in German and end with status 0, an unknown option or argument is an error
-# with status 2, and Qt's own options (-platform) still start the program.
+# with status 2, and Qt's own options (-platform) still start the program, as
+# a plain start does on a window system; a missing part of the program is named.
 # Usage: command_line.sh PROGRAM COMMAND VERSION
 set -euo pipefail
 program=$1 command=$2 version=$3
@@ -68,3 +69,25 @@ status=0
 timeout 3 "$program" -platform offscreen -style fusion >"$work/out" 2>"$work/err" || status=$?
 [[ $status -eq 124 ]] || fail "with -platform offscreen the program ended by itself, status $status"
 echo "PASS: with -platform offscreen the program started and ran until it was stopped"
+
+# A plain start on a window system goes straight to the windows' part.
+status=0
+QT_QPA_PLATFORM=offscreen timeout 3 "$program" >"$work/out" 2>"$work/err" || status=$?
+[[ $status -eq 124 ]] || fail "a plain start on a window system ended by itself, status $status"
+echo "PASS: a plain start with QT_QPA_PLATFORM set started the windows and ran until stopped"
+
+# Where a part of the program is missing, the program says which, status 1.
+mkdir "$work/alone"
+cp "$program" "$work/alone/"
+alone=$work/alone/$(basename "$program")
+status=0
+QT_QPA_PLATFORM=offscreen "$alone" >"$work/out" 2>"$work/err" || status=$?
+[[ $status -eq 1 ]] || fail "without its windows' part the program ended with status $status"
+grep -q "^$command: Die Fenster lassen sich nicht starten: " "$work/err" \
+    || fail "no message for the missing windows' part"
+status=0
+"$alone" --version >"$work/out" 2>"$work/err" || status=$?
+[[ $status -eq 1 ]] || fail "without its command line the program ended with status $status"
+grep -q "^$command: Die Befehle lassen sich nicht laden: " "$work/err" \
+    || fail "no message for the missing command line"
+echo "PASS: a missing part of the program is named, status 1"

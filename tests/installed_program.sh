@@ -12,7 +12,8 @@ DESTDIR=$root cmake --install "$build" --prefix /usr >/dev/null
 app_id=$ORBEK_APP_ID
 expected=(
     usr/bin/$ORBEK_COMMAND
-    usr/$ORBEK_GUI_LIBRARY
+    usr/$ORBEK_CLI_LIBRARY
+    usr/$ORBEK_GUI_EXECUTABLE
     usr/share/$ORBEK_COMMAND/help/$ORBEK_HELP_FILE
     usr/share/$ORBEK_COMMAND/help/$ORBEK_OVERVIEW_FILE
     usr/share/applications/$app_id.desktop
@@ -32,7 +33,9 @@ done
 for file in "${expected[@]}"; do
     [[ -f $root/$file ]] || fail "not installed: /$file"
 done
-[[ -x $root/usr/bin/$ORBEK_COMMAND ]] || fail "/usr/bin/$ORBEK_COMMAND is not executable"
+for executable in bin/$ORBEK_COMMAND $ORBEK_GUI_EXECUTABLE; do
+    [[ -x $root/usr/$executable ]] || fail "/usr/$executable is not executable"
+done
 unexpected=$(cd "$root" && find . -type f | sed 's|^\./||' | sort | comm -23 - <(printf '%s\n' "${expected[@]}" | sort))
 [[ -z $unexpected ]] || fail "installed but not expected: $unexpected"
 echo "PASS: ${#expected[@]} files installed where a desktop looks for them"

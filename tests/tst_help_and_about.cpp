@@ -213,6 +213,7 @@ void TestHelpAndAbout::searchFoldersInOrder()
     QCOMPARE(
         help::searchFolders(),
         QStringList({program, QDir::cleanPath(program + QStringLiteral("/../share/orbek-prk/help")),
+                     QDir::cleanPath(program + QStringLiteral("/../../../share/orbek-prk/help")),
                      home + subfolder, first + subfolder, second + subfolder}));
 }
 

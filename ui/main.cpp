@@ -1,12 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ui/program/command_line.h"
-#include "ui/program/window_part.h"
 
 // A command, the help or the version answer on Qt's core; only the windows
 // need the rest of Qt, which comes with their library.
 int main(int argc, char *argv[])
 {
-    if (const auto status = commandLine::answerWithoutWindow(argc, argv))
-        return *status;
-    return windowPart::run(argc, argv);
+    return commandLine::runProgram(argc, argv);
 }

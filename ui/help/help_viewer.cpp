@@ -2,6 +2,7 @@
 #include "ui/help/help_viewer.h"
 #include "ui_help_window.h"
 
+#include "calc/file_names.h"
 #include "calc/program_info.h"
 
 #include <QCoreApplication>
@@ -64,11 +65,8 @@ void reportUnusable(QWidget *owner, const QString &name, bool found)
 QStringList searchFolders()
 {
     const QDir programFolder(QCoreApplication::applicationDirPath());
-    QStringList folders{
-        programFolder.absolutePath(),
-        QDir::cleanPath(programFolder.filePath(QString::fromUtf8(program::DataFromExecutable)
-                                               + QStringLiteral("/help"))),
-    };
+    QStringList folders{programFolder.absolutePath()};
+    folders << calc::installedDataFolders(QStringLiteral("help"));
     const auto dataFolders = QStandardPaths::standardLocations(QStandardPaths::GenericDataLocation);
     for (const QString &dataFolder : dataFolders)
         folders << QDir(dataFolder).filePath(HelpSubfolder);

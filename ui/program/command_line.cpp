@@ -4,6 +4,8 @@
 #include "calc/program_info.h"
 #include "cli/cli.h"
 #include "cli/console.h"
+#include "ui/program/program_files.h"
+#include "ui/program/window_part.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -60,7 +62,7 @@ void printHelp()
 // program before any argument of ours is checked.
 bool displayNamed(const QStringList &arguments)
 {
-    for (const char *variable : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) {
+    for (const char *variable : programFiles::WindowSystemVariables) {
         if (!qEnvironmentVariableIsEmpty(variable))
             return true;
     }
@@ -98,6 +100,13 @@ std::optional<int> answerWithoutWindow(int &argc, char *argv[])
     if (!displayNamed(arguments)) // an unknown option is still a usage error, said in German
         return rejectUnknown(arguments);
     return std::nullopt;
+}
+
+int runProgram(int &argc, char *argv[])
+{
+    if (const auto status = answerWithoutWindow(argc, argv))
+        return *status;
+    return windowPart::run(argc, argv);
 }
 
 std::optional<int> rejectUnknown(const QStringList &arguments)

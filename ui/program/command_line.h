@@ -19,6 +19,10 @@ namespace commandLine {
 // -platform), what rejectUnknown says. Nothing when the windows are to open.
 std::optional<int> answerWithoutWindow(int &argc, char *argv[]);
 
+// The program with its arguments: what answerWithoutWindow answers, else the
+// windows (ui/program/window_part.h); gives the exit status.
+int runProgram(int &argc, char *argv[]);
+
 // The arguments QApplication left: 2 after an error on standard error for an
 // unknown option or any argument. --help-all, which lists Qt's own options
 // too, prints them and ends the program here.

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The entry of the windows' library (ui/program/window_part.h).
+// The windows' entry (ui/program/window_part.h): their library's on Windows,
+// their executable's elsewhere.
 #include "ui/program/command_line.h"
 #include "ui/program/program.h"
 #include "ui/program/window_part.h"

@@ -1,34 +1,25 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ui/program/window_part.h"
 
+#include <QtGlobal>
+
+#ifdef Q_OS_WIN
 #include "calc/program_info.h"
 #include "cli/console.h"
 
-#include <QDir>
-#include <QFileInfo>
 #include <QLibrary>
+#else
+#include "ui/program/program_files.h"
+#endif
 
 namespace windowPart {
 
-namespace {
-
-// ORBEK_GUI_LIBRARY is its path from the executable's folder, set by the build.
-QString libraryPath()
-{
-#ifdef Q_OS_WIN
-    // Windows looks beside the executable first.
-    return QStringLiteral(ORBEK_GUI_LIBRARY);
-#else
-    const QFileInfo executable(QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath());
-    return QDir::cleanPath(executable.dir().filePath(QStringLiteral(ORBEK_GUI_LIBRARY)));
-#endif
-}
-
-} // namespace
-
 int run(int &argc, char **argv)
 {
-    QLibrary library(libraryPath());
+#ifdef Q_OS_WIN
+    // ORBEK_GUI_LIBRARY is its name, set by the build: Windows looks beside
+    // the executable first.
+    QLibrary library(QStringLiteral(ORBEK_GUI_LIBRARY));
     const auto entry = reinterpret_cast<Entry>(library.resolve(EntryName));
     if (!entry) {
         cli::printError(QStringLiteral("%1: Die Fenster lassen sich nicht laden: %2\n")
@@ -36,6 +27,10 @@ int run(int &argc, char **argv)
         return 1;
     }
     return entry(argc, argv);
+#else
+    Q_UNUSED(argc);
+    return programFiles::startWindows(argv);
+#endif
 }
 
 } // namespace windowPart

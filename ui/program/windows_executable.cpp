@@ -1,0 +1,9 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The windows' executable (ui/program/program_files.h): the entry a library
+// would have (ui/program/window_main.cpp), as a program.
+extern "C" int orbekRunWindows(int &argc, char **argv);
+
+int main(int argc, char *argv[])
+{
+    return orbekRunWindows(argc, argv);
+}
