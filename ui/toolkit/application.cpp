@@ -65,6 +65,14 @@ QPalette withEveryColourSet(QPalette palette)
     return palette;
 }
 
+// Whether the system has a family of that very name. QFontDatabase::hasFamily
+// would first ask fontconfig for what the name stands for (Arial for Liberation
+// Sans), a search of its own for every name at every start.
+bool installed(const QString &family)
+{
+    return QFontDatabase::families().contains(family, Qt::CaseInsensitive);
+}
+
 // The fonts shipped beside the program where the system has none of its own
 // (the Windows build, under Wine in particular).
 void addShippedFonts()
@@ -75,7 +83,7 @@ void addShippedFonts()
         QFontDatabase::addApplicationFont(folder.filePath(file));
     // A system without even Arial (Wine) has no dialog face either, and Qt's
     // default font would fall back to a serif one.
-    if (!files.isEmpty() && !QFontDatabase::hasFamily(QStringLiteral("Arial"))) {
+    if (!files.isEmpty() && !installed(QStringLiteral("Arial"))) {
         QFont dialogFont(QStringLiteral("Liberation Sans"));
         dialogFont.setPointSizeF(QApplication::font().pointSizeF());
         QApplication::setFont(dialogFont);
@@ -86,7 +94,7 @@ void addShippedFonts()
 // twin of the same metrics, which Linux has and the Windows build ships.
 QString installedOrTwin(const QString &family, const QString &twin)
 {
-    return QFontDatabase::hasFamily(family) ? family : twin;
+    return installed(family) ? family : twin;
 }
 
 } // namespace
