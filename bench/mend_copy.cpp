@@ -44,7 +44,9 @@ void measure(const char *name, const image::FileSource &source, image::ImageForm
 {
     image::ConvertRequest request;
     request.format = format;
-    request.fields = {65535, 16, 63}; // a footer geometry that fits; padding is not asked
+    // The footer's largest geometry, which stands for "the size as it is":
+    // nothing to pad, a disk of any size.
+    request.fields = {65535, 16, 255};
     const image::ConvertPlan plan = image::planConversion(source, request);
     const auto start = std::chrono::steady_clock::now();
     const image::CopyResult result = image::writeConverted(source, plan, target);
