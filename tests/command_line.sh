@@ -70,11 +70,26 @@ timeout 3 "$program" -platform offscreen -style fusion >"$work/out" 2>"$work/err
 [[ $status -eq 124 ]] || fail "with -platform offscreen the program ended by itself, status $status"
 echo "PASS: with -platform offscreen the program started and ran until it was stopped"
 
-# A plain start on a window system goes straight to the windows' part.
+# A plain start on a window system goes straight to the windows' part, and
+# its process keeps the program's name.
 status=0
 QT_QPA_PLATFORM=offscreen timeout 3 "$program" >"$work/out" 2>"$work/err" || status=$?
 [[ $status -eq 124 ]] || fail "a plain start on a window system ended by itself, status $status"
-echo "PASS: a plain start with QT_QPA_PLATFORM set started the windows and ran until stopped"
+QT_QPA_PLATFORM=offscreen "$program" >"$work/out" 2>"$work/err" &
+windows=$!
+named= comm=
+for _ in $(seq 100); do
+    comm=$(cat "/proc/$windows/comm")
+    if [[ $(readlink "/proc/$windows/exe") == */$command-gui && $comm == "$command" ]]; then
+        named=yes
+        break
+    fi
+    sleep 0.1
+done
+kill "$windows"
+wait "$windows" || true
+[[ -n $named ]] || fail "the windows' process is not named $command but $comm"
+echo "PASS: a plain start with QT_QPA_PLATFORM set started the windows, named $command, until stopped"
 
 # Where a part of the program is missing, the program says which, status 1.
 mkdir "$work/alone"

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <dlfcn.h>
 #include <limits.h>
+#include <sys/prctl.h>
 #include <unistd.h>
 
 namespace programFiles {
@@ -77,6 +78,11 @@ int runCommandLine(int &argc, char **argv)
     if (!entry)
         return failed("Die Befehle lassen sich nicht laden", dlerror());
     return entry(argc, argv);
+}
+
+void takeProgramName()
+{
+    prctl(PR_SET_NAME, program::Command);
 }
 
 } // namespace programFiles

@@ -30,4 +30,8 @@ int startWindows(char **argv);
 // error on standard error if it cannot be opened.
 int runCommandLine(int &argc, char **argv);
 
+// For the windows' executable: its process goes by the program's name (in ps,
+// killall, a task manager), as it did before it replaced the program.
+void takeProgramName();
+
 } // namespace programFiles
