@@ -124,18 +124,25 @@ private:
     QString m_command;
 };
 
-Run run(const Folder &folder, const QString &call, int at, bool named, const QString &countFile,
-        const QString &always = {})
+// The program's environment for a command: no window system, UTF-8 names,
+// and a sanitized program that accepts a preloaded library before its runtime.
+QProcessEnvironment commandEnvironment()
 {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
         environment.remove(QString::fromLatin1(name));
     environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
-    environment.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(ORBEK_FAULT_LIBRARY));
-    // A sanitized program wants its runtime first; the preloaded library is no matter to it.
     environment.insert(QStringLiteral("ASAN_OPTIONS"),
                        environment.value(QStringLiteral("ASAN_OPTIONS"))
                            + QStringLiteral(":verify_asan_link_order=0"));
+    return environment;
+}
+
+Run run(const Folder &folder, const QString &call, int at, bool named, const QString &countFile,
+        const QString &always = {})
+{
+    QProcessEnvironment environment = commandEnvironment();
+    environment.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(ORBEK_FAULT_LIBRARY));
     environment.insert(QStringLiteral("FAULT_DIR"), folder.path() + u'/');
     environment.insert(QStringLiteral("FAULT_CALL"), call);
     environment.insert(QStringLiteral("FAULT_AT"), QString::number(at));
@@ -163,14 +170,8 @@ Run run(const Folder &folder, const QString &call, int at, bool named, const QSt
 // made in the script itself (printf), as a user's shell makes them.
 Run shell(const QString &script, const QString &folder, const QStringList &environmentAdded = {})
 {
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
-        environment.remove(QString::fromLatin1(name));
-    environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
+    QProcessEnvironment environment = commandEnvironment();
     environment.insert(QStringLiteral("P"), QStringLiteral(ORBEK_PROGRAM));
-    environment.insert(QStringLiteral("ASAN_OPTIONS"),
-                       environment.value(QStringLiteral("ASAN_OPTIONS"))
-                           + QStringLiteral(":verify_asan_link_order=0"));
     for (const QString &setting : environmentAdded)
         environment.insert(setting.section(u'=', 0, 0), setting.section(u'=', 1));
     QProcess process;
